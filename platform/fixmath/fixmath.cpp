@@ -1,0 +1,1 @@
+// libfixmath stand-in.

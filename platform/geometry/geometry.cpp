@@ -1,0 +1,1 @@
+// libgeometry stand-in.

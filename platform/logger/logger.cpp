@@ -1,0 +1,1 @@
+// liblogger stand-in.

@@ -1,0 +1,1 @@
+// liblumo stand-in.

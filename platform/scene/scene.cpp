@@ -1,0 +1,1 @@
+// libscene stand-in.

@@ -1,0 +1,1 @@
+// libvision stand-in.

@@ -1,0 +1,3 @@
+/* libxmlnode: an empty stand-in. libsypolygon names it among its needed
+ * libraries but calls nothing in it. ISO C wants at least one declaration. */
+typedef int sy_xmlnode_empty;
