@@ -9,6 +9,7 @@ install(TARGETS sypolygon sypolygon_headers ${sy_platform_targets} EXPORT sypoly
         ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
         RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES src/sy_types.h src/sy_polygon.h src/sy_noise.h src/sy_color.h src/sy_saver.h
+              src/sypolygon.hpp
         DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/sypolygon)
 install(DIRECTORY src/platform/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/sypolygon/platform
         FILES_MATCHING PATTERN "*.h")
