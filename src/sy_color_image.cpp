@@ -1,1 +1,179 @@
-// To be written.
+// Colour of whole images: RGB <-> Y/Cb/Cr pixel by pixel, and label (field)
+// images painted with the field palette.
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/lumo.h"
+#include "platform/vision.h"
+#include "sy_color.h"
+#include "sy_color_p.h"
+#include "sy_export_p.h"
+
+namespace {
+
+// The flags every conversion creates its result with.
+constexpr int32_t kCreateFlags = 5;
+// Operation of ox_logic_single that clears a plane.
+constexpr int32_t kClearPlane = 16;
+
+// The creation template with the level of detail in word 0: words 1, 2 zero,
+// 3..5 five, 6..8 minus one, the rest zero.
+void fill_creation_block(int32_t (&block)[OX_CREATE_BLOCK_WORDS], int32_t lod) {
+    for (int32_t &word : block) {
+        word = 0;
+    }
+    block[0] = lod;
+    for (int i = 3; i <= 5; ++i) {
+        block[i] = 5;
+    }
+    for (int i = 6; i <= 8; ++i) {
+        block[i] = -1;
+    }
+}
+
+// Row of sample y of a plane; the offset is formed in the pointer's width so
+// that a tall image with a wide stride cannot overflow int32.
+template <typename Byte> Byte *row_of(Byte *plane, int32_t stride, int32_t y) {
+    return plane + static_cast<std::ptrdiff_t>(y) * stride;
+}
+
+// The row loops work in chunks of a fixed number of pixels: GCC vectorises a
+// loop of known trip count even at -O2, and the tail is done one by one with
+// the same arithmetic. Source and result planes belong to different images,
+// and the planes of one image to different buffers, so nothing aliases.
+constexpr int32_t kChunk = 16;
+
+void rgb2yc_row(uint8_t *__restrict y, uint8_t *__restrict cb, uint8_t *__restrict cr, const uint8_t *__restrict r,
+                const uint8_t *__restrict g, const uint8_t *__restrict b, int32_t width) {
+    int32_t x = 0;
+    for (; x + kChunk <= width; x += kChunk) {
+        for (int32_t i = 0; i < kChunk; ++i) {
+            sy_color_detail::rgb2yc(r[x + i], g[x + i], b[x + i], y[x + i], cb[x + i], cr[x + i]);
+        }
+    }
+    for (; x < width; ++x) {
+        sy_color_detail::rgb2yc(r[x], g[x], b[x], y[x], cb[x], cr[x]);
+    }
+}
+
+void yc2rgb_row(uint8_t *__restrict r, uint8_t *__restrict g, uint8_t *__restrict b, const uint8_t *__restrict y,
+                const uint8_t *__restrict cb, const uint8_t *__restrict cr, int32_t width) {
+    // 8-bit inputs keep every sum well inside int32.
+    int32_t x = 0;
+    for (; x + kChunk <= width; x += kChunk) {
+        for (int32_t i = 0; i < kChunk; ++i) {
+            sy_color_detail::yc2rgb<int32_t>(y[x + i], cb[x + i], cr[x + i], r[x + i], g[x + i], b[x + i]);
+        }
+    }
+    for (; x < width; ++x) {
+        sy_color_detail::yc2rgb<int32_t>(y[x], cb[x], cr[x], r[x], g[x], b[x]);
+    }
+}
+
+using RowConversion = void (*)(uint8_t *, uint8_t *, uint8_t *, const uint8_t *, const uint8_t *, const uint8_t *,
+                               int32_t);
+
+// A new image of result_format made from the three planes of a source of
+// source_format, row by row; null for a null source, another format, a
+// source without its planes, or a result the image library cannot make.
+ox_image *convert_three_planes(const ox_image *source, int32_t source_format, int32_t result_format,
+                               RowConversion convert_row) {
+    if (source == nullptr || ox_image_get_format(source) != source_format) {
+        return nullptr;
+    }
+    const int32_t width = ox_image_get_width(source);
+    const int32_t height = ox_image_get_height(source);
+    const bool has_pixels = width > 0 && height > 0;
+
+    const uint8_t *in[3] = {nullptr, nullptr, nullptr};
+    int32_t in_stride[3] = {0, 0, 0};
+    for (int32_t p = 0; p < 3; ++p) {
+        in[p] = ox_image_read_pixels_c(source, p, &in_stride[p]);
+        if (has_pixels && in[p] == nullptr) {
+            return nullptr; // checked before anything is created
+        }
+    }
+
+    int32_t block[OX_CREATE_BLOCK_WORDS];
+    fill_creation_block(block, ox_image_get_lod(source));
+    ox_image *result = ox_image_create(ox_image_get_time(source), result_format, kCreateFlags, width, height, block);
+    if (result == nullptr || !has_pixels) {
+        return result;
+    }
+
+    uint8_t *out[3] = {nullptr, nullptr, nullptr};
+    int32_t out_stride[3] = {0, 0, 0};
+    for (int32_t p = 0; p < 3; ++p) {
+        out[p] = ox_image_write_pixels_c(result, p, &out_stride[p]);
+        if (out[p] == nullptr) {
+            ox_image_delete(result);
+            return nullptr;
+        }
+    }
+
+    for (int32_t y = 0; y < height; ++y) {
+        convert_row(row_of(out[0], out_stride[0], y), row_of(out[1], out_stride[1], y),
+                    row_of(out[2], out_stride[2], y), row_of(in[0], in_stride[0], y), row_of(in[1], in_stride[1], y),
+                    row_of(in[2], in_stride[2], y), width);
+    }
+    return result;
+}
+
+} // namespace
+
+SY_EXPORT ox_image *sy_color_rgb2yc(const ox_image *image) noexcept {
+    return convert_three_planes(image, IMAGE_FORMAT_RGB, IMAGE_FORMAT_YC, rgb2yc_row);
+}
+
+SY_EXPORT ox_image *sy_color_yc2rgb(const ox_image *image) noexcept {
+    return convert_three_planes(image, IMAGE_FORMAT_YC, IMAGE_FORMAT_RGB, yc2rgb_row);
+}
+
+SY_EXPORT ox_image *sy_color_field2rgb(const ox_image *image) noexcept {
+    if (image == nullptr) {
+        return nullptr;
+    }
+    const int32_t width = ox_image_get_width(image);
+    const int32_t height = ox_image_get_height(image);
+    const bool has_pixels = width > 0 && height > 0;
+
+    // The labels are in plane 1 whatever the format says; a source without
+    // that plane (a luma image) has nothing to paint, so nothing is made.
+    int32_t label_stride = 0;
+    const uint8_t *labels = ox_image_read_pixels_c(image, 1, &label_stride);
+    if (has_pixels && labels == nullptr) {
+        return nullptr;
+    }
+
+    // No creation block: the result keeps the image library's own level of
+    // detail, not the source's.
+    ox_image *result =
+        ox_image_create(ox_image_get_time(image), IMAGE_FORMAT_RGB, kCreateFlags, width, height, nullptr);
+    if (result == nullptr) {
+        return nullptr;
+    }
+    for (int32_t p = 0; p < 3; ++p) {
+        ox_logic_single(result, p, kClearPlane);
+    }
+    if (!has_pixels) {
+        return result;
+    }
+
+    uint8_t *out[3] = {nullptr, nullptr, nullptr};
+    int32_t out_stride[3] = {0, 0, 0};
+    for (int32_t p = 0; p < 3; ++p) {
+        out[p] = ox_image_write_pixels_c(result, p, &out_stride[p]);
+        if (out[p] == nullptr) {
+            ox_image_delete(result);
+            return nullptr;
+        }
+    }
+    // Whole planes through the raster library: the raw label indexes the
+    // table, so label 255 is painted with entry 255 (green).
+    const uint8_t *const tables[3] = {lut_flag_r, lut_flag_g, lut_flag_b};
+    for (int32_t p = 0; p < 3; ++p) {
+        lumo_pixop_copy_u8(out[p], out_stride[p], labels, label_stride, width, height);
+        lumo_pixop_lut_u8(out[p], out_stride[p], width, height, tables[p]);
+    }
+    return result;
+}
