@@ -203,9 +203,10 @@ SY_EXPORT bool sy_polygon_scale(sy_polygon *polygon, bool keep_topleft, float fa
     int16_t tx = 0;
     int16_t ty = 0;
     sy_polygon_get_topleft(polygon, &tx, &ty);
-    // 16 fraction bits, rounded in single precision; a tiny factor gives 0,
-    // which the geometry library applies as it stands.
-    const auto q = static_cast<int64_t>(factor * 65536.0f + 0.5f);
+    // 16 fraction bits: + 0.5 in single precision, then truncated, exactly
+    // so (factor > 0 here). A tiny factor gives 0, which the geometry library
+    // applies as it stands.
+    const auto q = static_cast<int64_t>(factor * 65536.0f + 0.5f); // NOLINT(bugprone-incorrect-roundings)
     const int64_t factors[2] = {q, q};
     gm_transform_scale(polygon->vertices, polygon->count, factors);
     if (keep_topleft) {

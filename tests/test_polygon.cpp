@@ -106,10 +106,18 @@ namespace {
 
 // ---- Circle ------------------------------------------------------------
 
-TEST(PolygonCircle, RadiusOneIsTheDocumentedRing) {
-    PolygonPtr c(sy_polygon_create_as_circle(0, 0, 1));
-    ASSERT_NE(c, nullptr);
-    EXPECT_EQ(ring_of(c.get()), (Ring{{2, 1}, {2, 2}, {1, 2}, {0, 2}, {0, 1}, {0, 0}, {1, 0}, {2, 0}}));
+TEST(PolygonCircle, SmallRadiiGiveTheirExactRings) {
+    const std::pair<int, Ring> cases[] = {
+        {1, {{2, 1}, {2, 2}, {1, 2}, {0, 2}, {0, 1}, {0, 0}, {1, 0}, {2, 0}}},
+        {2, {{4, 2}, {4, 3}, {3, 4}, {2, 4}, {1, 4}, {0, 3}, {0, 2}, {0, 1}, {1, 0}, {2, 0}, {3, 0}, {4, 1}}},
+        {3, {{6, 3}, {6, 4}, {6, 5}, {5, 5}, {4, 6}, {3, 6}, {2, 6}, {1, 6}, {1, 5}, {0, 4},
+             {0, 3}, {0, 2}, {0, 1}, {1, 1}, {2, 0}, {3, 0}, {4, 0}, {5, 0}, {5, 1}, {6, 2}}},
+    };
+    for (const auto &[r, ring] : cases) {
+        PolygonPtr c(sy_polygon_create_as_circle(0, 0, static_cast<int16_t>(r)));
+        ASSERT_NE(c, nullptr);
+        EXPECT_EQ(ring_of(c.get()), ring) << "radius " << r;
+    }
 }
 
 TEST(PolygonCircle, EveryRadiusGivesItsCountAndNoRepeats) {
