@@ -36,6 +36,7 @@ std::vector<Access> g_reads;
 long g_inside_calls = 0;
 std::vector<Access> g_inside; // the point asked and the answer as value
 bool g_recording = false;
+bool g_odd_inside = false;              // answer 2 instead of 1 at odd columns, -1 instead of 0
 const ox_image *g_size_image = nullptr; // the image whose size is overridden
 int32_t g_width = 0;
 int32_t g_height = 0;
@@ -108,7 +109,10 @@ extern "C" __attribute__((visibility("default"))) int gm_inside_p(const sy_point
                                                                   int64_t count) PLATFORM_NOEXCEPT {
     using Fn = int (*)(const sy_point *, const sy_point *, int64_t);
     static const Fn next = next_definition<Fn>("gm_inside_p");
-    const int inside = next(point, points, count);
+    int inside = next(point, points, count);
+    if (g_odd_inside) {
+        inside = inside == 1 ? (point->x % 2 != 0 ? 2 : 1) : -1;
+    }
     if (g_recording) {
         ++g_inside_calls;
         g_inside.push_back({0, point->x, point->y, inside});
@@ -417,6 +421,24 @@ TEST(Draw, NothingToDrawOnReturnsZero) {
               0);
     EXPECT_TRUE(g_writes.empty());
     EXPECT_EQ(g_inside_calls, 0);
+}
+
+// Only an answer of exactly 1 counts as inside; 2 and -1 are both outside.
+TEST(Draw, OnlyAnInsideAnswerOfOnePaints) {
+    auto image = sytest::make_image(IMAGE_FORMAT_LUMA, 10, 8);
+    auto polygon = make_rect(1, 1, 7, 5, 0.5f, 0.5f, 0.5f, 0.0f, 0.0f);
+    Recording recording;
+    g_odd_inside = true;
+    const int result = sy_polygon_draw(polygon.get(), image.get());
+    g_odd_inside = false;
+    EXPECT_EQ(result, 1);
+    std::vector<Access> want;
+    for (int32_t y = 2; y < 6; ++y) {
+        for (const int32_t x : {2, 4, 6}) {
+            want.push_back({0, x, y, 32768});
+        }
+    }
+    expect_same_accesses(g_writes, want, "write");
 }
 
 // Beyond 32767 columns or rows the image rectangle cannot be held in 16 bits;

@@ -38,6 +38,11 @@ bool g_inject = false;
 std::string g_chain;
 int32_t g_chain_result = 0;
 
+// This program defines lumo_rasterize_8conn itself, so the linker would drop
+// liblumo as not needed and the forward below would find nothing; a reference
+// to another of its functions keeps it among the libraries loaded.
+__attribute__((used)) const void *const keep_liblumo = reinterpret_cast<const void *>(&lumo_pixop_copy_u8);
+
 template <class Fn> Fn next_definition(const char *name) {
     return reinterpret_cast<Fn>(dlsym(RTLD_NEXT, name));
 }
