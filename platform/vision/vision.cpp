@@ -3,10 +3,12 @@
 //
 // Layout. Every plane of an image has the same stride, the width rounded up
 // to a multiple of 64 bytes, and starts on a 64-byte boundary; the planes of
-// one image share one zeroed allocation. Which planes exist depends on the
-// format: luma (7) has plane 0; field (8) has planes 0 and 1, the labels
-// being in plane 1; Y/Cb/Cr (9) and RGB (10) have planes 0, 1 and 2. Any
-// other format code is kept as given, with no planes.
+// one image share one zeroed allocation. A plane that nothing has written
+// to yet is known to be zero, so clearing it (operation 16) costs nothing.
+// Which planes exist depends on the format: luma (7) has plane 0; field (8)
+// has planes 0 and 1, the labels being in plane 1; Y/Cb/Cr (9) and RGB (10)
+// have planes 0, 1 and 2. Any other format code is kept as given, with no
+// planes.
 //
 // Sizes. A width or height of 0 makes a valid empty image: it has its size,
 // format, time stamp and level of detail, but no sample storage, so each of
@@ -53,6 +55,10 @@ struct ox_image {
     uint8_t *plane[kMaxPlanes]; // null where the format has no such plane
     void *storage;              // the allocation the planes live in
     std::size_t plane_bytes;    // stride * height
+    // Still all zero from the allocation: no writable pointer has been handed
+    // out and no pixel set. Clearing such a plane costs nothing. Once false,
+    // never true again, as a caller may keep writing through a pointer.
+    bool untouched[kMaxPlanes];
 };
 
 namespace {
@@ -101,8 +107,9 @@ bool allocate_planes(ox_image *image, int32_t count) noexcept {
     image->storage = nullptr;
     image->stride = 0;
     image->plane_bytes = 0;
-    for (uint8_t *&p : image->plane) {
-        p = nullptr;
+    for (int32_t i = 0; i < kMaxPlanes; ++i) {
+        image->plane[i] = nullptr;
+        image->untouched[i] = true;
     }
     if (count == 0 || image->width == 0 || image->height == 0) {
         return true;
@@ -220,8 +227,9 @@ VISION_EXPORT ox_image *ox_image_copy(const ox_image *image, int32_t /*flags*/, 
         return nullptr;
     }
     for (int32_t i = 0; i < count; ++i) {
-        if (copy->plane[i] != nullptr) {
+        if (copy->plane[i] != nullptr && !image->untouched[i]) {
             std::memcpy(copy->plane[i], image->plane[i], image->plane_bytes);
+            copy->untouched[i] = false;
         }
     }
     return copy;
@@ -268,6 +276,9 @@ VISION_EXPORT uint8_t *ox_image_write_pixels_c(ox_image *image, int32_t plane, i
     if (stride != nullptr) {
         *stride = p != nullptr ? image->stride : 0;
     }
+    if (p != nullptr) {
+        image->untouched[plane] = false;
+    }
     return p;
 }
 
@@ -288,6 +299,7 @@ VISION_EXPORT int32_t ox_image_set_pixel_c(ox_image *image, int32_t plane, int32
         return -1;
     }
     p[static_cast<std::ptrdiff_t>(y) * image->stride + x] = q16_to_sample(value);
+    image->untouched[plane] = false;
     return 0;
 }
 
@@ -296,7 +308,9 @@ VISION_EXPORT int32_t ox_logic_single(ox_image *image, int32_t plane, int32_t op
     if (p == nullptr || operation != kOperationClear) {
         return -1;
     }
-    std::memset(p, 0, image->plane_bytes);
+    if (!image->untouched[plane]) {
+        std::memset(p, 0, image->plane_bytes);
+    }
     return 0;
 }
 

@@ -295,6 +295,30 @@ TEST(VisionLogic, OperationSixteenClearsOnlyThatPlane) {
     EXPECT_EQ(ox_logic_single(luma.get(), 1, 16), -1);
 }
 
+// A plane may skip clearing only while nothing has written to it; a pointer
+// kept from before a clear can still write after it.
+TEST(VisionLogic, ClearsEveryWayAPlaneCanBeWritten) {
+    Image a = make(IMAGE_FORMAT_LUMA, 4, 2);
+    EXPECT_EQ(ox_logic_single(a.get(), 0, 16), 0);
+    EXPECT_EQ(samples(a.get(), 0), std::vector<uint8_t>(8, 0));
+    uint8_t *p = ox_image_write_pixels_c(a.get(), 0, nullptr);
+    p[1] = 9;
+    EXPECT_EQ(ox_logic_single(a.get(), 0, 16), 0);
+    EXPECT_EQ(p[1], 0);
+    p[1] = 7;
+    EXPECT_EQ(ox_logic_single(a.get(), 0, 16), 0);
+    EXPECT_EQ(p[1], 0);
+
+    Image b = make(IMAGE_FORMAT_LUMA, 4, 2);
+    ox_image_set_pixel_c(b.get(), 0, 3, 1, 65536);
+    Image c(ox_image_copy(b.get(), 256, nullptr));
+    ox_logic_single(b.get(), 0, 16);
+    EXPECT_EQ(samples(b.get(), 0), std::vector<uint8_t>(8, 0));
+    EXPECT_EQ(ox_image_get_pixel_c(c.get(), 0, 3, 1), 65536);
+    ox_logic_single(c.get(), 0, 16);
+    EXPECT_EQ(ox_image_get_pixel_c(c.get(), 0, 3, 1), 0);
+}
+
 // A netpbm file parsed back: the header's fields and the raster.
 struct Netpbm {
     std::string magic;

@@ -1,0 +1,71 @@
+// Every table look-up kernel the machine runs, held against a plain loop.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include "lumo_p.h"
+
+namespace {
+
+TEST(LumoLutKernels, EveryKernelMatchesAPlainLoopAtEverySmallShape) {
+    lumo_detail::NamedKernel kernels[4];
+    const int32_t count = lumo_detail::lut_kernels(kernels);
+    ASSERT_GE(count, 1);
+    std::mt19937 rng(11);
+    std::vector<uint8_t> table(256);
+    for (uint8_t &t : table) {
+        t = static_cast<uint8_t>(rng());
+    }
+    for (int32_t k = 0; k < count; ++k) {
+        SCOPED_TRACE(kernels[k].name);
+        for (int32_t width = 1; width <= 140; ++width) {
+            for (int32_t height : {1, 3}) {
+                for (int32_t pad : {0, 1, 64 - width % 64}) {
+                    const int32_t stride = width + pad;
+                    std::vector<uint8_t> plane(static_cast<std::size_t>(stride * height));
+                    for (uint8_t &b : plane) {
+                        b = static_cast<uint8_t>(rng());
+                    }
+                    std::vector<uint8_t> want = plane;
+                    for (int32_t y = 0; y < height; ++y) {
+                        for (int32_t x = 0; x < width; ++x) {
+                            uint8_t &b = want[static_cast<std::size_t>(y * stride + x)];
+                            b = table[b];
+                        }
+                    }
+                    kernels[k].kernel(plane.data(), stride, width, height, table.data());
+                    ASSERT_EQ(plane, want) << width << "x" << height << " stride " << stride;
+                }
+            }
+        }
+    }
+}
+
+// Each of the 256 entries, reached from every position of a vector.
+TEST(LumoLutKernels, EveryEntryFromEveryLane) {
+    lumo_detail::NamedKernel kernels[4];
+    const int32_t count = lumo_detail::lut_kernels(kernels);
+    std::vector<uint8_t> table(256);
+    for (int i = 0; i < 256; ++i) {
+        table[static_cast<std::size_t>(i)] = static_cast<uint8_t>(255 - i * 3);
+    }
+    for (int32_t k = 0; k < count; ++k) {
+        for (int32_t shift = 0; shift < 64; ++shift) {
+            std::vector<uint8_t> plane(256 + 64);
+            for (std::size_t i = 0; i < plane.size(); ++i) {
+                plane[i] = static_cast<uint8_t>(i + static_cast<std::size_t>(shift));
+            }
+            std::vector<uint8_t> want = plane;
+            for (uint8_t &b : want) {
+                b = table[b];
+            }
+            kernels[k].kernel(plane.data(), static_cast<std::ptrdiff_t>(plane.size()),
+                              static_cast<int32_t>(plane.size()), 1, table.data());
+            ASSERT_EQ(plane, want) << kernels[k].name << " shift " << shift;
+        }
+    }
+}
+
+} // namespace
