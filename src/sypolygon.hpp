@@ -1,0 +1,222 @@
+// A thin C++20 layer over the C API: owning, move-only handles for polygons,
+// images and scenes that release themselves, and vertex lists as spans.
+// Every member forwards to the C function of the same name (without the
+// prefix); nothing here adds behaviour, so the C documentation holds as is.
+#ifndef SYPOLYGON_HPP
+#define SYPOLYGON_HPP
+
+#include <cstdint>
+#include <cstdlib>
+#include <limits>
+#include <memory>
+#include <span>
+#include <utility>
+
+#include "platform/scene.h"
+#include "platform/vision.h"
+// Building scenes: the scene library's own half, beside its stand-in.
+#include "scene/scene_build.h"
+#include "sy_color.h"
+#include "sy_noise.h"
+#include "sy_polygon.h"
+#include "sy_saver.h"
+
+namespace sy {
+
+namespace detail {
+// Spans longer than the C API's 32-bit counts are refused, as a count <= 0 is.
+inline int32_t count_of(std::span<const sy_point> points) noexcept {
+    return points.size() > static_cast<std::size_t>(std::numeric_limits<int32_t>::max())
+               ? 0
+               : static_cast<int32_t>(points.size());
+}
+struct free_deleter {
+    void operator()(char *text) const noexcept { std::free(text); }
+};
+} // namespace detail
+
+// A heap string handed over by the library, released with free().
+using c_string = std::unique_ptr<char, detail::free_deleter>;
+
+class image;
+class scene;
+
+class polygon {
+public:
+    polygon() noexcept = default;
+    explicit polygon(sy_polygon *handle) noexcept : handle_(handle) {}
+    polygon(polygon &&other) noexcept : handle_(std::exchange(other.handle_, nullptr)) {}
+    polygon &operator=(polygon &&other) noexcept {
+        reset(std::exchange(other.handle_, nullptr));
+        return *this;
+    }
+    polygon(const polygon &) = delete;
+    polygon &operator=(const polygon &) = delete;
+    ~polygon() { sy_polygon_delete(handle_); }
+
+    static polygon create(std::span<const sy_point> vertices) noexcept {
+        return polygon(sy_polygon_create(vertices.data(), detail::count_of(vertices)));
+    }
+    static polygon create_as_rect(int16_t x, int16_t y, int16_t width, int16_t height) noexcept {
+        return polygon(sy_polygon_create_as_rect(x, y, width, height));
+    }
+    static polygon create_as_circle(int16_t x, int16_t y, int16_t radius) noexcept {
+        return polygon(sy_polygon_create_as_circle(x, y, radius));
+    }
+    static polygon from_scene_points(std::span<const sy_point> points, int32_t fraction_bits, int32_t width,
+                                     int32_t height) noexcept {
+        return polygon(
+            sy_polygon_from_scene_points(points.data(), detail::count_of(points), fraction_bits, width, height));
+    }
+    polygon copy() const noexcept { return polygon(sy_polygon_copy(handle_)); }
+
+    sy_polygon *get() const noexcept { return handle_; }
+    sy_polygon *release() noexcept { return std::exchange(handle_, nullptr); }
+    void reset(sy_polygon *handle = nullptr) noexcept { sy_polygon_delete(std::exchange(handle_, handle)); }
+    explicit operator bool() const noexcept { return handle_ != nullptr; }
+
+    int32_t get_id() const noexcept { return sy_polygon_get_id(handle_); }
+    void set_id(int32_t id) noexcept { sy_polygon_set_id(handle_, id); }
+    void get_speed(int16_t &dx, int16_t &dy) const noexcept { sy_polygon_get_speed(handle_, &dx, &dy); }
+    void set_speed(int16_t dx, int16_t dy) noexcept { sy_polygon_set_speed(handle_, dx, dy); }
+    bool get_visible() const noexcept { return sy_polygon_get_visible(handle_); }
+    void set_visible(bool visible) noexcept { sy_polygon_set_visible(handle_, visible); }
+    const float *get_color() const noexcept { return sy_polygon_get_color(handle_); }
+    void set_color(float y, float cb, float cr) noexcept { sy_polygon_set_color(handle_, y, cb, cr); }
+    void set_color_all(float value) noexcept { sy_polygon_set_color_all(handle_, value); }
+    void set_color_using_id() noexcept { sy_polygon_set_color_using_id(handle_); }
+    float get_noise() const noexcept { return sy_polygon_get_noise(handle_); }
+    void set_noise(float noise) noexcept { sy_polygon_set_noise(handle_, noise); }
+    float get_edge_smooth() const noexcept { return sy_polygon_get_edge_smooth(handle_); }
+    void set_edge_smooth(float edge_smooth) noexcept { sy_polygon_set_edge_smooth(handle_, edge_smooth); }
+
+    void get_topleft(int16_t &x, int16_t &y) const noexcept { sy_polygon_get_topleft(handle_, &x, &y); }
+    void set_topleft(int16_t x, int16_t y) noexcept { sy_polygon_set_topleft(handle_, x, y); }
+    sy_box get_box() const noexcept { return sy_polygon_get_box(handle_); }
+    int32_t get_area() const noexcept { return sy_polygon_get_area(handle_); }
+    int32_t get_overlap_area(const polygon &other) const noexcept {
+        return sy_polygon_get_overlap_area(handle_, other.handle_);
+    }
+    float get_overlap(const polygon &other) const noexcept { return sy_polygon_get_overlap(handle_, other.handle_); }
+    polygon clip(const polygon &other) const noexcept { return polygon(sy_polygon_clip(handle_, other.handle_)); }
+    void move(int32_t steps) noexcept { sy_polygon_move(handle_, steps); }
+    bool scale(bool keep_topleft, float factor) noexcept { return sy_polygon_scale(handle_, keep_topleft, factor); }
+
+    inline int draw(image &target) const noexcept;
+    inline int draw_contour(image &target) const noexcept;
+
+private:
+    sy_polygon *handle_ = nullptr;
+};
+
+class image {
+public:
+    image() noexcept = default;
+    explicit image(ox_image *handle) noexcept : handle_(handle) {}
+    image(image &&other) noexcept : handle_(std::exchange(other.handle_, nullptr)) {}
+    image &operator=(image &&other) noexcept {
+        reset(std::exchange(other.handle_, nullptr));
+        return *this;
+    }
+    image(const image &) = delete;
+    image &operator=(const image &) = delete;
+    ~image() { reset(); }
+
+    static image create(int64_t time, int32_t format, int32_t flags, int32_t width, int32_t height,
+                        const int32_t *block = nullptr) noexcept {
+        return image(ox_image_create(time, format, flags, width, height, block));
+    }
+    image copy(int32_t flags = 256) const noexcept { return image(ox_image_copy(handle_, flags, nullptr)); }
+
+    ox_image *get() const noexcept { return handle_; }
+    ox_image *release() noexcept { return std::exchange(handle_, nullptr); }
+    void reset(ox_image *handle = nullptr) noexcept {
+        if (ox_image *old = std::exchange(handle_, handle)) {
+            ox_image_delete(old);
+        }
+    }
+    explicit operator bool() const noexcept { return handle_ != nullptr; }
+
+    int32_t get_width() const noexcept { return ox_image_get_width(handle_); }
+    int32_t get_height() const noexcept { return ox_image_get_height(handle_); }
+    int32_t get_format() const noexcept { return ox_image_get_format(handle_); }
+    int64_t get_time() const noexcept { return ox_image_get_time(handle_); }
+    const uint8_t *read_pixels_c(int32_t plane, int32_t &stride) const noexcept {
+        return ox_image_read_pixels_c(handle_, plane, &stride);
+    }
+    uint8_t *write_pixels_c(int32_t plane, int32_t &stride) noexcept {
+        return ox_image_write_pixels_c(handle_, plane, &stride);
+    }
+    int32_t get_pixel_c(int32_t plane, int32_t x, int32_t y) const noexcept {
+        return ox_image_get_pixel_c(handle_, plane, x, y);
+    }
+    int32_t set_pixel_c(int32_t plane, int32_t x, int32_t y, int32_t value) noexcept {
+        return ox_image_set_pixel_c(handle_, plane, x, y, value);
+    }
+
+    // Colour conversions: new images, as the C functions make them.
+    image rgb2yc() const noexcept { return image(sy_color_rgb2yc(handle_)); }
+    image yc2rgb() const noexcept { return image(sy_color_yc2rgb(handle_)); }
+    image field2rgb() const noexcept { return image(sy_color_field2rgb(handle_)); }
+
+    int32_t to_disk(const char *path) const noexcept { return sy_saver_to_disk(handle_, path); }
+    inline int32_t scene_to_disk(const scene &objects, const char *path) const noexcept;
+
+private:
+    ox_image *handle_ = nullptr;
+};
+
+class scene {
+public:
+    scene() noexcept = default;
+    explicit scene(::scene *handle) noexcept : handle_(handle) {}
+    scene(scene &&other) noexcept : handle_(std::exchange(other.handle_, nullptr)) {}
+    scene &operator=(scene &&other) noexcept {
+        reset(std::exchange(other.handle_, nullptr));
+        return *this;
+    }
+    scene(const scene &) = delete;
+    scene &operator=(const scene &) = delete;
+    ~scene() { reset(); }
+
+    static scene create(int32_t fraction_bits) noexcept { return scene(scene_create(fraction_bits)); }
+    int32_t add_object(int32_t id, std::span<const sy_point> outline, int32_t motion_x, int32_t motion_y) noexcept {
+        return scene_add_object(handle_, id, outline.data(), detail::count_of(outline), motion_x, motion_y);
+    }
+
+    ::scene *get() const noexcept { return handle_; }
+    ::scene *release() noexcept { return std::exchange(handle_, nullptr); }
+    void reset(::scene *handle = nullptr) noexcept { scene_delete(std::exchange(handle_, handle)); }
+    explicit operator bool() const noexcept { return handle_ != nullptr; }
+
+private:
+    ::scene *handle_ = nullptr;
+};
+
+inline int32_t image::scene_to_disk(const scene &objects, const char *path) const noexcept {
+    return sy_saver_scene_to_disk(objects.get(), handle_, path);
+}
+
+inline int polygon::draw(image &target) const noexcept {
+    return sy_polygon_draw(handle_, target.get());
+}
+inline int polygon::draw_contour(image &target) const noexcept {
+    return sy_polygon_draw_contour(handle_, target.get());
+}
+// Free functions of the noise and saver families.
+inline float noise_get_randn(float stddev) noexcept {
+    return sy_noise_get_randn(stddev);
+}
+inline float noise_get_rand(float value, float lo, float hi, float stddev) noexcept {
+    return sy_noise_get_rand(value, lo, hi, stddev);
+}
+inline c_string saver_create_temp_dir(const char *prefix) noexcept {
+    return c_string(sy_saver_create_temp_dir(prefix));
+}
+inline c_string saver_strip_extension(const char *name) noexcept {
+    return c_string(sy_saver_strip_extension(name));
+}
+
+} // namespace sy
+
+#endif // SYPOLYGON_HPP

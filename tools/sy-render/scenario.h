@@ -1,0 +1,89 @@
+// What a sequence is made of: the image, the background, and the objects
+// with their shapes, looks and motion. Built in, drawn at random, or read
+// from a JSON file; the renderer only ever sees this description.
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "sy_types.h"
+
+namespace syr {
+
+// Bad input, with the exit status that it calls for. The text is one line
+// and names the option or the field at fault.
+struct InputError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+enum class Format { yc, luma };
+enum class Shape { rect, circle, polygon };
+
+// Limits of what the renderer accepts; the 16-bit coordinates of the library
+// and the scene coordinates of the overlay (12 fraction bits, at least one
+// unit per pixel) both hold up to 8192 pixels.
+inline constexpr int32_t min_side = 16;
+inline constexpr int32_t max_side = 8192;
+inline constexpr int32_t max_frames = 100000;
+inline constexpr int32_t max_objects = 1000;
+inline constexpr int32_t max_speed = 1000;
+inline constexpr float max_scale = 20.0f;
+
+struct Background {
+    float color[3] = {0.35f, 0.5f, 0.5f};
+    float noise = 0.03f;
+    // Side of the square tiles of the texture in pixels; 0 paints a plain colour.
+    int32_t tile = 40;
+    // Largest change of a tile's luma from the background colour.
+    float contrast = 0.12f;
+};
+
+struct Object {
+    Shape shape = Shape::rect;
+    // Top-left corner of the object's box in the first frame.
+    int32_t x = 0;
+    int32_t y = 0;
+    int32_t width = 0;  // rect
+    int32_t height = 0; // rect
+    int32_t radius = 0; // circle
+    // polygon: the ring, placed so that its top-left lands on (x, y).
+    std::vector<sy_point> vertices;
+    float color[3] = {0.5f, 0.5f, 0.5f};
+    float noise = 0.0f;
+    float edge_smooth = 0.0f;
+    int32_t speed_x = 0;
+    int32_t speed_y = 0;
+    // The object is drawn at scale 1 + scale_rate x (frame - 1).
+    float scale_rate = 0.0f;
+};
+
+struct Scenario {
+    int32_t width = 640;
+    int32_t height = 480;
+    int32_t frames = 100;
+    Format format = Format::yc;
+    Background background;
+    // In drawing order: later objects are painted over earlier ones. Object
+    // k (from 0) has the identity k + 1.
+    std::vector<Object> objects;
+};
+
+// The built-in scenario, laid out for 640x480 and stretched to the size.
+Scenario builtin_scenario(int32_t width, int32_t height, int32_t frames);
+// count objects of every kind, drawn from random() with integer arithmetic
+// only, so that a seed gives the same scenario on every machine.
+Scenario random_scenario(int32_t width, int32_t height, int32_t frames, int32_t count);
+// Reads a JSON scenario; throws InputError naming the file or the field.
+Scenario load_scenario(const std::string &path);
+// Checks the ranges that the renderer relies on; throws InputError naming
+// the field (objects[k].name) at fault.
+void validate_scenario(const Scenario &scenario);
+
+// Scale of object's drawing in the given frame (0-based), in single precision.
+inline float scale_at(const Object &object, int32_t frame) {
+    return 1.0f + object.scale_rate * static_cast<float>(frame);
+}
+
+} // namespace syr

@@ -1,0 +1,237 @@
+// Reading a scenario from a JSON file. Every field is checked for its type
+// and name; an unknown field is an error (it is most likely a typo).
+//
+// {
+//   "size": [640, 480], "frames": 100, "format": "yc",
+//   "background": {"color": [0.35, 0.5, 0.5], "noise": 0.03, "tile": 40, "contrast": 0.12},
+//   "objects": [
+//     {"shape": "rect", "position": [60, 300], "size": [120, 70], "color": [0.8, 0.3, 0.6],
+//      "noise": 0.04, "edge_smooth": 0.3, "speed": [3, -1], "scale_rate": 0.0},
+//     {"shape": "circle", "position": [420, 50], "radius": 40},
+//     {"shape": "polygon", "position": [200, 330], "vertices": [[0, 0], [40, 10], [10, 40]]}
+//   ]
+// }
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <initializer_list>
+#include <limits>
+
+#include <nlohmann/json.hpp>
+
+#include "scenario.h"
+
+namespace syr {
+namespace {
+
+using nlohmann::json;
+
+[[noreturn]] void fail(const std::string &field, const std::string &problem) {
+    throw InputError(field + ": " + problem);
+}
+
+void only_fields(const json &node, const std::string &at, std::initializer_list<const char *> allowed) {
+    for (const auto &item : node.items()) {
+        bool known = false;
+        for (const char *name : allowed) {
+            known = known || item.key() == name;
+        }
+        if (!known) {
+            fail(at + item.key(), "unknown field");
+        }
+    }
+}
+
+int32_t to_int(const json &node, const std::string &field) {
+    if (!node.is_number_integer()) {
+        fail(field, "must be an integer");
+    }
+    if (node.is_number_unsigned()) {
+        const auto v = node.get<uint64_t>();
+        if (v > static_cast<uint64_t>(std::numeric_limits<int32_t>::max())) {
+            fail(field, "is out of range");
+        }
+        return static_cast<int32_t>(v);
+    }
+    const auto v = node.get<int64_t>();
+    if (v < std::numeric_limits<int32_t>::min() || v > std::numeric_limits<int32_t>::max()) {
+        fail(field, "is out of range");
+    }
+    return static_cast<int32_t>(v);
+}
+
+float to_float(const json &node, const std::string &field) {
+    if (!node.is_number()) {
+        fail(field, "must be a number");
+    }
+    // The text is read as a double and rounded once to single precision:
+    // the same float on every machine.
+    return static_cast<float>(node.get<double>());
+}
+
+void to_pair(const json &node, const std::string &field, int32_t &a, int32_t &b) {
+    if (!node.is_array() || node.size() != 2) {
+        fail(field, "must be a list of two integers");
+    }
+    a = to_int(node[0], field);
+    b = to_int(node[1], field);
+}
+
+void to_color(const json &node, const std::string &field, float (&color)[3]) {
+    if (!node.is_array() || node.size() != 3) {
+        fail(field, "must be a list of three numbers (Y, Cb, Cr)");
+    }
+    for (size_t c = 0; c < 3; ++c) {
+        color[c] = to_float(node[c], field);
+    }
+}
+
+Object read_object(const json &node, const std::string &at) {
+    if (!node.is_object()) {
+        fail(at.substr(0, at.size() - 1), "must be an object");
+    }
+    only_fields(
+        node, at,
+        {"shape", "position", "size", "radius", "vertices", "color", "noise", "edge_smooth", "speed", "scale_rate"});
+    Object o;
+    if (!node.contains("shape") || !node["shape"].is_string()) {
+        fail(at + "shape", "missing; one of \"rect\", \"circle\", \"polygon\"");
+    }
+    const auto shape = node["shape"].get<std::string>();
+    if (shape == "rect") {
+        o.shape = Shape::rect;
+    } else if (shape == "circle") {
+        o.shape = Shape::circle;
+    } else if (shape == "polygon") {
+        o.shape = Shape::polygon;
+    } else {
+        fail(at + "shape", "'" + shape + "' is not one of \"rect\", \"circle\", \"polygon\"");
+    }
+    const auto need = [&](const char *name) -> const json & {
+        if (!node.contains(name)) {
+            fail(at + name, std::string("missing for a ") + shape);
+        }
+        return node[name];
+    };
+    const auto refuse = [&](const char *name) {
+        if (node.contains(name)) {
+            fail(at + name, std::string("does not apply to a ") + shape);
+        }
+    };
+    switch (o.shape) {
+    case Shape::rect:
+        to_pair(need("size"), at + "size", o.width, o.height);
+        refuse("radius");
+        refuse("vertices");
+        break;
+    case Shape::circle:
+        o.radius = to_int(need("radius"), at + "radius");
+        refuse("size");
+        refuse("vertices");
+        break;
+    case Shape::polygon: {
+        const json &ring = need("vertices");
+        if (!ring.is_array()) {
+            fail(at + "vertices", "must be a list of [x, y] points");
+        }
+        for (const json &point : ring) {
+            int32_t x = 0;
+            int32_t y = 0;
+            to_pair(point, at + "vertices", x, y);
+            if (x < -32768 || x > 32767 || y < -32768 || y > 32767) {
+                fail(at + "vertices", "coordinates must lie in -32768..32767");
+            }
+            o.vertices.push_back({static_cast<int16_t>(x), static_cast<int16_t>(y)});
+        }
+        refuse("size");
+        refuse("radius");
+        break;
+    }
+    }
+    to_pair(need("position"), at + "position", o.x, o.y);
+    if (node.contains("color")) {
+        to_color(node["color"], at + "color", o.color);
+    }
+    if (node.contains("noise")) {
+        o.noise = to_float(node["noise"], at + "noise");
+    }
+    if (node.contains("edge_smooth")) {
+        o.edge_smooth = to_float(node["edge_smooth"], at + "edge_smooth");
+    }
+    if (node.contains("speed")) {
+        to_pair(node["speed"], at + "speed", o.speed_x, o.speed_y);
+    }
+    if (node.contains("scale_rate")) {
+        o.scale_rate = to_float(node["scale_rate"], at + "scale_rate");
+    }
+    return o;
+}
+
+} // namespace
+
+Scenario load_scenario(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        throw InputError("scenario '" + path + "': " + std::strerror(errno));
+    }
+    json root;
+    try {
+        root = json::parse(in);
+    } catch (const json::parse_error &e) {
+        throw InputError("scenario '" + path + "': not JSON (" + e.what() + ")");
+    }
+    if (!root.is_object()) {
+        throw InputError("scenario '" + path + "': the top level must be a JSON object");
+    }
+    Scenario s;
+    try {
+        only_fields(root, "", {"size", "frames", "format", "background", "objects"});
+        if (root.contains("size")) {
+            to_pair(root["size"], "size", s.width, s.height);
+        }
+        if (root.contains("frames")) {
+            s.frames = to_int(root["frames"], "frames");
+        }
+        if (root.contains("format")) {
+            const json &f = root["format"];
+            if (f == "yc") {
+                s.format = Format::yc;
+            } else if (f == "luma") {
+                s.format = Format::luma;
+            } else {
+                fail("format", "must be \"yc\" or \"luma\"");
+            }
+        }
+        if (root.contains("background")) {
+            const json &b = root["background"];
+            if (!b.is_object()) {
+                fail("background", "must be an object");
+            }
+            only_fields(b, "background.", {"color", "noise", "tile", "contrast"});
+            if (b.contains("color")) {
+                to_color(b["color"], "background.color", s.background.color);
+            }
+            if (b.contains("noise")) {
+                s.background.noise = to_float(b["noise"], "background.noise");
+            }
+            if (b.contains("tile")) {
+                s.background.tile = to_int(b["tile"], "background.tile");
+            }
+            if (b.contains("contrast")) {
+                s.background.contrast = to_float(b["contrast"], "background.contrast");
+            }
+        }
+        if (!root.contains("objects") || !root["objects"].is_array()) {
+            fail("objects", "missing; a list of objects");
+        }
+        const json &objects = root["objects"];
+        for (size_t k = 0; k < objects.size(); ++k) {
+            s.objects.push_back(read_object(objects[k], "objects[" + std::to_string(k) + "]."));
+        }
+    } catch (const InputError &e) {
+        throw InputError("scenario '" + path + "': " + e.what());
+    }
+    return s;
+}
+
+} // namespace syr

@@ -1,0 +1,152 @@
+#include "sequence.h"
+
+#include <stdexcept>
+
+#include "platform/vision.h"
+
+namespace syr {
+namespace {
+
+int32_t image_format(Format format) {
+    return format == Format::luma ? IMAGE_FORMAT_LUMA : IMAGE_FORMAT_YC;
+}
+
+int16_t c16(int32_t v) {
+    return static_cast<int16_t>(v);
+}
+
+sy::polygon make_shape(const Object &o) {
+    sy::polygon p;
+    switch (o.shape) {
+    case Shape::rect:
+        p = sy::polygon::create_as_rect(c16(o.x), c16(o.y), c16(o.width), c16(o.height));
+        break;
+    case Shape::circle:
+        p = sy::polygon::create_as_circle(c16(o.x), c16(o.y), c16(o.radius));
+        break;
+    case Shape::polygon:
+        p = sy::polygon::create(o.vertices);
+        p.set_topleft(c16(o.x), c16(o.y));
+        break;
+    }
+    if (!p) {
+        throw std::runtime_error("cannot make the polygon of an object");
+    }
+    p.set_color(o.color[0], o.color[1], o.color[2]);
+    p.set_noise(o.noise);
+    p.set_edge_smooth(o.edge_smooth);
+    p.set_speed(c16(o.speed_x), c16(o.speed_y));
+    return p;
+}
+
+// The background: a plain noisy colour over the whole image, then square
+// tiles whose luma differs from it by up to the contrast, with soft edges,
+// so that trackers see texture rather than a flat field.
+void paint_background(sy::image &image, const Scenario &s) {
+    const Background &b = s.background;
+    // One pixel beyond every border: the inside test is strict, so the ring
+    // through (-1, -1) and (W, H) covers every pixel of the image.
+    sy::polygon all = sy::polygon::create_as_rect(-1, -1, c16(s.width + 1), c16(s.height + 1));
+    if (!all) {
+        throw std::runtime_error("cannot make the background polygon");
+    }
+    all.set_color(b.color[0], b.color[1], b.color[2]);
+    all.set_noise(b.noise);
+    all.draw(image);
+    if (b.tile <= 0) {
+        return;
+    }
+    for (int32_t y = 0; y < s.height; y += b.tile) {
+        for (int32_t x = 0; x < s.width; x += b.tile) {
+            // A step of -10..10 tenths of the contrast, from random().
+            const auto tenth = static_cast<int32_t>(random() % 21) - 10;
+            const float luma = b.color[0] + b.contrast * static_cast<float>(tenth) / 10.0f;
+            sy::polygon tile = sy::polygon::create_as_rect(c16(x - 1), c16(y - 1), c16(b.tile + 1), c16(b.tile + 1));
+            if (!tile) {
+                throw std::runtime_error("cannot make a background tile");
+            }
+            tile.set_color(luma, b.color[1], b.color[2]);
+            tile.set_noise(b.noise);
+            tile.set_edge_smooth(0.5f);
+            tile.draw(image);
+        }
+    }
+}
+
+} // namespace
+
+Sequence::Sequence(const Scenario &scenario) : scenario_(scenario) {
+    background_ = sy::image::create(0, image_format(scenario.format), 5, scenario.width, scenario.height);
+    if (!background_) {
+        throw std::runtime_error("cannot make a " + std::to_string(scenario.width) + "x" +
+                                 std::to_string(scenario.height) + " image");
+    }
+    paint_background(background_, scenario_);
+    items_.reserve(scenario_.objects.size());
+    for (size_t k = 0; k < scenario_.objects.size(); ++k) {
+        Item item;
+        item.shape = make_shape(scenario_.objects[k]);
+        item.shape.set_id(static_cast<int32_t>(k + 1));
+        item.scale_rate = scenario_.objects[k].scale_rate;
+        items_.push_back(std::move(item));
+    }
+    rescale();
+}
+
+const sy::polygon &Sequence::drawn(size_t k) const {
+    const Item &item = items_[k];
+    return item.scaled ? item.scaled : item.shape;
+}
+
+void Sequence::rescale() {
+    for (size_t k = 0; k < items_.size(); ++k) {
+        Item &item = items_[k];
+        if (item.scale_rate == 0.0f) {
+            continue;
+        }
+        // Always from the unscaled shape: scaling a scaled ring again would
+        // pile up the rounding of its vertices.
+        item.scaled = item.shape.copy();
+        if (!item.scaled) {
+            throw std::runtime_error("cannot copy a polygon");
+        }
+        item.scaled.scale(true, scale_at(scenario_.objects[k], frame_));
+    }
+}
+
+void Sequence::turn_at_borders() {
+    for (size_t k = 0; k < items_.size(); ++k) {
+        int16_t dx = 0;
+        int16_t dy = 0;
+        items_[k].shape.get_speed(dx, dy);
+        const sy_box box = drawn(k).get_box();
+        if ((dx < 0 && box.x + dx < 0) || (dx > 0 && box.x + box.width + dx > scenario_.width - 1)) {
+            dx = static_cast<int16_t>(-dx);
+        }
+        if ((dy < 0 && box.y + dy < 0) || (dy > 0 && box.y + box.height + dy > scenario_.height - 1)) {
+            dy = static_cast<int16_t>(-dy);
+        }
+        items_[k].shape.set_speed(dx, dy);
+    }
+}
+
+sy::image Sequence::render() const {
+    sy::image frame = background_.copy();
+    if (!frame) {
+        return frame;
+    }
+    for (size_t k = 0; k < items_.size(); ++k) {
+        drawn(k).draw(frame);
+    }
+    return frame;
+}
+
+void Sequence::step() {
+    for (Item &item : items_) {
+        item.shape.move(1);
+    }
+    ++frame_;
+    rescale();
+}
+
+} // namespace syr
