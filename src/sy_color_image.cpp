@@ -37,34 +37,28 @@ template <typename Byte> Byte *row_of(Byte *plane, int32_t stride, int32_t y) {
     return plane + static_cast<std::ptrdiff_t>(y) * stride;
 }
 
-// The row loops work in chunks of a fixed number of pixels: GCC vectorises a
-// loop of known trip count even at -O2, and the tail is done one by one with
-// the same arithmetic. Source and result planes belong to different images,
-// and the planes of one image to different buffers, so nothing aliases.
-constexpr int32_t kChunk = 16;
-
-void rgb2yc_row(uint8_t *__restrict y, uint8_t *__restrict cb, uint8_t *__restrict cr, const uint8_t *__restrict r,
-                const uint8_t *__restrict g, const uint8_t *__restrict b, int32_t width) {
+// The row loops do eight pixels at a time in 16-bit lanes and the rest of
+// the row one by one, with results equal to the exported pixel functions.
+void rgb2yc_row(uint8_t *y, uint8_t *cb, uint8_t *cr, const uint8_t *r, const uint8_t *g, const uint8_t *b,
+                int32_t width) {
+    using sy_color_detail::lanes::kPixels;
     int32_t x = 0;
-    for (; x + kChunk <= width; x += kChunk) {
-        for (int32_t i = 0; i < kChunk; ++i) {
-            sy_color_detail::rgb2yc(r[x + i], g[x + i], b[x + i], y[x + i], cb[x + i], cr[x + i]);
-        }
+    for (; x + kPixels <= width; x += kPixels) {
+        sy_color_detail::lanes::rgb2yc(r + x, g + x, b + x, y + x, cb + x, cr + x);
     }
     for (; x < width; ++x) {
         sy_color_detail::rgb2yc(r[x], g[x], b[x], y[x], cb[x], cr[x]);
     }
 }
 
-void yc2rgb_row(uint8_t *__restrict r, uint8_t *__restrict g, uint8_t *__restrict b, const uint8_t *__restrict y,
-                const uint8_t *__restrict cb, const uint8_t *__restrict cr, int32_t width) {
-    // 8-bit inputs keep every sum well inside int32.
+void yc2rgb_row(uint8_t *r, uint8_t *g, uint8_t *b, const uint8_t *y, const uint8_t *cb, const uint8_t *cr,
+                int32_t width) {
+    using sy_color_detail::lanes::kPixels;
     int32_t x = 0;
-    for (; x + kChunk <= width; x += kChunk) {
-        for (int32_t i = 0; i < kChunk; ++i) {
-            sy_color_detail::yc2rgb<int32_t>(y[x + i], cb[x + i], cr[x + i], r[x + i], g[x + i], b[x + i]);
-        }
+    for (; x + kPixels <= width; x += kPixels) {
+        sy_color_detail::lanes::yc2rgb(y + x, cb + x, cr + x, r + x, g + x, b + x);
     }
+    // 8-bit inputs keep every sum well inside int32.
     for (; x < width; ++x) {
         sy_color_detail::yc2rgb<int32_t>(y[x], cb[x], cr[x], r[x], g[x], b[x]);
     }

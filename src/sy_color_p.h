@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 namespace sy_color_detail {
 
@@ -42,5 +43,80 @@ template <typename Int> constexpr void yc2rgb(Int y, Int cb, Int cr, uint8_t &r,
     g = limit_byte(div256(static_cast<Int>(base - 88 * db - 184 * dr)));
     b = limit_byte(div256(static_cast<Int>(base + 454 * db - 2 * dr)));
 }
+
+// Eight pixels at a time in 16-bit lanes, for the image loops. GCC and Clang
+// lower these generic vectors to SSE2 on x86-64 and to NEON on aarch64. The
+// arithmetic is rearranged so that, for 8-bit inputs, no lane leaves int16
+// and every result equals the scalar functions above (checked for all 2^24
+// inputs of each direction by the tests).
+namespace lanes {
+
+typedef int16_t i16x8 __attribute__((vector_size(16)));
+typedef uint16_t u16x8 __attribute__((vector_size(16)));
+typedef uint8_t u8x8 __attribute__((vector_size(8)));
+typedef uint8_t u8x16 __attribute__((vector_size(16)));
+
+constexpr int32_t kPixels = 8;
+
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "load() widens bytes by pairing each with a zero byte");
+
+// Eight samples widened to 16 bits: each byte paired with a zero above it.
+inline i16x8 load(const uint8_t *p) {
+    u8x8 bytes;
+    std::memcpy(&bytes, p, sizeof bytes);
+    const u8x16 pairs = __builtin_shufflevector(bytes, u8x8{}, 0, 8, 1, 9, 2, 10, 3, 11, 4, 12, 5, 13, 6, 14, 7, 15);
+    return reinterpret_cast<const i16x8 &>(pairs);
+}
+
+// Eight lanes, each already in 0..255, stored as bytes.
+inline void store(uint8_t *p, i16x8 v) {
+    const u8x8 bytes = __builtin_convertvector(v, u8x8);
+    std::memcpy(p, &bytes, sizeof bytes);
+}
+
+inline i16x8 limit_byte(i16x8 v) {
+    const i16x8 zero{}, top = zero + 255;
+    v = v > zero ? v : zero;
+    return v < top ? v : top;
+}
+
+// 128 + T(128 - d), limited to 255, for a weighted sum d in -32640..32640
+// (43 R + 85 G - 128 B for Cb, 107 G + 21 B - 128 R for Cr). 128 - d itself
+// can reach 32768, just outside int16, but e = d - 128 cannot leave it, and
+// T(128 - d) = T(-e) = -T(e) with T(e) = (e + (e < 0 ? 255 : 0)) >> 8. Only
+// e = -32768 (pure blue, pure red) gives 128 - T(e) = 256, stored as 255;
+// taking e as -32767 there gives T(e) = -127 and so 255 directly.
+inline i16x8 colour_difference(i16x8 d) {
+    i16x8 e = d - 128;
+    e -= e == INT16_MIN; // a true comparison is -1 in every bit
+    return 128 - ((e + ((e >> 15) & 255)) >> 8);
+}
+
+inline void rgb2yc(const uint8_t *r, const uint8_t *g, const uint8_t *b, uint8_t *y, uint8_t *cb, uint8_t *cr) {
+    const i16x8 red = load(r), green = load(g), blue = load(b);
+    // The luma sum reaches 65408: formed unsigned, where it fits.
+    const u16x8 ur = reinterpret_cast<const u16x8 &>(red), ug = reinterpret_cast<const u16x8 &>(green),
+                ub = reinterpret_cast<const u16x8 &>(blue);
+    const u16x8 luma = (77 * ur + 150 * ug + 29 * ub + 128) >> 8;
+    store(y, reinterpret_cast<const i16x8 &>(luma));
+    // Cb sum = 128 - (43 R + 85 G - 128 B), Cr sum = 128 - (107 G + 21 B - 128 R).
+    store(cb, colour_difference(43 * red + 85 * green - 128 * blue));
+    store(cr, colour_difference(107 * green + 21 * blue - 128 * red));
+}
+
+// For 8-bit inputs the limited quotient is the same whether T truncates or
+// floors (a negative sum gives 0 either way), and 256 Y plus the multiple of
+// 256 in the d_r or d_b weight leaves the floor whole: R = Y + d_r +
+// floor((d_b + 102 d_r + 128) / 256) from 358 = 256 + 102, G = Y - d_r +
+// floor((72 d_r - 88 d_b + 128) / 256) from -184 = -256 + 72, and B = Y +
+// 2 d_b + floor((128 - 58 d_b - 2 d_r) / 256) from 454 = 512 - 58.
+inline void yc2rgb(const uint8_t *y, const uint8_t *cb, const uint8_t *cr, uint8_t *r, uint8_t *g, uint8_t *b) {
+    const i16x8 luma = load(y), db = load(cb) - 128, dr = load(cr) - 128;
+    store(r, limit_byte(luma + dr + ((db + 102 * dr + 128) >> 8)));
+    store(g, limit_byte(luma - dr + ((72 * dr - 88 * db + 128) >> 8)));
+    store(b, limit_byte(luma + 2 * db + ((128 - 58 * db - 2 * dr) >> 8)));
+}
+
+} // namespace lanes
 
 } // namespace sy_color_detail

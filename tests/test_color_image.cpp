@@ -198,6 +198,53 @@ TEST(ColorImage, ConversionsMatchThePixelFunctionsAtOddSizes) {
     }
 }
 
+TEST(ColorImage, EveryInputTripleConvertsLikeThePixelFunctions) {
+    // 4096 x 4096 pixels hold each of the 2^24 triples once, so the image
+    // loops are checked against the pixel functions on every input.
+    constexpr int32_t kSide = 4096;
+    for (const Conversion &c : kConversions) {
+        ImagePtr source = sytest::make_image(c.from, kSide, kSide);
+        ASSERT_NE(source, nullptr);
+        uint8_t *in[3];
+        int32_t in_stride[3];
+        for (int32_t p = 0; p < 3; ++p) {
+            in[p] = ox_image_write_pixels_c(source.get(), p, &in_stride[p]);
+            ASSERT_NE(in[p], nullptr);
+        }
+        for (int32_t y = 0; y < kSide; ++y) {
+            for (int32_t x = 0; x < kSide; ++x) {
+                const uint32_t triple = static_cast<uint32_t>(y) * kSide + static_cast<uint32_t>(x);
+                for (int32_t p = 0; p < 3; ++p) {
+                    in[p][static_cast<std::ptrdiff_t>(y) * in_stride[p] + x] =
+                        static_cast<uint8_t>(triple >> (16 - 8 * p));
+                }
+            }
+        }
+        ImagePtr result(c.convert(source.get()));
+        ASSERT_NE(result, nullptr);
+        const uint8_t *out[3];
+        int32_t out_stride[3];
+        for (int32_t p = 0; p < 3; ++p) {
+            out[p] = ox_image_read_pixels_c(result.get(), p, &out_stride[p]);
+            ASSERT_NE(out[p], nullptr);
+        }
+        int64_t mismatches = 0;
+        for (int32_t y = 0; y < kSide; ++y) {
+            for (int32_t x = 0; x < kSide; ++x) {
+                uint8_t source_pixel[3], expected[3];
+                for (int32_t p = 0; p < 3; ++p) {
+                    source_pixel[p] = in[p][static_cast<std::ptrdiff_t>(y) * in_stride[p] + x];
+                }
+                c.pixel(source_pixel, expected);
+                for (int32_t p = 0; p < 3; ++p) {
+                    mismatches += out[p][static_cast<std::ptrdiff_t>(y) * out_stride[p] + x] != expected[p];
+                }
+            }
+        }
+        EXPECT_EQ(mismatches, 0) << "from format " << c.from;
+    }
+}
+
 TEST(ColorImage, AllBlueBecomesOneYcColourWithTheSourceLevelOfDetail) {
     ImagePtr rgb = make_image_with_lod(IMAGE_FORMAT_RGB, 17, 5, 987654321, kLod);
     ASSERT_NE(rgb, nullptr);
