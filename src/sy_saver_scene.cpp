@@ -41,8 +41,8 @@ void clip_pass(int64_t &end_a, int64_t &end_b, int64_t c_a, int64_t c_b, int32_t
 
 // The object's motion line, from the centroid of its outline along its
 // motion vector, clipped to the borders, as a two-point outline.
-void draw_motion_line(ox_image *copy, const scene_object *object, const sy_point *outline, int32_t count,
-                      int32_t id, int32_t s, int32_t width, int32_t height) noexcept {
+void draw_motion_line(ox_image *copy, const scene_object *object, const sy_point *outline, int32_t count, int32_t id,
+                      int32_t s, int32_t width, int32_t height) noexcept {
     sy_point centroid{0, 0};
     if (gm_centroid_p(&centroid, outline, count) < 0) {
         return;

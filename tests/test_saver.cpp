@@ -88,9 +88,9 @@ extern "C" __attribute__((visibility("default"))) ox_image *ox_image_copy(const 
     return g_fail_copy ? nullptr : next(image, flags, reserved);
 }
 
-extern "C" __attribute__((visibility("default"))) ox_image *
-ox_image_create(int64_t time, int32_t format, int32_t flags, int32_t width, int32_t height,
-                const int32_t *block) PLATFORM_NOEXCEPT {
+extern "C" __attribute__((visibility("default"))) ox_image *ox_image_create(int64_t time, int32_t format, int32_t flags,
+                                                                            int32_t width, int32_t height,
+                                                                            const int32_t *block) PLATFORM_NOEXCEPT {
     using Fn = ox_image *(*)(int64_t, int32_t, int32_t, int32_t, int32_t, const int32_t *);
     static const Fn next = next_definition<Fn>("ox_image_create");
     return g_fail_create ? nullptr : next(time, format, flags, width, height, block);
@@ -493,7 +493,8 @@ TEST_F(SaverTest, TheTimeTextFollowsTheLocalTime) {
         std::time_t when;
         const char *text;
     };
-    const Case cases[] = {{0, "Thu_Jan__1_00_00_00_1970"}, {1000000000, "Sun_Sep__9_01_46_40_2001"},
+    const Case cases[] = {{0, "Thu_Jan__1_00_00_00_1970"},
+                          {1000000000, "Sun_Sep__9_01_46_40_2001"},
                           {1700000000, "Tue_Nov_14_22_13_20_2023"}};
     for (const Case &c : cases) {
         g_clock = c.when;

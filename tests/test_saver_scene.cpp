@@ -66,8 +66,7 @@ template <class Fn> Fn next_definition(const char *name) {
 
 #define INTERPOSED extern "C" __attribute__((visibility("default")))
 
-INTERPOSED int32_t lumo_rasterize_8conn(char *chain, int32_t x0, int32_t y0, int32_t x1,
-                                        int32_t y1) PLATFORM_NOEXCEPT {
+INTERPOSED int32_t lumo_rasterize_8conn(char *chain, int32_t x0, int32_t y0, int32_t x1, int32_t y1) PLATFORM_NOEXCEPT {
     using Fn = int32_t (*)(char *, int32_t, int32_t, int32_t, int32_t);
     static const Fn next = next_definition<Fn>("lumo_rasterize_8conn");
     if (g_recording) {
@@ -267,24 +266,24 @@ TEST(SceneToPixels, WorkedExamplesAndBorders) {
     };
     const Case cases[] = {
         {{0, 0}, 8, 640, 480, {320, 240}},
-        {{256, 256}, 8, 640, 480, {639, 0}},     // +1.0: last column, first row
-        {{-256, -256}, 8, 640, 480, {0, 479}},   // -1.0: first column, last row
+        {{256, 256}, 8, 640, 480, {639, 0}},   // +1.0: last column, first row
+        {{-256, -256}, 8, 640, 480, {0, 479}}, // -1.0: first column, last row
         {{128, -128}, 8, 640, 480, {480, 360}},
         {{-1, 1}, 8, 640, 480, {318, 239}},
         {{1000, -1000}, 8, 640, 480, {639, 479}}, // beyond +-1.0: onto the border, each axis by itself
         {{-32768, 300}, 8, 640, 480, {0, 0}},
-        {{0, 0}, 8, 641, 481, {320, 240}},       // odd sizes: the centre rounds down
+        {{0, 0}, 8, 641, 481, {320, 240}}, // odd sizes: the centre rounds down
         {{256, -256}, 8, 641, 481, {640, 480}},
         {{-1, 1}, 8, 641, 481, {319, 239}},
-        {{3, -1}, 0, 640, 480, {639, 479}},      // no fraction bits: 1 is the border
+        {{3, -1}, 0, 640, 480, {639, 479}}, // no fraction bits: 1 is the border
         {{16384, -8192}, 14, 100, 50, {99, 37}},
-        {{0, 0}, 8, 1, 1, {0, 0}},               // one pixel
-        {{200, -200}, 8, 0, 0, {-1, -1}},        // empty image: the limits are -1 and win
+        {{0, 0}, 8, 1, 1, {0, 0}},        // one pixel
+        {{200, -200}, 8, 0, 0, {-1, -1}}, // empty image: the limits are -1 and win
         {{200, -200}, 8, -7, -3, {-8, -4}},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(::testing::Message() << "(" << c.scene.x << "," << c.scene.y << ") s=" << c.s << " " << c.w
-                                          << "x" << c.h);
+        SCOPED_TRACE(::testing::Message()
+                     << "(" << c.scene.x << "," << c.scene.y << ") s=" << c.s << " " << c.w << "x" << c.h);
         const sy_point got = converted(c.scene, c.s, c.w, c.h);
         EXPECT_EQ(got.x, c.pixel.x);
         EXPECT_EQ(got.y, c.pixel.y);
@@ -354,19 +353,23 @@ TEST_F(SceneOverlayTest, CallsInTheDocumentedOrder) {
     ASSERT_EQ(scene_add_object(s.get(), 5, dot, 1, -30, 0), 0);
     ImagePtr image = make_image(IMAGE_FORMAT_LUMA, 64, 48);
     ASSERT_EQ(overlay(s.get(), image.get()), 1);
+    // clang-format off
     const std::vector<std::string> expected = {
-        "copy",  "prop 13", "first",  "obj 6", "id", "raster", "raster", "raster", "centroid", "obj 7",
-        "raster", "raster", "next",   "obj 6", "id", "centroid", "next",  "obj 6", "id",       "raster",
-        "centroid", "obj 7", "raster", "raster", "next",
+        "copy", "prop 13",
+        "first", "obj 6", "id", "raster", "raster", "raster", "centroid", "obj 7", "raster", "raster",
+        "next", "obj 6", "id", "centroid",
+        "next", "obj 6", "id", "raster", "centroid", "obj 7", "raster", "raster",
+        "next",
         // the save: its own copy of the luma image, the write, its delete; then the overlay's copy goes
         "copy", "write", "delete", "delete"};
+    // clang-format on
     EXPECT_EQ(g_calls, expected);
     // The triangle, its motion line from the centroid, then the dot and its line.
     std::vector<Segment> want = outline_segments({triangle, triangle + 3}, 8, 64, 48);
     sy_point c{};
     ASSERT_EQ(gm_centroid_p(&c, triangle, 3), 0);
-    for (const Segment &m : motion_segments(c, {static_cast<int16_t>(c.x + 10), static_cast<int16_t>(c.y + 20)}, 8,
-                                            64, 48)) {
+    for (const Segment &m :
+         motion_segments(c, {static_cast<int16_t>(c.x + 10), static_cast<int16_t>(c.y + 20)}, 8, 64, 48)) {
         want.push_back(m);
     }
     for (const Segment &m : outline_segments({dot, dot + 1}, 8, 64, 48)) {
@@ -519,8 +522,8 @@ TEST_F(SceneOverlayTest, FractionBitsOutsideFourteenDrawOutlinesOnly) {
         ASSERT_EQ(overlay(s.get(), image.get()), 1);
         g_override_bits = false;
         EXPECT_EQ(g_segments, outline_segments({outline, outline + 4}, bits, 64, 48));
-        const std::vector<std::string> expected = {"copy", "prop 13", "first", "obj 6", "id", "raster", "raster",
-                                                   "raster", "raster", "next", "copy", "write", "delete", "delete"};
+        const std::vector<std::string> expected = {"copy",   "prop 13", "first", "obj 6", "id",    "raster", "raster",
+                                                   "raster", "raster",  "next",  "copy",  "write", "delete", "delete"};
         EXPECT_EQ(g_calls, expected);
     }
 }

@@ -22,20 +22,20 @@ struct ClipCase {
 
 TEST(SaverSceneClip, WorkedExamples) {
     const ClipCase cases[] = {
-        {8, {128, 0}, 256, 100, {256, 50}},     // across x only
-        {8, {0, 0}, 512, -1024, {128, -256}},   // across x to (256, -512), then across y
-        {8, {0, 0}, -300, 100, {-256, 85}},     // the left border
-        {8, {300, 0}, 0, 10, {256, 0}},         // the centroid beyond the border: d = 0
-        {0, {0, 0}, 3, 1, {1, 0}},              // no fraction bits
-        {8, {0, 0}, 300, 300, {256, 255}},      // the ratio rounded to 8 bits: not (256, 256)
-        {8, {10, 20}, 50, -30, {60, -10}},      // inside: unchanged
-        {8, {0, 0}, 256, -256, {256, -256}},    // on the corner: unchanged
-        {14, {0, 0}, 40000, 0, {16384, 0}},     // the widest scene
+        {8, {128, 0}, 256, 100, {256, 50}},   // across x only
+        {8, {0, 0}, 512, -1024, {128, -256}}, // across x to (256, -512), then across y
+        {8, {0, 0}, -300, 100, {-256, 85}},   // the left border
+        {8, {300, 0}, 0, 10, {256, 0}},       // the centroid beyond the border: d = 0
+        {0, {0, 0}, 3, 1, {1, 0}},            // no fraction bits
+        {8, {0, 0}, 300, 300, {256, 255}},    // the ratio rounded to 8 bits: not (256, 256)
+        {8, {10, 20}, 50, -30, {60, -10}},    // inside: unchanged
+        {8, {0, 0}, 256, -256, {256, -256}},  // on the corner: unchanged
+        {14, {0, 0}, 40000, 0, {16384, 0}},   // the widest scene
         {14, {-16384, 16384}, -5, 7, {-16384, 16384}},
     };
     for (const ClipCase &c : cases) {
-        SCOPED_TRACE(::testing::Message() << "s=" << c.s << " c=(" << c.c.x << "," << c.c.y << ") m=(" << c.mx
-                                          << "," << c.my << ")");
+        SCOPED_TRACE(::testing::Message()
+                     << "s=" << c.s << " c=(" << c.c.x << "," << c.c.y << ") m=(" << c.mx << "," << c.my << ")");
         const sy_point e = clip_motion_end(c.c, int64_t{c.c.x} + c.mx, int64_t{c.c.y} + c.my, c.s);
         EXPECT_EQ(e.x, c.end.x);
         EXPECT_EQ(e.y, c.end.y);
@@ -48,13 +48,10 @@ TEST(SaverSceneClip, MotionBeyondSixteenBitsKeepsItsDirection) {
     constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
     constexpr int32_t kMin = std::numeric_limits<int32_t>::min();
     const ClipCase cases[] = {
-        {8, {0, 0}, 40000, 1000, {256, 8}},
-        {8, {0, 0}, 100, -40000, {1, -256}},
-        {8, {100, 0}, kMax, 0, {256, 0}},
-        {8, {0, 0}, kMin, kMin, {-256, 0}},
+        {8, {0, 0}, 40000, 1000, {256, 8}},       {8, {0, 0}, 100, -40000, {1, -256}},
+        {8, {100, 0}, kMax, 0, {256, 0}},         {8, {0, 0}, kMin, kMin, {-256, 0}},
         {8, {-200, 200}, kMax, kMax, {256, 200}}, // the ratio rounds to 0 at 8 bits
-        {0, {0, 0}, kMax, kMin, {1, 0}},
-        {14, {16383, -16383}, kMax, kMin, {16384, -16383}},
+        {0, {0, 0}, kMax, kMin, {1, 0}},          {14, {16383, -16383}, kMax, kMin, {16384, -16383}},
     };
     for (const ClipCase &c : cases) {
         SCOPED_TRACE(::testing::Message() << "s=" << c.s << " m=(" << c.mx << "," << c.my << ")");
@@ -101,10 +98,10 @@ TEST(SaverSceneClip, AgreesWithSixteenBitArithmeticWhereverItFits) {
         const int32_t limit = 1 << s;
         for (int i = 0; i < 20000; ++i) {
             // A centroid within the borders, an end point anywhere in 16 bits.
-            const auto cx = static_cast<int16_t>(static_cast<int32_t>(next() % static_cast<uint32_t>(2 * limit + 1)) -
-                                                 limit);
-            const auto cy = static_cast<int16_t>(static_cast<int32_t>(next() % static_cast<uint32_t>(2 * limit + 1)) -
-                                                 limit);
+            const auto cx =
+                static_cast<int16_t>(static_cast<int32_t>(next() % static_cast<uint32_t>(2 * limit + 1)) - limit);
+            const auto cy =
+                static_cast<int16_t>(static_cast<int32_t>(next() % static_cast<uint32_t>(2 * limit + 1)) - limit);
             const auto ex = static_cast<int16_t>(next());
             const auto ey = static_cast<int16_t>(next() >> (next() % 16));
             const sy_point c{cx, cy};
@@ -131,10 +128,10 @@ TEST(SaverSceneClip, AnyMotionVectorEndsWithinTheBorders) {
     for (int32_t s = 0; s <= sy_saver::kMaxMotionFractionBits; ++s) {
         const int32_t limit = 1 << s;
         for (int i = 0; i < 20000; ++i) {
-            const auto cx = static_cast<int16_t>(static_cast<int32_t>(next() % static_cast<uint32_t>(2 * limit + 1)) -
-                                                 limit);
-            const auto cy = static_cast<int16_t>(static_cast<int32_t>(next() % static_cast<uint32_t>(2 * limit + 1)) -
-                                                 limit);
+            const auto cx =
+                static_cast<int16_t>(static_cast<int32_t>(next() % static_cast<uint32_t>(2 * limit + 1)) - limit);
+            const auto cy =
+                static_cast<int16_t>(static_cast<int32_t>(next() % static_cast<uint32_t>(2 * limit + 1)) - limit);
             const auto mx = static_cast<int32_t>(next());
             const auto my = static_cast<int32_t>(next()) >> (next() % 32);
             const sy_point e = clip_motion_end(sy_point{cx, cy}, int64_t{cx} + mx, int64_t{cy} + my, s);
