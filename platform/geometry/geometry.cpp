@@ -13,7 +13,14 @@
 // - Coordinates that leave the signed 16-bit range wrap (two's complement).
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <new>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#elif defined(__ARM_NEON)
+#include <arm_neon.h>
+#endif
 
 #include <polyclipping/clipper.hpp>
 
@@ -202,45 +209,163 @@ GM_EXPORT int gm_clip_pp(sy_point ***pieces, int64_t **counts, int64_t *piece_co
     return 0;
 }
 
-// Runs once per pixel of every filled polygon's box, so it stays a single
-// pass with no allocation. Crossing parity of a ray towards +x, with edges
-// taken half-open in y so that a vertex on the ray counts once; any point on
-// the boundary is caught on the way and reported as outside at once.
+namespace {
+
+// The inside test runs once per pixel of every filled polygon's box, so it
+// sets the speed of filling. It counts, with exact integer arithmetic, the
+// crossings of a ray from the point towards +x with the ring's edges (an
+// odd count is inside), taking edges half-open in y so that a vertex on the
+// ray counts once. Any point on the boundary is caught on the way and
+// reported as outside at once.
+//
+// Only edges that cross the point's row (or end on it) can matter, and for
+// most pixels these are a handful of the ring's edges. The vector path below
+// finds them four edges at a time by comparing y alone; the exact work is
+// done for those edges only.
+
+// Edge a -> b ends on the point's row (b.y == py): is the point that end, or
+// on the edge when it runs along the row?
+inline bool touches(sy_point a, sy_point b, int32_t px, int32_t py) {
+    return b.x == px || (a.y == py && ((a.x < px) != (b.x < px)));
+}
+
+// Edge a -> b crosses the point's row (half-open in y). Flips the parity when
+// the crossing lies right of the point; true when the point lies on the edge.
+inline bool crosses(sy_point a, sy_point b, int32_t px, int32_t py, unsigned &inside) {
+    const int32_t ax = a.x, ay = a.y, bx = b.x, by = b.y;
+    if (ax > px && bx > px) {
+        inside ^= 1U;
+        return false;
+    }
+    if (ax < px && bx < px)
+        return false;
+    // Which side of the edge the point is on, exactly: each product is below
+    // 2^32 in magnitude.
+    const int64_t orient = static_cast<int64_t>(bx - ax) * (py - ay) - static_cast<int64_t>(by - ay) * (px - ax);
+    if (orient == 0)
+        return true;
+    inside ^= static_cast<unsigned>((orient > 0) == (by > ay));
+    return false;
+}
+
+int inside_scalar(int32_t px, int32_t py, const sy_point *points, int64_t count) {
+    unsigned inside = 0;
+    sy_point a = points[count - 1];
+    for (int64_t i = 0; i < count; ++i) {
+        const sy_point b = points[i];
+        if (b.y == py && touches(a, b, px, py))
+            return 0;
+        if ((a.y > py) != (b.y > py) && crosses(a, b, px, py, inside))
+            return 0;
+        a = b;
+    }
+    return static_cast<int>(inside);
+}
+
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ && (defined(__SSE2__) || defined(__ARM_NEON))
+#define GM_VECTOR_INSIDE 1
+
+// Eight vertices at a time: their y values side by side, compared with the
+// point's row, give one lane of bits per vertex: above the row, and on it.
+// An edge v-1 -> v crosses the row when "above" differs between its ends.
+// kLane is the number of bits per lane, kLaneOnes the lowest bit of every lane.
+#if defined(__SSE2__)
+constexpr int kLane = 2;
+constexpr uint64_t kLaneOnes = 0x5555U;
+struct Rows {
+    __m128i p;
+    explicit Rows(int32_t py) : p(_mm_set1_epi16(static_cast<int16_t>(py))) {}
+    // Bits of vertices v .. v+7: above (y > py) and on (y == py) the row.
+    void classify(const sy_point *v, uint64_t &above, uint64_t &on) const {
+        const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i *>(v));
+        const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i *>(v + 4));
+        const __m128i y = _mm_packs_epi32(_mm_srai_epi32(lo, 16), _mm_srai_epi32(hi, 16));
+        above = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpgt_epi16(y, p)));
+        on = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi16(y, p)));
+    }
+};
+#else
+constexpr int kLane = 8;
+constexpr uint64_t kLaneOnes = 0x0101010101010101ULL;
+struct Rows {
+    int16x8_t p;
+    explicit Rows(int32_t py) : p(vdupq_n_s16(static_cast<int16_t>(py))) {}
+    static uint64_t bits(uint16x8_t m) { return vget_lane_u64(vreinterpret_u64_u8(vmovn_u16(m)), 0); }
+    void classify(const sy_point *v, uint64_t &above, uint64_t &on) const {
+        const int16x8x2_t xy = vld2q_s16(reinterpret_cast<const int16_t *>(v));
+        above = bits(vcgtq_s16(xy.val[1], p));
+        on = bits(vceqq_s16(xy.val[1], p));
+    }
+};
+#endif
+constexpr int kGroupBits = 8 * kLane;
+constexpr uint64_t kGroupMask = kGroupBits == 64 ? ~uint64_t{0} : (uint64_t{1} << kGroupBits) - 1;
+
+// One group of eight vertices, first .. first+7, and the edges that end at
+// them; lanes outside `keep` are skipped. `carry` holds the lanes of "above"
+// of the group before (its top lane is the vertex before `first`). True when
+// the point lies on one of these edges.
+__attribute__((always_inline)) inline bool inside_group(const Rows &rows, const sy_point *points, int64_t count,
+                                                        int64_t first, uint64_t keep, int32_t px, int32_t py,
+                                                        uint64_t &carry, unsigned &inside) {
+    uint64_t above = 0;
+    uint64_t on = 0;
+    rows.classify(points + first, above, on);
+    const uint64_t before = ((above << kLane) | (carry >> (kGroupBits - kLane))) & kGroupMask;
+    carry = above;
+    uint64_t cross = (above ^ before) & keep & kLaneOnes;
+    uint64_t touch = on & keep & kLaneOnes;
+    if (__builtin_expect((cross | touch) == 0, 1))
+        return false;
+    // Edge of lane k: points[v - 1] -> points[v], v = first + k.
+    for (; touch != 0; touch &= touch - 1) {
+        const int64_t v = first + __builtin_ctzll(touch) / kLane;
+        if (touches(points[v == 0 ? count - 1 : v - 1], points[v], px, py))
+            return true;
+    }
+    for (; cross != 0; cross &= cross - 1) {
+        const int64_t v = first + __builtin_ctzll(cross) / kLane;
+        if (crosses(points[v == 0 ? count - 1 : v - 1], points[v], px, py, inside))
+            return true;
+    }
+    return false;
+}
+
+// count >= 8. Vertices go in groups of eight; the last group is moved back
+// to end at the last vertex and skips the vertices done before.
+int inside_vector(int32_t px, int32_t py, const sy_point *points, int64_t count) {
+    const Rows rows(py);
+    unsigned inside = 0;
+    uint64_t carry = points[count - 1].y > py ? kGroupMask : 0;
+    int64_t first = 0;
+    for (; first + 8 <= count; first += 8)
+        if (inside_group(rows, points, count, first, kGroupMask, px, py, carry, inside))
+            return 0;
+    if (first < count) {
+        // Back up so that the group ends at the last vertex; its lanes below
+        // `done` were handled already, and lane done-1 supplies the carry.
+        const int64_t start = count - 8;
+        const int done = static_cast<int>(first - start);
+        if (inside_group(rows, points, count, start, (kGroupMask << (done * kLane)) & kGroupMask, px, py, carry,
+                         inside))
+            return 0;
+    }
+    return static_cast<int>(inside);
+}
+#endif
+
+} // namespace
+
 GM_EXPORT int gm_inside_p(const sy_point *point, const sy_point *points, int64_t count) noexcept {
     if (point == nullptr || !ring_ok(points, count))
         return kRefused;
     if (count < 3)
         return 0; // nothing is strictly inside a point or a segment
-    const int32_t px = point->x;
-    const int32_t py = point->y;
-    int32_t ax = points[count - 1].x;
-    int32_t ay = points[count - 1].y;
-    unsigned inside = 0;
-    for (int64_t i = 0; i < count; ++i) {
-        const int32_t bx = points[i].x;
-        const int32_t by = points[i].y;
-        if (by == py) {
-            // On the vertex, or on a horizontal edge that spans px.
-            if (bx == px || (ay == py && ((ax < px) != (bx < px))))
-                return 0;
-        }
-        if ((ay > py) != (by > py)) {
-            if (ax > px && bx > px) {
-                inside ^= 1U; // the crossing lies wholly to the right
-            } else if (ax >= px || bx >= px) {
-                // Which side of the edge a -> b the point is on, exactly.
-                const int64_t orient =
-                    static_cast<int64_t>(bx - ax) * (py - ay) - static_cast<int64_t>(by - ay) * (px - ax);
-                if (orient == 0)
-                    return 0;
-                inside ^= static_cast<unsigned>((orient > 0) == (by > ay));
-            }
-            // Both ends left of px: the crossing is to the left.
-        }
-        ax = bx;
-        ay = by;
-    }
-    return static_cast<int>(inside);
+#ifdef GM_VECTOR_INSIDE
+    if (count >= 8)
+        return inside_vector(point->x, point->y, points, count);
+#endif
+    return inside_scalar(point->x, point->y, points, count);
 }
 
 GM_EXPORT int gm_intersect_pp(const sy_point *a, int64_t a_count, const sy_point *b, int64_t b_count) noexcept {

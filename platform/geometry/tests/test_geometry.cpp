@@ -134,8 +134,9 @@ TEST(GeometryInside, AgreesWithClipperEverywhere) {
     // pixel rows and columns. mt19937 gives the same rings on every platform.
     std::mt19937 rng(7);
     std::uniform_int_distribution<int> coord(-12, 12);
-    std::uniform_int_distribution<int> size(3, 12);
-    for (int k = 0; k < 40; ++k) {
+    // Sizes up to 40 take every way through the eight-vertex groups.
+    std::uniform_int_distribution<int> size(3, 40);
+    for (int k = 0; k < 80; ++k) {
         Ring r(static_cast<size_t>(size(rng)));
         for (sy_point &p : r)
             p = pt(coord(rng), coord(rng));
