@@ -2,7 +2,12 @@
 // visibility, drawn filled and as outlines into images of any size up to a
 // few hundred pixels and any format code. The sanitizers watch every pixel
 // access; the checks hold the documented results: 0 for a null or invisible
-// polygon or an image without pixels, 1 otherwise.
+// polygon or an image without pixels, 1 otherwise. The pixel calls are
+// watched too: the image library would quietly ignore a pixel outside the
+// image, so a renderer that strays must be caught here, as must one that
+// touches planes 1 or 2 of a luma image.
+#include <dlfcn.h>
+
 #include "fuzz_common.h"
 
 namespace {
@@ -13,7 +18,37 @@ void check(bool condition) {
     }
 }
 
+template <typename Fn> Fn next_function(const char *name) {
+    void *found = dlsym(RTLD_NEXT, name);
+    if (found == nullptr) {
+        std::abort();
+    }
+    return reinterpret_cast<Fn>(found);
+}
+
+void check_pixel(const ox_image *image, int32_t plane, int32_t x, int32_t y) {
+    check(x >= 0 && x < ox_image_get_width(image) && y >= 0 && y < ox_image_get_height(image));
+    check(plane >= 0 && plane < 3);
+    check(plane == 0 || ox_image_get_format(image) != IMAGE_FORMAT_LUMA);
+}
+
 } // namespace
+
+// The library's objects are linked into this program, so their pixel calls
+// come here first and go on to the image library.
+extern "C" int32_t ox_image_get_pixel_c(const ox_image *image, int32_t plane, int32_t x, int32_t y) noexcept {
+    using Fn = int32_t (*)(const ox_image *, int32_t, int32_t, int32_t);
+    static const Fn next = next_function<Fn>("ox_image_get_pixel_c");
+    check_pixel(image, plane, x, y);
+    return next(image, plane, x, y);
+}
+
+extern "C" int32_t ox_image_set_pixel_c(ox_image *image, int32_t plane, int32_t x, int32_t y, int32_t value) noexcept {
+    using Fn = int32_t (*)(ox_image *, int32_t, int32_t, int32_t, int32_t);
+    static const Fn next = next_function<Fn>("ox_image_set_pixel_c");
+    check_pixel(image, plane, x, y);
+    return next(image, plane, x, y, value);
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     syfuzz::start_input();
