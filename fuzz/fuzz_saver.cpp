@@ -97,12 +97,42 @@ std::string any_path(FuzzedDataProvider &in) {
     }
 }
 
+// Every sample of every plane, to show that a call left the image alone.
+std::vector<uint8_t> snapshot(const ox_image *image) {
+    std::vector<uint8_t> samples;
+    for (int32_t plane = 0; plane < 3; ++plane) {
+        int32_t stride = 0;
+        const uint8_t *p = ox_image_read_pixels_c(image, plane, &stride);
+        for (int32_t y = 0; p != nullptr && y < ox_image_get_height(image); ++y) {
+            const uint8_t *row = p + static_cast<ptrdiff_t>(y) * stride;
+            samples.insert(samples.end(), row, row + ox_image_get_width(image));
+        }
+    }
+    return samples;
+}
+
+bool exists(const std::string &path) {
+    struct stat info;
+    return stat(path.c_str(), &info) == 0;
+}
+
+bool savable(const ox_image *image) {
+    const int32_t format = ox_image_get_format(image);
+    return image != nullptr && format >= IMAGE_FORMAT_LUMA && format <= IMAGE_FORMAT_RGB;
+}
+
 void fuzz_save(FuzzedDataProvider &in) {
     ox_image *image = in.ConsumeIntegralInRange<int>(0, 9) == 0 ? nullptr : syfuzz::any_image(in, 64);
     const std::string path = any_path(in);
+    const std::vector<uint8_t> before = snapshot(image);
+    const bool existed = exists(path);
     const int32_t saved = sy_saver_to_disk(image, path.c_str());
     check(saved == 0 || saved == 1);
-    check(image != nullptr || saved == 0);
+    check(savable(image) || saved == 0);
+    // A refused image makes no file.
+    check(savable(image) || existed || !exists(path));
+    check(saved == 0 || exists(path));
+    check(snapshot(image) == before);
     ox_image_delete(image);
 }
 
@@ -129,9 +159,14 @@ void fuzz_overlay(FuzzedDataProvider &in) {
     ox_image *image = in.ConsumeIntegralInRange<int>(0, 9) == 0 ? nullptr : syfuzz::any_image(in, 96);
     const std::string path = any_path(in);
     if (s != nullptr) {
+        const std::vector<uint8_t> before = snapshot(image);
+        const bool existed = exists(path);
         const int32_t saved = sy_saver_scene_to_disk(s, image, path.c_str());
         check(saved == 0 || saved == 1);
-        check(image != nullptr || saved == 0);
+        check(savable(image) || saved == 0);
+        check(savable(image) || existed || !exists(path));
+        // The overlay is drawn on a copy; the caller's image stays as it was.
+        check(snapshot(image) == before);
     }
     scene_delete(s);
     ox_image_delete(image);
