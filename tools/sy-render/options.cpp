@@ -120,7 +120,7 @@ Options parse_options(int argc, char **argv) {
         } else if (arg == "--quiet") {
             flag();
             o.quiet = true;
-        } else if (arg.rfind("-", 0) == 0) {
+        } else if (arg.rfind('-', 0) == 0) {
             throw InputError("unknown option '" + arg + "' (see --help)");
         } else {
             throw InputError("unexpected argument '" + arg + "' (see --help)");

@@ -158,7 +158,7 @@ TEST_F(SyRender, DefaultScenarioWritesEveryFileOfEveryFrame) {
         EXPECT_EQ(img.magic, "P6") << name;
         EXPECT_EQ(img.width, 640) << name;
         EXPECT_EQ(img.height, 480) << name;
-        EXPECT_EQ(img.samples.size(), 640u * 480u * 3u) << name;
+        EXPECT_EQ(img.samples.size(), size_t{640} * 480 * 3) << name;
     }
     // The overlay draws over the frame, so the two differ.
     EXPECT_NE(slurp(out / "frame_0050.ppm"), slurp(out / "overlay_0050.ppm"));
@@ -181,7 +181,7 @@ TEST_F(SyRender, DefaultScenarioWritesEveryFileOfEveryFrame) {
     EXPECT_TRUE(occluded) << "an object of the built-in scenario passes behind another";
     const auto y4m = fs::file_size(out / "sequence.y4m");
     const std::string header = "YUV4MPEG2 W640 H480 F25:1 Ip A1:1 C444 XCOLORRANGE=FULL\n";
-    EXPECT_EQ(y4m, header.size() + 100u * (6u + 640u * 480u * 3u));
+    EXPECT_EQ(y4m, header.size() + size_t{100} * (size_t{6} + size_t{640} * 480 * 3));
 }
 
 // Plain luma frames without noise: each object's painted pixels can be found
@@ -215,7 +215,8 @@ TEST_F(SyRender, GroundTruthBoxesHoldThePaintedPixels) {
         long x0 = 1 << 20, y0 = 1 << 20, x1 = -1, y1 = -1;
         for (int y = 0; y < img.height; ++y) {
             for (int x = 0; x < img.width; ++x) {
-                if (static_cast<uint8_t>(img.samples[static_cast<size_t>(y * img.width + x)]) == level[f[1] - 1]) {
+                if (static_cast<uint8_t>(img.samples[(static_cast<size_t>(y) * static_cast<size_t>(img.width)) +
+                                                     static_cast<size_t>(x)]) == level[f[1] - 1]) {
                     x0 = std::min<long>(x0, x + 1);
                     y0 = std::min<long>(y0, y + 1);
                     x1 = std::max<long>(x1, x + 1);
@@ -329,6 +330,28 @@ TEST_F(SyRender, SameSeedGivesTheSameBytes) {
     EXPECT_NE(slurp(a / "gt.txt"), slurp(c / "gt.txt"));
 }
 
+// One checksum over every file of a seeded run: the same figure here and
+// under qemu-aarch64 shows that both architectures write the same bytes.
+TEST_F(SyRender, SeededRunHasTheSameChecksumOnEveryArchitecture) {
+    const Outcome r =
+        run({"--frames", "3", "--size", "160x120", "--objects", "12", "--seed", "5", "--out", "out/", "--quiet"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const fs::path out = output_of("out");
+    std::vector<fs::path> files;
+    for (const auto &entry : fs::directory_iterator(out)) {
+        files.push_back(entry.path());
+    }
+    std::sort(files.begin(), files.end());
+    uint64_t hash = 14695981039346656037ull; // FNV-1a
+    for (const fs::path &file : files) {
+        for (const char c : file.filename().string() + slurp(file)) {
+            hash = (hash ^ static_cast<uint8_t>(c)) * 1099511628211ull;
+        }
+    }
+    EXPECT_EQ(files.size(), 8u);
+    EXPECT_EQ(hash, 0x963a74ab3bcc182ull) << std::hex << hash;
+}
+
 TEST_F(SyRender, Y4mStreamHoldsThePlanesOfEveryFrame) {
     struct Case {
         const char *format;
@@ -344,7 +367,7 @@ TEST_F(SyRender, Y4mStreamHoldsThePlanesOfEveryFrame) {
         const std::string y4m = slurp(out / "sequence.y4m");
         const std::string header = std::string("YUV4MPEG2 W64 H48 F25:1 Ip A1:1 ") + k.colour + " XCOLORRANGE=FULL\n";
         ASSERT_EQ(y4m.substr(0, header.size()), header);
-        const size_t frame = 64u * 48u * k.planes;
+        const size_t frame = size_t{64} * 48 * k.planes;
         ASSERT_EQ(y4m.size(), header.size() + 3u * (6u + frame)) << k.format;
         for (size_t f = 0; f < 3; ++f) {
             const size_t at = header.size() + f * (6u + frame);
