@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <numbers>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -31,7 +32,7 @@ constexpr int kBox = 200;
 std::vector<sy_point> circle(int vertices, double radius, double cx, double cy) {
     std::vector<sy_point> r;
     for (int i = 0; i < vertices; ++i) {
-        const double t = 2.0 * M_PI * i / vertices;
+        const double t = 2.0 * std::numbers::pi * i / vertices;
         r.push_back(sy_point{static_cast<int16_t>(std::lround(cx + radius * std::cos(t))),
                              static_cast<int16_t>(std::lround(cy + radius * std::sin(t)))});
     }

@@ -144,6 +144,9 @@ GM_EXPORT int gm_box(sy_point corners[2], const sy_point *points, int64_t count)
 // Hands over every piece and both arrays allocated with malloc. When there is
 // no piece (an empty intersection, a degenerate ring, or a failure) both
 // arrays are null and the count is 0, so the caller's free() calls are no-ops.
+// Pieces are the clipper's outer rings (positive area) and, where the region
+// has holes, which only a self-crossing input can make, the holes as rings of
+// the opposite orientation (negative area).
 // Result: 0 on success (with or without pieces), -1 on bad arguments or a
 // mode other than 0, -2 when memory or the clipper failed.
 GM_EXPORT int gm_clip_pp(sy_point ***pieces, int64_t **counts, int64_t *piece_count, const sy_point *a, int64_t a_count,

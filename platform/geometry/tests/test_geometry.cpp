@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
+#include <numbers>
 #include <random>
 #include <vector>
 
@@ -49,7 +50,7 @@ const Ring kBowtie = {pt(0, 0), pt(10, 10), pt(10, 0), pt(0, 10)};
 Ring circle(int vertices, double radius, int cx, int cy) {
     Ring r;
     for (int i = 0; i < vertices; ++i) {
-        const double t = 2.0 * M_PI * i / vertices;
+        const double t = 2.0 * std::numbers::pi * i / vertices;
         r.push_back(pt(cx + static_cast<int>(std::lround(radius * std::cos(t))),
                        cy + static_cast<int>(std::lround(radius * std::sin(t)))));
     }
@@ -244,6 +245,24 @@ TEST(GeometryClip, ConcaveRingsFallIntoSeveralPieces) {
         tips += gm_inside_p(&tip, star.pieces[i], star.counts[i]);
     }
     EXPECT_EQ(tips, 1);
+}
+
+// A ring that runs round a square, out along a bridge and round an inner
+// square covers the inner square twice: even-odd, that is a hole. The hole
+// comes back as a piece of negative area.
+TEST(GeometryClip, HolesComeAsRingsOfOppositeOrientation) {
+    const Ring holed = {pt(0, 0), pt(10, 0), pt(10, 10), pt(0, 10), pt(0, 0),
+                        pt(3, 3), pt(3, 7),  pt(7, 7),   pt(7, 3),  pt(3, 3)};
+    EXPECT_EQ(inside(5, 5, holed), 0);
+    EXPECT_EQ(inside(1, 5, holed), 1);
+    const Pieces p(holed, rect(-5, -5, 15, 15));
+    ASSERT_EQ(p.result, 0);
+    ASSERT_EQ(p.count, 2);
+    int64_t net = 0;
+    for (int64_t i = 0; i < p.count; ++i)
+        net += area(p.piece(i));
+    EXPECT_EQ(net, 100 - 16);
+    EXPECT_EQ(std::min(area(p.piece(0)), area(p.piece(1))), -16);
 }
 
 TEST(GeometryClip, NoPieceHandsOverNullArrays) {
