@@ -3,6 +3,7 @@
 // loops can be inlined and vectorised.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -65,7 +66,7 @@ inline i16x8 load(const uint8_t *p) {
     u8x8 bytes;
     std::memcpy(&bytes, p, sizeof bytes);
     const u8x16 pairs = __builtin_shufflevector(bytes, u8x8{}, 0, 8, 1, 9, 2, 10, 3, 11, 4, 12, 5, 13, 6, 14, 7, 15);
-    return reinterpret_cast<const i16x8 &>(pairs);
+    return std::bit_cast<i16x8>(pairs);
 }
 
 // Eight lanes, each already in 0..255, stored as bytes.
@@ -95,10 +96,9 @@ inline i16x8 colour_difference(i16x8 d) {
 inline void rgb2yc(const uint8_t *r, const uint8_t *g, const uint8_t *b, uint8_t *y, uint8_t *cb, uint8_t *cr) {
     const i16x8 red = load(r), green = load(g), blue = load(b);
     // The luma sum reaches 65408: formed unsigned, where it fits.
-    const u16x8 ur = reinterpret_cast<const u16x8 &>(red), ug = reinterpret_cast<const u16x8 &>(green),
-                ub = reinterpret_cast<const u16x8 &>(blue);
+    const u16x8 ur = std::bit_cast<u16x8>(red), ug = std::bit_cast<u16x8>(green), ub = std::bit_cast<u16x8>(blue);
     const u16x8 luma = (77 * ur + 150 * ug + 29 * ub + 128) >> 8;
-    store(y, reinterpret_cast<const i16x8 &>(luma));
+    store(y, std::bit_cast<i16x8>(luma));
     // Cb sum = 128 - (43 R + 85 G - 128 B), Cr sum = 128 - (107 G + 21 B - 128 R).
     store(cb, colour_difference(43 * red + 85 * green - 128 * blue));
     store(cr, colour_difference(107 * green + 21 * blue - 128 * red));
