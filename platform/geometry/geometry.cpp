@@ -3,7 +3,8 @@
 // Conventions shared by every call:
 // - A ring is `count` vertices, the last joined back to the first. Counts are
 //   signed 64-bit; a negative count, or a null vertex pointer with a positive
-//   count, is refused (result -1) and leaves every output in a defined state.
+//   count, is refused (result -1; 0 from gm_intersect_pp, where non-zero means
+//   "they meet") and leaves every output in a defined state.
 // - Areas are in square pixels and signed by the shoelace sum
 //   x[i] * y[i+1] - x[i+1] * y[i]: positive for a ring that runs
 //   counter-clockwise with y growing upwards, which on screen (row 0 at the
@@ -120,8 +121,9 @@ GM_EXPORT int gm_area_p(int64_t *area, const sy_point *points, int64_t count) no
     *area = 0;
     if (!ring_ok(points, count))
         return kRefused;
-    // Half-pixel areas round away from zero, so that an area is 0 exactly
-    // when the ring encloses nothing: a sliver of half a pixel still counts.
+    // Twice the area is an integer; half-pixel areas round away from zero,
+    // so that the area is 0 only when the shoelace sum is: a sliver of half a
+    // pixel still counts as something.
     const wide twice = twice_area(points, count);
     const wide rounded = twice >= 0 ? (twice + 1) / 2 : -((-twice + 1) / 2);
     *area = saturate64(rounded);
