@@ -13,8 +13,6 @@ install(FILES src/sy_types.h src/sy_polygon.h src/sy_noise.h src/sy_color.h src/
         DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/sypolygon)
 install(DIRECTORY src/platform/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/sypolygon/platform
         FILES_MATCHING PATTERN "*.h")
-# What the stand-ins offer users beyond the calls libsypolygon makes.
-install(FILES platform/scene/scene_build.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/sypolygon/platform)
 install(EXPORT sypolygonTargets NAMESPACE sypolygon:: FILE sypolygonTargets.cmake
         DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/sypolygon)
 configure_package_config_file(cmake/sypolygonConfig.cmake.in
