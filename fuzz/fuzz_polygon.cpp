@@ -53,14 +53,32 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             const int32_t steps =
                 in.ConsumeBool() ? in.ConsumeIntegralInRange<int32_t>(-2, 70000) : in.ConsumeIntegral<int32_t>();
             sy_polygon_move(target, steps);
-            if (steps < 1 || (dx == 0 && dy == 0)) {
-                check(same_box(sy_polygon_get_box(target), before));
+            // All or nothing, and which of the two follows from the box.
+            const int64_t mx = int64_t{dx} * steps, my = int64_t{dy} * steps;
+            const bool moves = target != nullptr && steps >= 1 && mx >= -65534 && mx <= 65534 && my >= -65534 &&
+                               my <= 65534 && before.x + mx >= INT16_MIN && before.x + before.width + mx <= INT16_MAX &&
+                               before.y + my >= INT16_MIN && before.y + before.height + my <= INT16_MAX;
+            sy_box expected = before;
+            if (moves) {
+                expected.x = static_cast<int32_t>(before.x + mx);
+                expected.y = static_cast<int32_t>(before.y + my);
+            }
+            check(same_box(sy_polygon_get_box(target), expected));
+            break;
+        }
+        case 2: {
+            const int16_t x = syfuzz::any_coord(in), y = syfuzz::any_coord(in);
+            sy_polygon_set_topleft(target, x, y);
+            const int32_t ox = x - before.x, oy = y - before.y;
+            const sy_box after = sy_polygon_get_box(target);
+            if (ox == 65535 || ox == -65535 || oy == 65535 || oy == -65535) {
+                check(same_box(after, before));
+            } else if (target != nullptr && x + before.width <= INT16_MAX && y + before.height <= INT16_MAX) {
+                // Every vertex stays in range: a rigid move onto (x, y).
+                check(same_box(after, sy_box{x, y, before.width, before.height}));
             }
             break;
         }
-        case 2:
-            sy_polygon_set_topleft(target, syfuzz::any_coord(in), syfuzz::any_coord(in));
-            break;
         case 3: {
             const bool keep = in.ConsumeBool();
             const float factor = syfuzz::any_float(in);
@@ -69,9 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
                 check(!done);
                 check(same_box(sy_polygon_get_box(target), before));
             }
-            if (target == nullptr) {
-                check(!done);
-            }
+            check(done == (target != nullptr && factor > 0.0f && factor <= 20.0f));
             break;
         }
         case 4: {
@@ -100,7 +116,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         case 8: {
             sy_polygon *piece = sy_polygon_clip(a, b);
             if (piece != nullptr) {
-                check(sy_polygon_get_area(piece) >= 0);
+                // Only a piece of non-zero area is handed out.
+                check(sy_polygon_get_area(piece) > 0);
                 sy_polygon_delete(piece);
             }
             piece = sy_polygon_clip(b, a);
