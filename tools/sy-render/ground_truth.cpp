@@ -8,37 +8,70 @@
 namespace syr {
 namespace {
 
-// Clipping calls allowed per object and frame before the estimate takes
-// over; a pile of many overlapping occluders would otherwise cost 2^n.
-constexpr int clip_budget = 4096;
+// Library calls (overlaps and clips) allowed per object and frame before the
+// estimate takes over: a pile of many overlapping occluders would otherwise
+// cost 2^n calls.
+constexpr int call_budget = 256;
 
-// |p ∩ (occ[i] ∪ occ[i+1] ∪ ...)|, by |p ∩ o| + |p ∩ rest| - |(p ∩ o) ∩ rest|.
-int64_t covered_from(const sy::polygon &p, int64_t p_area, const std::vector<const sy::polygon *> &occ, size_t i,
-                     int &budget) {
-    if (i >= occ.size() || p_area <= 0) {
-        return 0;
-    }
-    const int64_t here = p.get_overlap_area(*occ[i]);
-    const int64_t rest = covered_from(p, p_area, occ, i + 1, budget);
-    if (here <= 0) {
-        return rest;
-    }
-    int64_t both = 0;
-    if (i + 1 < occ.size() && rest > 0) {
-        sy::polygon piece;
-        if (budget > 0) {
+struct Occluder {
+    const sy::polygon *polygon;
+    sy_box box;
+};
+
+struct Hit {
+    const Occluder *occluder;
+    int64_t area; // of the part of the covered polygon inside the occluder
+};
+
+bool boxes_meet(const sy_box &a, const sy_box &b) {
+    return a.x <= b.x + b.width && b.x <= a.x + a.width && a.y <= b.y + b.height && b.y <= a.y + a.height;
+}
+
+// The occluders whose overlap with p is not empty, with that overlap.
+std::vector<Hit> hits_of(const sy::polygon &p, const sy_box &box, const std::vector<const Occluder *> &occ,
+                         int &budget) {
+    std::vector<Hit> hits;
+    for (const Occluder *o : occ) {
+        if (boxes_meet(box, o->box)) {
             --budget;
-            piece = p.clip(*occ[i]);
-        }
-        if (piece) {
-            both = covered_from(piece, here, occ, i + 1, budget);
-        } else {
-            // Several pieces (or no budget left): the same share of the
-            // overlap as of p is taken to be covered further on.
-            both = here * rest / p_area;
+            const int64_t area = p.get_overlap_area(*o->polygon);
+            if (area > 0) {
+                hits.push_back({o, area});
+            }
         }
     }
-    return std::clamp<int64_t>(here + rest - both, 0, p_area);
+    return hits;
+}
+
+// |p ∩ (o_0 ∪ ... ∪ o_n-1)| = C(0), where C(i) = h_i + C(i+1) - D(i),
+// h_i = |p ∩ o_i| and D(i) = |(p ∩ o_i) ∩ (o_i+1 ∪ ...)|, the same question
+// asked again of the clipped piece p ∩ o_i.
+int64_t covered_by(const sy::polygon &p, int64_t p_area, const std::vector<Hit> &hits, int &budget) {
+    int64_t after = 0; // C(i + 1)
+    for (size_t i = hits.size(); i-- > 0;) {
+        const int64_t here = hits[i].area;
+        int64_t again = 0;
+        if (after > 0) {
+            sy::polygon piece;
+            if (budget > 0) {
+                --budget;
+                piece = p.clip(*hits[i].occluder->polygon);
+            }
+            if (piece) {
+                std::vector<const Occluder *> rest;
+                for (size_t j = i + 1; j < hits.size(); ++j) {
+                    rest.push_back(hits[j].occluder);
+                }
+                again = covered_by(piece, here, hits_of(piece, piece.get_box(), rest, budget), budget);
+            } else {
+                // Several pieces, or no calls left: the overlap is taken to be
+                // covered further on in the same share as p is.
+                again = here * after / p_area;
+            }
+        }
+        after = std::clamp<int64_t>(here + after - again, 0, p_area);
+    }
+    return after;
 }
 
 int32_t div_round(int64_t num, int64_t den) {
@@ -62,32 +95,44 @@ int64_t ceil_div(int64_t num, int64_t den) {
 } // namespace
 
 int64_t covered_area(const sy::polygon &a, const std::vector<const sy::polygon *> &occluders) {
-    const int64_t area = a.get_area();
-    // Only occluders that meet a matter; the others would only cost calls.
-    std::vector<const sy::polygon *> meeting;
+    std::vector<Occluder> occ;
+    occ.reserve(occluders.size());
     for (const sy::polygon *o : occluders) {
-        if (a.get_overlap_area(*o) > 0) {
-            meeting.push_back(o);
-        }
+        occ.push_back({o, o->get_box()});
     }
-    int budget = clip_budget;
-    return covered_from(a, area, meeting, 0, budget);
+    std::vector<const Occluder *> all;
+    all.reserve(occ.size());
+    for (const Occluder &o : occ) {
+        all.push_back(&o);
+    }
+    int budget = call_budget;
+    const int64_t area = a.get_area();
+    return area > 0 ? covered_by(a, area, hits_of(a, a.get_box(), all, budget), budget) : 0;
 }
 
 std::vector<Truth> frame_truth(const Sequence &sequence) {
-    std::vector<Truth> out(sequence.size());
-    std::vector<const sy::polygon *> later;
-    // From the last painted to the first: each object's occluders are the
-    // ones painted after it.
-    for (size_t k = sequence.size(); k-- > 0;) {
+    const size_t n = sequence.size();
+    std::vector<Occluder> occ(n);
+    for (size_t k = 0; k < n; ++k) {
+        occ[k] = {&sequence.drawn(k), sequence.drawn(k).get_box()};
+    }
+    std::vector<Truth> out(n);
+    std::vector<const Occluder *> later;
+    for (size_t k = 0; k < n; ++k) {
         const sy::polygon &p = sequence.drawn(k);
         Truth &t = out[k];
         t.id = static_cast<int32_t>(k + 1);
-        t.box = p.get_box();
+        t.box = occ[k].box;
         t.area = p.get_area();
-        t.visible_area = t.area - covered_area(p, later);
+        // The occluders are the objects painted after this one.
+        later.clear();
+        for (size_t j = k + 1; j < n; ++j) {
+            later.push_back(&occ[j]);
+        }
+        int budget = call_budget;
+        const int64_t covered = t.area > 0 ? covered_by(p, t.area, hits_of(p, t.box, later, budget), budget) : 0;
+        t.visible_area = t.area - covered;
         sequence.speed(k, t.speed_x, t.speed_y);
-        later.insert(later.begin(), &p);
     }
     return out;
 }

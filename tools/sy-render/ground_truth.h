@@ -34,8 +34,9 @@ std::vector<Truth> frame_truth(const Sequence &sequence);
 // through the library's overlap and clipping. Overlapping occluders are not
 // counted twice: the union is taken by inclusion and exclusion over the
 // clipped pieces. Where an intersection falls apart into several pieces
-// (only concave shapes do that) its further overlaps are estimated in
-// proportion to the area, as if independent.
+// (only concave shapes do that), or a pile of occluders would take more
+// than a few hundred library calls, the rest is estimated in proportion
+// to the area, as if the occluders were independent.
 int64_t covered_area(const sy::polygon &a, const std::vector<const sy::polygon *> &occluders);
 
 // "frame,id,bb_left,bb_top,bb_width,bb_height,1,1,visibility\n" with 1-based
