@@ -167,8 +167,10 @@ int main(int argc, char **argv) {
     errno = 0;
     const sy::c_string dir = sy::saver_create_temp_dir(options.out.c_str());
     if (!dir) {
-        std::fprintf(stderr, "sy-render: cannot make an output directory with the prefix '%s': %s\n",
-                     options.out.c_str(), errno_text().c_str());
+        // Names are made to the second: a run in the same second finds its directory taken.
+        const bool taken = errno == EEXIST;
+        std::fprintf(stderr, "sy-render: cannot make an output directory with the prefix '%s': %s%s\n",
+                     options.out.c_str(), errno_text().c_str(), taken ? " (another run in the same second?)" : "");
         return exit_output;
     }
     const auto start = std::chrono::steady_clock::now();
