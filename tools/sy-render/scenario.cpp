@@ -100,7 +100,6 @@ Scenario builtin_scenario(int32_t width, int32_t height, int32_t frames) {
         o.radius = sr(r);
         return o;
     };
-    const float n = 0.0f;
     // 1: a large rectangle drifting up and right.
     s.objects.push_back(
         rect(60, 300, 120, 70, make(Shape::rect, 0, 0, 0.80f, 0.30f, 0.62f, 0.04f, 0.3f, vx(3), vy(-1))));
@@ -114,7 +113,7 @@ Scenario builtin_scenario(int32_t width, int32_t height, int32_t frames) {
         s.objects.push_back(o);
     }
     // 4: a small, fast, hard-edged square.
-    s.objects.push_back(rect(500, 80, 24, 24, make(Shape::rect, 0, 0, 0.20f, 0.62f, 0.40f, 0.03f, n, vx(7), vy(5))));
+    s.objects.push_back(rect(500, 80, 24, 24, make(Shape::rect, 0, 0, 0.20f, 0.62f, 0.40f, 0.03f, 0.0f, vx(7), vy(5))));
     // 5: a circle that grows over time.
     {
         Object o = circle(25, make(Shape::circle, sx(480), sy(330), 0.70f, 0.40f, 0.72f, 0.02f, 0.6f, vx(-2), vy(-1)));
