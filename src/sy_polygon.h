@@ -87,8 +87,8 @@ void sy_polygon_set_color_using_id(sy_polygon *polygon) SY_NOEXCEPT;
 /* Turns points in scene coordinates (fraction_bits fraction bits, -1..+1
  * across the image, y up) into a polygon in the pixels of a width x height
  * image; null when count <= 0. */
-sy_polygon *sy_polygon_from_scene_points(const sy_point *points, int32_t count, int32_t fraction_bits,
-                                         int32_t width, int32_t height) SY_NOEXCEPT;
+sy_polygon *sy_polygon_from_scene_points(const sy_point *points, int32_t count, int32_t fraction_bits, int32_t width,
+                                         int32_t height) SY_NOEXCEPT;
 
 #ifdef __cplusplus
 }

@@ -1,11 +1,11 @@
 /* Built as strict C99: every public header must compile as C, and the API
  * must be callable from C. */
+#include "platform/vision.h"
 #include "sy_color.h"
 #include "sy_noise.h"
 #include "sy_polygon.h"
 #include "sy_saver.h"
 #include "sy_types.h"
-#include "platform/vision.h"
 
 #include <stdio.h>
 #include <stdlib.h>

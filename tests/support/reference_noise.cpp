@@ -26,8 +26,12 @@ struct PrivateStream {
 };
 } // namespace
 
-void seed_stream(unsigned seed) { srandom(seed); }
-long next_number() { return random(); }
+void seed_stream(unsigned seed) {
+    srandom(seed);
+}
+long next_number() {
+    return random();
+}
 
 std::vector<long> draws(unsigned seed, std::size_t n) {
     srandom(seed);
