@@ -42,8 +42,9 @@ bool ring_ok(const sy_point *points, int64_t count) {
 // 128 bits hold any ring that fits in memory.
 wide twice_area(const sy_point *points, int64_t count) {
     wide sum = 0;
-    if (count < 3)
+    if (count < 3) {
         return 0;
+    }
     sy_point prev = points[count - 1];
     for (int64_t i = 0; i < count; ++i) {
         const sy_point cur = points[i];
@@ -65,10 +66,12 @@ wide divide_round(wide n, wide d) {
 }
 
 int64_t saturate64(wide v) {
-    if (v > static_cast<wide>(INT64_MAX))
+    if (v > static_cast<wide>(INT64_MAX)) {
         return INT64_MAX;
-    if (v < static_cast<wide>(INT64_MIN))
+    }
+    if (v < static_cast<wide>(INT64_MIN)) {
         return INT64_MIN;
+    }
     return static_cast<int64_t>(v);
 }
 
@@ -79,8 +82,9 @@ int16_t wrap16(int64_t v) {
 void to_path(ClipperLib::Path &path, const sy_point *points, int64_t count) {
     path.clear();
     path.reserve(static_cast<size_t>(count));
-    for (int64_t i = 0; i < count; ++i)
+    for (int64_t i = 0; i < count; ++i) {
         path.emplace_back(points[i].x, points[i].y);
+    }
 }
 
 // Intersection of a by b, both even-odd. Throws what Clipper throws.
@@ -115,11 +119,13 @@ Box box_of(const sy_point *points, int64_t count) {
 } // namespace
 
 GM_EXPORT int gm_area_p(int64_t *area, const sy_point *points, int64_t count) noexcept {
-    if (area == nullptr)
+    if (area == nullptr) {
         return kRefused;
+    }
     *area = 0;
-    if (!ring_ok(points, count))
+    if (!ring_ok(points, count)) {
         return kRefused;
+    }
     // Twice the area is an integer; half-pixel areas round away from zero,
     // so that the area is 0 only when the shoelace sum is: a sliver of half a
     // pixel still counts as something.
@@ -130,12 +136,14 @@ GM_EXPORT int gm_area_p(int64_t *area, const sy_point *points, int64_t count) no
 }
 
 GM_EXPORT int gm_box(sy_point corners[2], const sy_point *points, int64_t count) noexcept {
-    if (corners == nullptr)
+    if (corners == nullptr) {
         return kRefused;
+    }
     corners[0] = sy_point{0, 0};
     corners[1] = sy_point{0, 0};
-    if (!ring_ok(points, count) || count == 0)
+    if (!ring_ok(points, count) || count == 0) {
         return kRefused;
+    }
     const Box b = box_of(points, count);
     corners[0] = sy_point{static_cast<int16_t>(b.x0), static_cast<int16_t>(b.y0)};
     corners[1] = sy_point{static_cast<int16_t>(b.x1), static_cast<int16_t>(b.y1)};
@@ -152,17 +160,22 @@ GM_EXPORT int gm_box(sy_point corners[2], const sy_point *points, int64_t count)
 // mode other than 0, -2 when memory or the clipper failed.
 GM_EXPORT int gm_clip_pp(sy_point ***pieces, int64_t **counts, int64_t *piece_count, const sy_point *a, int64_t a_count,
                          const sy_point *b, int64_t b_count, int mode) noexcept {
-    if (pieces != nullptr)
+    if (pieces != nullptr) {
         *pieces = nullptr;
-    if (counts != nullptr)
+    }
+    if (counts != nullptr) {
         *counts = nullptr;
-    if (piece_count != nullptr)
+    }
+    if (piece_count != nullptr) {
         *piece_count = 0;
+    }
     if (pieces == nullptr || counts == nullptr || piece_count == nullptr || mode != 0 || !ring_ok(a, a_count) ||
-        !ring_ok(b, b_count))
+        !ring_ok(b, b_count)) {
         return kRefused;
-    if (a_count < 3 || b_count < 3)
+    }
+    if (a_count < 3 || b_count < 3) {
         return 0;
+    }
 
     ClipperLib::Paths solution;
     try {
@@ -172,20 +185,24 @@ GM_EXPORT int gm_clip_pp(sy_point ***pieces, int64_t **counts, int64_t *piece_co
     }
     // Clipper drops degenerate output, but a piece must be a ring to be one.
     size_t n = 0;
-    for (const ClipperLib::Path &p : solution)
+    for (const ClipperLib::Path &p : solution) {
         n += p.size() >= 3 ? 1 : 0;
-    if (n == 0)
+    }
+    if (n == 0) {
         return 0;
+    }
 
     auto **out = static_cast<sy_point **>(std::calloc(n, sizeof(sy_point *)));
     auto *out_counts = static_cast<int64_t *>(std::malloc(n * sizeof(int64_t)));
     bool ok = out != nullptr && out_counts != nullptr;
     size_t k = 0;
     for (const ClipperLib::Path &p : solution) {
-        if (!ok)
+        if (!ok) {
             break;
-        if (p.size() < 3)
+        }
+        if (p.size() < 3) {
             continue;
+        }
         auto *piece = static_cast<sy_point *>(std::malloc(p.size() * sizeof(sy_point)));
         if (piece == nullptr) {
             ok = false;
@@ -193,16 +210,19 @@ GM_EXPORT int gm_clip_pp(sy_point ***pieces, int64_t **counts, int64_t *piece_co
         }
         // Intersections lie within the inputs' hull, so the vertices are
         // 16-bit values; the conversion cannot lose anything.
-        for (size_t i = 0; i < p.size(); ++i)
+        for (size_t i = 0; i < p.size(); ++i) {
             piece[i] = sy_point{static_cast<int16_t>(p[i].X), static_cast<int16_t>(p[i].Y)};
+        }
         out[k] = piece;
         out_counts[k] = static_cast<int64_t>(p.size());
         ++k;
     }
     if (!ok) {
-        if (out != nullptr)
-            for (size_t i = 0; i < k; ++i)
+        if (out != nullptr) {
+            for (size_t i = 0; i < k; ++i) {
                 std::free(out[i]);
+            }
+        }
         std::free(out);
         std::free(out_counts);
         return -2;
@@ -241,13 +261,15 @@ inline bool crosses(sy_point a, sy_point b, int32_t px, int32_t py, unsigned &in
         inside ^= 1U;
         return false;
     }
-    if (ax < px && bx < px)
+    if (ax < px && bx < px) {
         return false;
+    }
     // Which side of the edge the point is on, exactly: each product is below
     // 2^32 in magnitude.
     const int64_t orient = static_cast<int64_t>(bx - ax) * (py - ay) - static_cast<int64_t>(by - ay) * (px - ax);
-    if (orient == 0)
+    if (orient == 0) {
         return true;
+    }
     inside ^= static_cast<unsigned>((orient > 0) == (by > ay));
     return false;
 }
@@ -257,10 +279,12 @@ int inside_scalar(int32_t px, int32_t py, const sy_point *points, int64_t count)
     sy_point a = points[count - 1];
     for (int64_t i = 0; i < count; ++i) {
         const sy_point b = points[i];
-        if (b.y == py && touches(a, b, px, py))
+        if (b.y == py && touches(a, b, px, py)) {
             return 0;
-        if ((a.y > py) != (b.y > py) && crosses(a, b, px, py, inside))
+        }
+        if ((a.y > py) != (b.y > py) && crosses(a, b, px, py, inside)) {
             return 0;
+        }
         a = b;
     }
     return static_cast<int>(inside);
@@ -319,18 +343,21 @@ __attribute__((always_inline)) inline bool inside_group(const Rows &rows, const 
     carry = above;
     uint64_t cross = (above ^ before) & keep & kLaneOnes;
     uint64_t touch = on & keep & kLaneOnes;
-    if (__builtin_expect((cross | touch) == 0, 1))
+    if ((cross | touch) == 0) [[likely]] {
         return false;
+    }
     // Edge of lane k: points[v - 1] -> points[v], v = first + k.
     for (; touch != 0; touch &= touch - 1) {
         const int64_t v = first + __builtin_ctzll(touch) / kLane;
-        if (touches(points[v == 0 ? count - 1 : v - 1], points[v], px, py))
+        if (touches(points[v == 0 ? count - 1 : v - 1], points[v], px, py)) {
             return true;
+        }
     }
     for (; cross != 0; cross &= cross - 1) {
         const int64_t v = first + __builtin_ctzll(cross) / kLane;
-        if (crosses(points[v == 0 ? count - 1 : v - 1], points[v], px, py, inside))
+        if (crosses(points[v == 0 ? count - 1 : v - 1], points[v], px, py, inside)) {
             return true;
+        }
     }
     return false;
 }
@@ -342,17 +369,20 @@ int inside_vector(int32_t px, int32_t py, const sy_point *points, int64_t count)
     unsigned inside = 0;
     uint64_t carry = points[count - 1].y > py ? kGroupMask : 0;
     int64_t first = 0;
-    for (; first + 8 <= count; first += 8)
-        if (inside_group(rows, points, count, first, kGroupMask, px, py, carry, inside))
+    for (; first + 8 <= count; first += 8) {
+        if (inside_group(rows, points, count, first, kGroupMask, px, py, carry, inside)) {
             return 0;
+        }
+    }
     if (first < count) {
         // Back up so that the group ends at the last vertex; its lanes below
         // `done` were handled already, and lane done-1 supplies the carry.
         const int64_t start = count - 8;
         const int done = static_cast<int>(first - start);
         if (inside_group(rows, points, count, start, (kGroupMask << (done * kLane)) & kGroupMask, px, py, carry,
-                         inside))
+                         inside)) {
             return 0;
+        }
     }
     return static_cast<int>(inside);
 }
@@ -361,25 +391,30 @@ int inside_vector(int32_t px, int32_t py, const sy_point *points, int64_t count)
 } // namespace
 
 GM_EXPORT int gm_inside_p(const sy_point *point, const sy_point *points, int64_t count) noexcept {
-    if (point == nullptr || !ring_ok(points, count))
+    if (point == nullptr || !ring_ok(points, count)) {
         return kRefused;
-    if (count < 3)
+    }
+    if (count < 3) {
         return 0; // nothing is strictly inside a point or a segment
+    }
 #ifdef GM_VECTOR_INSIDE
-    if (count >= 8)
+    if (count >= 8) {
         return inside_vector(point->x, point->y, points, count);
+    }
 #endif
     return inside_scalar(point->x, point->y, points, count);
 }
 
 GM_EXPORT int gm_intersect_pp(const sy_point *a, int64_t a_count, const sy_point *b, int64_t b_count) noexcept {
-    if (!ring_ok(a, a_count) || !ring_ok(b, b_count) || a_count < 3 || b_count < 3)
+    if (!ring_ok(a, a_count) || !ring_ok(b, b_count) || a_count < 3 || b_count < 3) {
         return 0;
+    }
     // Boxes that meet in no more than a line share no area.
     const Box ba = box_of(a, a_count);
     const Box bb = box_of(b, b_count);
-    if (ba.x1 <= bb.x0 || bb.x1 <= ba.x0 || ba.y1 <= bb.y0 || bb.y1 <= ba.y0)
+    if (ba.x1 <= bb.x0 || bb.x1 <= ba.x0 || ba.y1 <= bb.y0 || bb.y1 <= ba.y0) {
         return 0;
+    }
     ClipperLib::Paths solution;
     try {
         intersect(solution, a, a_count, b, b_count);
@@ -390,8 +425,9 @@ GM_EXPORT int gm_intersect_pp(const sy_point *a, int64_t a_count, const sy_point
         return -2;
     }
     for (const ClipperLib::Path &p : solution) {
-        if (p.size() >= 3 && ClipperLib::Area(p) != 0.0)
+        if (p.size() >= 3 && ClipperLib::Area(p) != 0.0) {
             return 1;
+        }
     }
     return 0;
 }
@@ -403,15 +439,17 @@ GM_EXPORT int gm_intersect_pp(const sy_point *a, int64_t a_count, const sy_point
 // count <= 0 or bad arguments; -2 when the area centroid of a self-crossing
 // ring falls outside the 16-bit range (no wrapped value is handed out).
 GM_EXPORT int gm_centroid_p(sy_point *centroid, const sy_point *points, int64_t count) noexcept {
-    if (centroid == nullptr)
+    if (centroid == nullptr) {
         return kRefused;
+    }
     *centroid = sy_point{0, 0};
-    if (!ring_ok(points, count) || count == 0)
+    if (!ring_ok(points, count) || count == 0) {
         return kRefused;
+    }
     wide sx = 0;
     wide sy = 0;
     const wide twice = twice_area(points, count);
-    wide divisor;
+    wide divisor = 0;
     if (twice != 0) {
         sy_point prev = points[count - 1];
         for (int64_t i = 0; i < count; ++i) {
@@ -431,15 +469,17 @@ GM_EXPORT int gm_centroid_p(sy_point *centroid, const sy_point *points, int64_t 
     }
     const wide cx = divide_round(sx, divisor);
     const wide cy = divide_round(sy, divisor);
-    if (cx < INT16_MIN || cx > INT16_MAX || cy < INT16_MIN || cy > INT16_MAX)
+    if (cx < INT16_MIN || cx > INT16_MAX || cy < INT16_MIN || cy > INT16_MAX) {
         return -2;
+    }
     *centroid = sy_point{static_cast<int16_t>(cx), static_cast<int16_t>(cy)};
     return 0;
 }
 
 GM_EXPORT int gm_transform_offset(sy_point *points, int64_t count, const sy_point *offset) noexcept {
-    if (offset == nullptr || !ring_ok(points, count))
+    if (offset == nullptr || !ring_ok(points, count)) {
         return kRefused;
+    }
     const int32_t dx = offset->x;
     const int32_t dy = offset->y;
     for (int64_t i = 0; i < count; ++i) {
@@ -465,8 +505,9 @@ int16_t scale_one(int16_t v, int64_t f) {
 
 // Scales about the origin (0, 0).
 GM_EXPORT int gm_transform_scale(sy_point *points, int64_t count, const int64_t factors[2]) noexcept {
-    if (factors == nullptr || !ring_ok(points, count))
+    if (factors == nullptr || !ring_ok(points, count)) {
         return kRefused;
+    }
     const int64_t fx = factors[0];
     const int64_t fy = factors[1];
     for (int64_t i = 0; i < count; ++i) {

@@ -26,7 +26,7 @@ char step_code(int dx, int dy) noexcept {
 }
 
 int sign(int64_t v) noexcept {
-    return (v > 0) - (v < 0);
+    return static_cast<int>(v > 0) - static_cast<int>(v < 0);
 }
 
 // Portable: eight samples per step through one 64-bit word. Each byte lane
@@ -76,8 +76,10 @@ __attribute__((target("avx2"))) void lut_avx2(uint8_t *plane, std::ptrdiff_t str
                                               const uint8_t *t) noexcept {
     __m256i low[8], high[8], offset[7];
     for (int k = 0; k < 8; ++k) {
-        low[k] = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i *>(t + 16 * k)));
-        high[k] = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i *>(t + 128 + 16 * k)));
+        low[k] =
+            _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i *>(t + std::ptrdiff_t{16} * k)));
+        high[k] = _mm256_broadcastsi128_si256(
+            _mm_loadu_si128(reinterpret_cast<const __m128i *>(t + 128 + std::ptrdiff_t{16} * k)));
     }
     for (int k = 0; k < 7; ++k) {
         low[k] = _mm256_xor_si256(low[k], low[k + 1]);

@@ -35,19 +35,22 @@ namespace {
 // Sets *value (when there is one) and passes the result through, so every
 // refusal leaves the caller's pointer null rather than stale.
 int32_t hand_out(const void **value, const void *what, int32_t result) {
-    if (value != nullptr)
+    if (value != nullptr) {
         *value = what;
+    }
     return result;
 }
 
 } // namespace
 
 SCENE_EXPORT scene *scene_create(int32_t fraction_bits) noexcept {
-    if (fraction_bits < 0 || fraction_bits > 31)
+    if (fraction_bits < 0 || fraction_bits > 31) {
         return nullptr;
+    }
     scene *s = new (std::nothrow) scene;
-    if (s == nullptr)
+    if (s == nullptr) {
         return nullptr;
+    }
     s->fraction_bits = fraction_bits;
     s->first = nullptr;
     s->last = nullptr;
@@ -56,13 +59,15 @@ SCENE_EXPORT scene *scene_create(int32_t fraction_bits) noexcept {
 
 SCENE_EXPORT int32_t scene_add_object(scene *s, int32_t id, const sy_point *outline, int32_t count, int32_t motion_x,
                                       int32_t motion_y) noexcept {
-    if (s == nullptr || count < 0 || (count > 0 && outline == nullptr))
+    if (s == nullptr || count < 0 || (count > 0 && outline == nullptr)) {
         return -1;
+    }
     sy_point *copy = nullptr;
     if (count > 0) {
         copy = static_cast<sy_point *>(std::malloc(static_cast<size_t>(count) * sizeof(sy_point)));
-        if (copy == nullptr)
+        if (copy == nullptr) {
             return -1;
+        }
         std::memcpy(copy, outline, static_cast<size_t>(count) * sizeof(sy_point));
     }
     scene_object *o = new (std::nothrow) scene_object;
@@ -77,17 +82,19 @@ SCENE_EXPORT int32_t scene_add_object(scene *s, int32_t id, const sy_point *outl
     o->outline = copy;
     o->motion[0] = motion_x;
     o->motion[1] = motion_y;
-    if (s->last != nullptr)
+    if (s->last != nullptr) {
         s->last->next = o;
-    else
+    } else {
         s->first = o;
+    }
     s->last = o;
     return 0;
 }
 
 SCENE_EXPORT void scene_delete(scene *s) noexcept {
-    if (s == nullptr)
+    if (s == nullptr) {
         return;
+    }
     scene_object *o = s->first;
     while (o != nullptr) {
         scene_object *next = o->next;
@@ -99,25 +106,30 @@ SCENE_EXPORT void scene_delete(scene *s) noexcept {
 }
 
 SCENE_EXPORT int32_t scene_get_prop(const scene *s, int32_t property, const void **value) noexcept {
-    if (value == nullptr || s == nullptr)
+    if (value == nullptr || s == nullptr) {
         return hand_out(value, nullptr, -1);
-    if (property == SCENE_PROP_FRACTION_BITS)
+    }
+    if (property == SCENE_PROP_FRACTION_BITS) {
         return hand_out(value, &s->fraction_bits, 0);
+    }
     return hand_out(value, nullptr, -1);
 }
 
 // An object of another scene is not a place to go on from: null.
 SCENE_EXPORT const scene_object *scene_next_object(const scene *s, const scene_object *previous) noexcept {
-    if (s == nullptr)
+    if (s == nullptr) {
         return nullptr;
-    if (previous == nullptr)
+    }
+    if (previous == nullptr) {
         return s->first;
+    }
     return previous->owner == s ? previous->next : nullptr;
 }
 
 SCENE_EXPORT int32_t scene_get_obj_prop(const scene_object *object, int32_t property, const void **value) noexcept {
-    if (value == nullptr || object == nullptr)
+    if (value == nullptr || object == nullptr) {
         return hand_out(value, nullptr, -1);
+    }
     switch (property) {
     case SCENE_OBJ_PROP_OUTLINE:
         return hand_out(value, object->outline, object->count);
