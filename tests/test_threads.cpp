@@ -7,8 +7,11 @@
 // one random() stream is shared, and with noise the values would interleave.
 // Run under ThreadSanitizer by scripts/check-tsan.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <barrier>
+#include <csignal>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -152,10 +155,39 @@ Outcome run_job(int job, const sy_polygon *shared) {
     return out;
 }
 
+// Whether this process can start a thread at all. Under some user-mode
+// emulators (qemu-aarch64 7.2 here) creating a thread never returns, which
+// would hang the test until CTest's timeout; a child process tries first,
+// and the test is skipped when the child does not come back.
+bool threads_can_start() {
+    const pid_t child = fork();
+    if (child < 0) {
+        return true; // no probe possible; let the test itself show it
+    }
+    if (child == 0) {
+        std::thread probe([] {});
+        probe.join();
+        _exit(0);
+    }
+    for (int waited = 0; waited < 100; ++waited) {
+        int status = 0;
+        if (waitpid(child, &status, WNOHANG) == child) {
+            return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        }
+        usleep(100 * 1000);
+    }
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    return false;
+}
+
 constexpr int kThreads = 8;
 constexpr int kRounds = 20;
 
 TEST(Threads, ConcurrentJobsGiveTheirSingleThreadedResults) {
+    if (!threads_can_start()) {
+        GTEST_SKIP() << "no thread can be started in this process (an emulator that cannot create threads)";
+    }
     const sy_point shared_points[] = {{-20, 30}, {50, -10}, {90, 40}, {35, 80}};
     PolygonPtr shared(sy_polygon_create(shared_points, 4));
     sy_polygon_set_color(shared.get(), 0.6f, 0.3f, 0.2f);
