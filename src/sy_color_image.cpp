@@ -37,35 +37,67 @@ template <typename Byte> Byte *row_of(Byte *plane, int32_t stride, int32_t y) {
     return plane + static_cast<std::ptrdiff_t>(y) * stride;
 }
 
+} // namespace
+
+namespace sy_color_detail {
+
 // The row loops do eight pixels at a time in 16-bit lanes and the rest of
 // the row one by one, with results equal to the exported pixel functions.
-void rgb2yc_row(uint8_t *y, uint8_t *cb, uint8_t *cr, const uint8_t *r, const uint8_t *g, const uint8_t *b,
-                int32_t width) {
-    using sy_color_detail::lanes::kPixels;
+void rgb2yc_row_lanes(uint8_t *y, uint8_t *cb, uint8_t *cr, const uint8_t *r, const uint8_t *g, const uint8_t *b,
+                      int32_t width) {
     int32_t x = 0;
-    for (; x + kPixels <= width; x += kPixels) {
-        sy_color_detail::lanes::rgb2yc(r + x, g + x, b + x, y + x, cb + x, cr + x);
+    for (; x + lanes::kPixels <= width; x += lanes::kPixels) {
+        lanes::rgb2yc(r + x, g + x, b + x, y + x, cb + x, cr + x);
     }
     for (; x < width; ++x) {
-        sy_color_detail::rgb2yc(r[x], g[x], b[x], y[x], cb[x], cr[x]);
+        rgb2yc(r[x], g[x], b[x], y[x], cb[x], cr[x]);
     }
 }
 
-void yc2rgb_row(uint8_t *r, uint8_t *g, uint8_t *b, const uint8_t *y, const uint8_t *cb, const uint8_t *cr,
-                int32_t width) {
-    using sy_color_detail::lanes::kPixels;
+void yc2rgb_row_lanes(uint8_t *r, uint8_t *g, uint8_t *b, const uint8_t *y, const uint8_t *cb, const uint8_t *cr,
+                      int32_t width) {
     int32_t x = 0;
-    for (; x + kPixels <= width; x += kPixels) {
-        sy_color_detail::lanes::yc2rgb(y + x, cb + x, cr + x, r + x, g + x, b + x);
+    for (; x + lanes::kPixels <= width; x += lanes::kPixels) {
+        lanes::yc2rgb(y + x, cb + x, cr + x, r + x, g + x, b + x);
     }
     // 8-bit inputs keep every sum well inside int32.
     for (; x < width; ++x) {
-        sy_color_detail::yc2rgb<int32_t>(y[x], cb[x], cr[x], r[x], g[x], b[x]);
+        yc2rgb<int32_t>(y[x], cb[x], cr[x], r[x], g[x], b[x]);
     }
 }
 
-using RowConversion = void (*)(uint8_t *, uint8_t *, uint8_t *, const uint8_t *, const uint8_t *, const uint8_t *,
-                               int32_t);
+namespace {
+
+constexpr RowKernels kRowKernels[] = {
+    {"lanes", rgb2yc_row_lanes, yc2rgb_row_lanes},
+#if defined(__x86_64__)
+    {"avx2", rgb2yc_row_avx2, yc2rgb_row_avx2},
+#endif
+};
+
+int32_t count_runnable() {
+#if defined(__x86_64__)
+    // GCC's and Clang's check also asks the OS whether it saves the 256-bit
+    // registers, so a CPU with AVX2 under an OS without it gets the lanes.
+    return __builtin_cpu_supports("avx2") ? 2 : 1;
+#else
+    return 1;
+#endif
+}
+
+} // namespace
+
+RowKernelList runnable_row_kernels() {
+    // A thread-safe one-time choice; the CPU cannot change under a process.
+    static const int32_t count = count_runnable();
+    return {kRowKernels, count};
+}
+
+} // namespace sy_color_detail
+
+namespace {
+
+using sy_color_detail::RowConversion;
 
 // A new image of result_format made from the three planes of a source of
 // source_format, row by row; null for a null source, another format, a
@@ -116,11 +148,13 @@ ox_image *convert_three_planes(const ox_image *source, int32_t source_format, in
 } // namespace
 
 SY_EXPORT ox_image *sy_color_rgb2yc(const ox_image *image) noexcept {
-    return convert_three_planes(image, IMAGE_FORMAT_RGB, IMAGE_FORMAT_YC, rgb2yc_row);
+    const sy_color_detail::RowKernelList list = sy_color_detail::runnable_row_kernels();
+    return convert_three_planes(image, IMAGE_FORMAT_RGB, IMAGE_FORMAT_YC, list.kernels[list.count - 1].rgb2yc);
 }
 
 SY_EXPORT ox_image *sy_color_yc2rgb(const ox_image *image) noexcept {
-    return convert_three_planes(image, IMAGE_FORMAT_YC, IMAGE_FORMAT_RGB, yc2rgb_row);
+    const sy_color_detail::RowKernelList list = sy_color_detail::runnable_row_kernels();
+    return convert_three_planes(image, IMAGE_FORMAT_YC, IMAGE_FORMAT_RGB, list.kernels[list.count - 1].yc2rgb);
 }
 
 SY_EXPORT ox_image *sy_color_field2rgb(const ox_image *image) noexcept {

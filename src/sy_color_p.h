@@ -84,13 +84,15 @@ inline i16x8 limit_byte(i16x8 v) {
 // 128 + T(128 - d), limited to 255, for a weighted sum d in -32640..32640
 // (43 R + 85 G - 128 B for Cb, 107 G + 21 B - 128 R for Cr). 128 - d itself
 // can reach 32768, just outside int16, but e = d - 128 cannot leave it, and
-// T(128 - d) = T(-e) = -T(e) with T(e) = (e + (e < 0 ? 255 : 0)) >> 8. Only
-// e = -32768 (pure blue, pure red) gives 128 - T(e) = 256, stored as 255;
-// taking e as -32767 there gives T(e) = -127 and so 255 directly.
+// T(128 - d) = T(-e) = -T(e) with T(e) = (e + (e < 0 ? 255 : 0)) >> 8. The
+// bracket is d + 127 where d < 128 and d - 128 elsewhere, which is d plus
+// the comparison mask (-1 or 0) with its low seven bits flipped. Only pure
+// blue and pure red reach 256, stored as 255.
 inline i16x8 colour_difference(i16x8 d) {
-    i16x8 e = d - 128;
-    e -= e == INT16_MIN; // a true comparison is -1 in every bit
-    return 128 - ((e + ((e >> 15) & 255)) >> 8);
+    const i16x8 below = d < 128; // a true comparison is -1 in every bit
+    const i16x8 c = 128 - ((d + (below ^ -128)) >> 8);
+    const i16x8 top = i16x8{} + 255;
+    return c < top ? c : top;
 }
 
 inline void rgb2yc(const uint8_t *r, const uint8_t *g, const uint8_t *b, uint8_t *y, uint8_t *cb, uint8_t *cr) {
@@ -118,5 +120,41 @@ inline void yc2rgb(const uint8_t *y, const uint8_t *cb, const uint8_t *cr, uint8
 }
 
 } // namespace lanes
+
+// One row of an image conversion: width pixels from three source planes to
+// three result planes (outputs first, as in the pixel functions). The result
+// rows must not overlap the source rows.
+using RowConversion = void (*)(uint8_t *, uint8_t *, uint8_t *, const uint8_t *, const uint8_t *, const uint8_t *,
+                               int32_t);
+
+struct RowKernels {
+    const char *name;
+    RowConversion rgb2yc;
+    RowConversion yc2rgb;
+};
+
+// The 16-bit-lane rows that every target runs (sy_color_image.cpp).
+void rgb2yc_row_lanes(uint8_t *y, uint8_t *cb, uint8_t *cr, const uint8_t *r, const uint8_t *g, const uint8_t *b,
+                      int32_t width);
+void yc2rgb_row_lanes(uint8_t *r, uint8_t *g, uint8_t *b, const uint8_t *y, const uint8_t *cb, const uint8_t *cr,
+                      int32_t width);
+
+#if defined(__x86_64__)
+// 32 pixels a step in 256-bit registers (sy_color_avx2.cpp), for CPUs with
+// AVX2 only; the rest of a row goes through the lanes above.
+void rgb2yc_row_avx2(uint8_t *y, uint8_t *cb, uint8_t *cr, const uint8_t *r, const uint8_t *g, const uint8_t *b,
+                     int32_t width);
+void yc2rgb_row_avx2(uint8_t *r, uint8_t *g, uint8_t *b, const uint8_t *y, const uint8_t *cb, const uint8_t *cr,
+                     int32_t width);
+#endif
+
+// Every set of row kernels this CPU can run, the portable one first and the
+// fastest last; the image conversions take the last. Decided once, on first
+// use, from the CPU's features.
+struct RowKernelList {
+    const RowKernels *kernels;
+    int32_t count;
+};
+RowKernelList runnable_row_kernels();
 
 } // namespace sy_color_detail

@@ -1,0 +1,152 @@
+// Every row kernel of the image colour conversions that this CPU can run
+// (the portable 16-bit lanes everywhere, AVX2 on x86-64 CPUs that have it)
+// against the exported pixel functions: all 2^24 inputs of both directions,
+// and rows of every length around the kernels' step sizes, at odd offsets,
+// with the bytes beyond the row left alone.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "sy_color.h"
+#include "sy_color_p.h"
+
+namespace {
+
+using sy_color_detail::RowConversion;
+using sy_color_detail::RowKernelList;
+using sy_color_detail::RowKernels;
+
+using Pixel = void (*)(const uint8_t in[3], uint8_t out[3]);
+
+void rgb2yc_pixel(const uint8_t in[3], uint8_t out[3]) {
+    sy_color_pixel_rgb2yc(&out[0], &out[1], &out[2], in[0], in[1], in[2]);
+}
+
+void yc2rgb_pixel(const uint8_t in[3], uint8_t out[3]) {
+    sy_color_pixel_yc2rgb(&out[0], &out[1], &out[2], in[0], in[1], in[2]);
+}
+
+struct Direction {
+    const char *name;
+    RowConversion RowKernels::*row;
+    Pixel pixel;
+};
+
+constexpr Direction kDirections[] = {
+    {"rgb2yc", &RowKernels::rgb2yc, rgb2yc_pixel},
+    {"yc2rgb", &RowKernels::yc2rgb, yc2rgb_pixel},
+};
+
+std::vector<RowKernels> runnable() {
+    const RowKernelList list = sy_color_detail::runnable_row_kernels();
+    return {list.kernels, list.kernels + list.count};
+}
+
+void run(const RowKernels &k, const Direction &d, std::array<std::vector<uint8_t>, 3> &out,
+         const std::array<std::vector<uint8_t>, 3> &in, std::size_t offset, int32_t width) {
+    (k.*d.row)(out[0].data() + offset, out[1].data() + offset, out[2].data() + offset, in[0].data() + offset,
+               in[1].data() + offset, in[2].data() + offset, width);
+}
+
+TEST(ColorKernels, TheFastestKernelThisCpuRunsIsTheOneChosen) {
+    const std::vector<RowKernels> kernels = runnable();
+    ASSERT_FALSE(kernels.empty());
+    EXPECT_EQ(std::string(kernels.front().name), "lanes");
+#if defined(__x86_64__)
+    const bool avx2 = __builtin_cpu_supports("avx2");
+    ASSERT_EQ(kernels.size(), avx2 ? 2u : 1u);
+    if (avx2) {
+        EXPECT_EQ(std::string(kernels.back().name), "avx2");
+    }
+#else
+    EXPECT_EQ(kernels.size(), 1u);
+#endif
+}
+
+TEST(ColorKernels, EveryKernelGivesThePixelFunctionsBytesForAllInputs) {
+    // Row k holds the 4096 triples (k >> 4, (k & 15) << 4 | x >> 8, x & 255)
+    // for x in 0..4095, so the 4096 rows cover all 2^24 triples; each row is
+    // converted whole, so every position within a step meets every value.
+    constexpr int32_t kRow = 4096;
+    const std::vector<RowKernels> kernels = runnable();
+    for (const Direction &d : kDirections) {
+        std::array<std::vector<uint8_t>, 3> in, expected, out;
+        for (int32_t p = 0; p < 3; ++p) {
+            in[p].resize(kRow);
+            expected[p].resize(kRow);
+            out[p].resize(kRow);
+        }
+        std::vector<int64_t> mismatches(kernels.size(), 0);
+        for (uint32_t row = 0; row < kRow; ++row) {
+            for (uint32_t x = 0; x < kRow; ++x) {
+                const uint32_t triple = row * kRow + x;
+                uint8_t source[3], result[3];
+                for (int32_t p = 0; p < 3; ++p) {
+                    source[p] = static_cast<uint8_t>(triple >> (16 - 8 * p));
+                    in[p][x] = source[p];
+                }
+                d.pixel(source, result);
+                for (int32_t p = 0; p < 3; ++p) {
+                    expected[p][x] = result[p];
+                }
+            }
+            for (std::size_t k = 0; k < kernels.size(); ++k) {
+                run(kernels[k], d, out, in, 0, kRow);
+                for (int32_t p = 0; p < 3; ++p) {
+                    for (int32_t x = 0; x < kRow; ++x) {
+                        mismatches[k] += out[p][x] != expected[p][x];
+                    }
+                }
+            }
+        }
+        for (std::size_t k = 0; k < kernels.size(); ++k) {
+            EXPECT_EQ(mismatches[k], 0) << d.name << " through " << kernels[k].name;
+        }
+    }
+}
+
+TEST(ColorKernels, RowsOfAnyLengthAndOffsetStopAtTheirEnd) {
+    // Lengths past two AVX2 steps, so every tail (lanes and single pixels)
+    // is met; offsets that leave the rows unaligned.
+    constexpr int32_t kLongest = 100;
+    constexpr uint8_t kGuard = 0xA5;
+    const std::vector<RowKernels> kernels = runnable();
+    for (const Direction &d : kDirections) {
+        for (const RowKernels &k : kernels) {
+            for (std::size_t offset : {0u, 1u, 7u}) {
+                for (int32_t width = 0; width <= kLongest; ++width) {
+                    const std::size_t size = offset + kLongest + 1;
+                    std::array<std::vector<uint8_t>, 3> in, out;
+                    for (int32_t p = 0; p < 3; ++p) {
+                        in[p].resize(size);
+                        out[p].assign(size, kGuard);
+                        for (std::size_t i = 0; i < size; ++i) {
+                            in[p][i] = static_cast<uint8_t>(i * (37 + 54 * static_cast<std::size_t>(p)) + 11 * width);
+                        }
+                    }
+                    run(k, d, out, in, offset, width);
+                    int32_t wrong = 0, touched = 0;
+                    for (std::size_t i = 0; i < size; ++i) {
+                        const bool inside = i >= offset && i < offset + static_cast<std::size_t>(width);
+                        uint8_t source[3] = {in[0][i], in[1][i], in[2][i]}, expected[3];
+                        d.pixel(source, expected);
+                        for (int32_t p = 0; p < 3; ++p) {
+                            if (inside) {
+                                wrong += out[p][i] != expected[p];
+                            } else {
+                                touched += out[p][i] != kGuard;
+                            }
+                        }
+                    }
+                    EXPECT_EQ(wrong, 0) << d.name << " through " << k.name << ", width " << width << " at " << offset;
+                    EXPECT_EQ(touched, 0) << d.name << " through " << k.name << ", width " << width << " at " << offset;
+                }
+            }
+        }
+    }
+}
+
+} // namespace
