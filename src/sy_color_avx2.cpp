@@ -51,8 +51,11 @@ SY_AVX2 inline __m256i pair(int32_t first, int32_t second) {
         static_cast<int32_t>(static_cast<uint8_t>(first) | (static_cast<uint32_t>(static_cast<uint8_t>(second)) << 8)));
 }
 
-// 128 + T(128 - d) for d in -32640..32640, as colour_difference in the
-// lanes; the limit of 256 to 255 is left to the pack.
+// 128 + T(128 - d) for d in -32640..32640, as in the lanes: with
+// e = d - 128, T(128 - d) = -T(e) and T(e) = (e + (e < 0 ? 255 : 0)) >> 8.
+// The bracket is d + 127 where d < 128 and d - 128 elsewhere: d plus the
+// comparison mask (-1 or 0) with its low seven bits flipped. Pure blue and
+// pure red give 256, which the pack stores as 255.
 SY_AVX2 inline __m256i colour_difference(__m256i d) {
     const __m256i below = _mm256_cmpgt_epi16(words(128), d);
     const __m256i bracket = _mm256_add_epi16(d, _mm256_xor_si256(below, words(-128)));

@@ -84,15 +84,13 @@ inline i16x8 limit_byte(i16x8 v) {
 // 128 + T(128 - d), limited to 255, for a weighted sum d in -32640..32640
 // (43 R + 85 G - 128 B for Cb, 107 G + 21 B - 128 R for Cr). 128 - d itself
 // can reach 32768, just outside int16, but e = d - 128 cannot leave it, and
-// T(128 - d) = T(-e) = -T(e) with T(e) = (e + (e < 0 ? 255 : 0)) >> 8. The
-// bracket is d + 127 where d < 128 and d - 128 elsewhere, which is d plus
-// the comparison mask (-1 or 0) with its low seven bits flipped. Only pure
-// blue and pure red reach 256, stored as 255.
+// T(128 - d) = T(-e) = -T(e) with T(e) = (e + (e < 0 ? 255 : 0)) >> 8. Only
+// e = -32768 (pure blue, pure red) gives 128 - T(e) = 256, stored as 255;
+// taking e as -32767 there gives T(e) = -127 and so 255 directly.
 inline i16x8 colour_difference(i16x8 d) {
-    const i16x8 below = d < 128; // a true comparison is -1 in every bit
-    const i16x8 c = 128 - ((d + (below ^ -128)) >> 8);
-    const i16x8 top = i16x8{} + 255;
-    return c < top ? c : top;
+    i16x8 e = d - 128;
+    e -= e == INT16_MIN; // a true comparison is -1 in every bit
+    return 128 - ((e + ((e >> 15) & 255)) >> 8);
 }
 
 inline void rgb2yc(const uint8_t *r, const uint8_t *g, const uint8_t *b, uint8_t *y, uint8_t *cb, uint8_t *cr) {
