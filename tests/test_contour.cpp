@@ -137,6 +137,10 @@ struct OutlineCase {
     float noise;
 };
 
+// Named in test output by its case name (GoogleTest would otherwise dump the
+// struct's bytes, padding included).
+void PrintTo(const OutlineCase &c, std::ostream *os) { *os << c.name; }
+
 class Outline : public testing::TestWithParam<OutlineCase> {};
 
 // 12x9 image. Every case is compared write for write with the model, and the
