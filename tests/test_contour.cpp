@@ -139,7 +139,9 @@ struct OutlineCase {
 
 // Named in test output by its case name (GoogleTest would otherwise dump the
 // struct's bytes, padding included).
-void PrintTo(const OutlineCase &c, std::ostream *os) { *os << c.name; }
+void PrintTo(const OutlineCase &c, std::ostream *os) {
+    *os << c.name;
+}
 
 class Outline : public testing::TestWithParam<OutlineCase> {};
 
