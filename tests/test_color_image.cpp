@@ -4,7 +4,6 @@
 // the tests see the creation block the library hands over, can count the
 // images made and released, can make creation fail, and can give a source
 // planes with strides of their own.
-#include <dlfcn.h>
 
 #include <algorithm>
 #include <array>
@@ -15,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "image_fixture.h"
+#include "interpose.h"
 #include "platform/vision.h"
 #include "sy_color.h"
 
@@ -37,21 +37,13 @@ struct Watch {
 };
 Watch watch;
 
-template <typename Fn> Fn next_symbol(const char *name) {
-    void *symbol = dlsym(RTLD_NEXT, name);
-    if (symbol == nullptr) {
-        std::abort();
-    }
-    return reinterpret_cast<Fn>(symbol);
-}
-
 } // namespace
 
 extern "C" __attribute__((visibility("default"))) ox_image *ox_image_create(int64_t time, int32_t format, int32_t flags,
                                                                             int32_t width, int32_t height,
                                                                             const int32_t *block) noexcept {
     using Fn = ox_image *(*)(int64_t, int32_t, int32_t, int32_t, int32_t, const int32_t *);
-    static const Fn real = next_symbol<Fn>("ox_image_create");
+    static const Fn real = sytest::next_definition<Fn>("ox_image_create");
     watch.time = time;
     watch.format = format;
     watch.flags = flags;
@@ -69,7 +61,7 @@ extern "C" __attribute__((visibility("default"))) ox_image *ox_image_create(int6
 
 extern "C" __attribute__((visibility("default"))) void ox_image_delete(ox_image *image) noexcept {
     using Fn = void (*)(ox_image *);
-    static const Fn real = next_symbol<Fn>("ox_image_delete");
+    static const Fn real = sytest::next_definition<Fn>("ox_image_delete");
     watch.released += image != nullptr;
     real(image);
 }
@@ -77,7 +69,7 @@ extern "C" __attribute__((visibility("default"))) void ox_image_delete(ox_image 
 extern "C" __attribute__((visibility("default"))) const uint8_t *
 ox_image_read_pixels_c(const ox_image *image, int32_t plane, int32_t *stride) noexcept {
     using Fn = const uint8_t *(*)(const ox_image *, int32_t, int32_t *);
-    static const Fn real = next_symbol<Fn>("ox_image_read_pixels_c");
+    static const Fn real = sytest::next_definition<Fn>("ox_image_read_pixels_c");
     if (image != nullptr && image == watch.fake_source && plane >= 0 && plane < 3) {
         *stride = watch.fake_stride[plane];
         return watch.fake_plane[plane];

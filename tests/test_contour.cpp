@@ -2,7 +2,6 @@
 // interposing the image library's pixel call, and compared with an
 // independent walk of the raster library's chains fed by a private copy of
 // the seeded stream.
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,6 +13,7 @@
 #include <vector>
 
 #include "image_fixture.h"
+#include "interpose.h"
 #include "platform/lumo.h"
 #include "platform/vision.h"
 #include "reference_noise.h"
@@ -35,10 +35,6 @@ const ox_image *g_size_image = nullptr;
 int32_t g_width = 0;
 int32_t g_height = 0;
 
-template <class Fn> Fn next_definition(const char *name) {
-    return reinterpret_cast<Fn>(dlsym(RTLD_NEXT, name));
-}
-
 struct Recording {
     Recording() {
         g_writes.clear();
@@ -54,7 +50,7 @@ struct Recording {
 extern "C" __attribute__((visibility("default"))) int32_t
 ox_image_set_pixel_c(ox_image *image, int32_t plane, int32_t x, int32_t y, int32_t value) PLATFORM_NOEXCEPT {
     using Fn = int32_t (*)(ox_image *, int32_t, int32_t, int32_t, int32_t);
-    static const Fn next = next_definition<Fn>("ox_image_set_pixel_c");
+    static const Fn next = sytest::next_definition<Fn>("ox_image_set_pixel_c");
     if (g_recording) {
         g_writes.push_back({plane, x, y, value});
     }
@@ -63,13 +59,13 @@ ox_image_set_pixel_c(ox_image *image, int32_t plane, int32_t x, int32_t y, int32
 
 extern "C" __attribute__((visibility("default"))) int32_t ox_image_get_height(const ox_image *image) PLATFORM_NOEXCEPT {
     using Fn = int32_t (*)(const ox_image *);
-    static const Fn next = next_definition<Fn>("ox_image_get_height");
+    static const Fn next = sytest::next_definition<Fn>("ox_image_get_height");
     return image != nullptr && image == g_size_image ? g_height : next(image);
 }
 
 extern "C" __attribute__((visibility("default"))) int32_t ox_image_get_width(const ox_image *image) PLATFORM_NOEXCEPT {
     using Fn = int32_t (*)(const ox_image *);
-    static const Fn next = next_definition<Fn>("ox_image_get_width");
+    static const Fn next = sytest::next_definition<Fn>("ox_image_get_width");
     return image != nullptr && image == g_size_image ? g_width : next(image);
 }
 

@@ -3,7 +3,6 @@
 // sees the exact Q16 value of every write (an 8-bit plane would quantise it),
 // every background read and every inside test, and compares them with an
 // independent model of the draw fed by a private copy of the seeded stream.
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,6 +15,7 @@
 #include <vector>
 
 #include "image_fixture.h"
+#include "interpose.h"
 #include "platform/geometry.h"
 #include "platform/vision.h"
 #include "reference_noise.h"
@@ -40,10 +40,6 @@ bool g_odd_inside = false;              // answer 2 instead of 1 at odd columns,
 const ox_image *g_size_image = nullptr; // the image whose size is overridden
 int32_t g_width = 0;
 int32_t g_height = 0;
-
-template <class Fn> Fn next_definition(const char *name) {
-    return reinterpret_cast<Fn>(dlsym(RTLD_NEXT, name));
-}
 
 // Records every access while alive.
 struct Recording {
@@ -76,7 +72,7 @@ struct SizeOverride {
 extern "C" __attribute__((visibility("default"))) int32_t
 ox_image_set_pixel_c(ox_image *image, int32_t plane, int32_t x, int32_t y, int32_t value) PLATFORM_NOEXCEPT {
     using Fn = int32_t (*)(ox_image *, int32_t, int32_t, int32_t, int32_t);
-    static const Fn next = next_definition<Fn>("ox_image_set_pixel_c");
+    static const Fn next = sytest::next_definition<Fn>("ox_image_set_pixel_c");
     if (g_recording) {
         g_writes.push_back({plane, x, y, value});
     }
@@ -86,7 +82,7 @@ ox_image_set_pixel_c(ox_image *image, int32_t plane, int32_t x, int32_t y, int32
 extern "C" __attribute__((visibility("default"))) int32_t ox_image_get_pixel_c(const ox_image *image, int32_t plane,
                                                                                int32_t x, int32_t y) PLATFORM_NOEXCEPT {
     using Fn = int32_t (*)(const ox_image *, int32_t, int32_t, int32_t);
-    static const Fn next = next_definition<Fn>("ox_image_get_pixel_c");
+    static const Fn next = sytest::next_definition<Fn>("ox_image_get_pixel_c");
     if (g_recording) {
         g_reads.push_back({plane, x, y, 0});
     }
@@ -95,20 +91,20 @@ extern "C" __attribute__((visibility("default"))) int32_t ox_image_get_pixel_c(c
 
 extern "C" __attribute__((visibility("default"))) int32_t ox_image_get_width(const ox_image *image) PLATFORM_NOEXCEPT {
     using Fn = int32_t (*)(const ox_image *);
-    static const Fn next = next_definition<Fn>("ox_image_get_width");
+    static const Fn next = sytest::next_definition<Fn>("ox_image_get_width");
     return image != nullptr && image == g_size_image ? g_width : next(image);
 }
 
 extern "C" __attribute__((visibility("default"))) int32_t ox_image_get_height(const ox_image *image) PLATFORM_NOEXCEPT {
     using Fn = int32_t (*)(const ox_image *);
-    static const Fn next = next_definition<Fn>("ox_image_get_height");
+    static const Fn next = sytest::next_definition<Fn>("ox_image_get_height");
     return image != nullptr && image == g_size_image ? g_height : next(image);
 }
 
 extern "C" __attribute__((visibility("default"))) int gm_inside_p(const sy_point *point, const sy_point *points,
                                                                   int64_t count) PLATFORM_NOEXCEPT {
     using Fn = int (*)(const sy_point *, const sy_point *, int64_t);
-    static const Fn next = next_definition<Fn>("gm_inside_p");
+    static const Fn next = sytest::next_definition<Fn>("gm_inside_p");
     int inside = next(point, points, count);
     if (g_odd_inside) {
         inside = inside == 1 ? (point->x % 2 != 0 ? 2 : 1) : -1;

@@ -2,8 +2,6 @@
 // placing, moving and scaling.
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
-
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -17,6 +15,7 @@
 #include "sy_polygon.h"
 // The API has no vertex getter; the tests read the ring through the record's
 // layout, which the library and its internal header share.
+#include "interpose.h"
 #include "sy_polygon_p.h"
 
 namespace {
@@ -27,10 +26,6 @@ using Ring = std::vector<std::pair<int, int>>;
 // The test program exports its symbols, so these definitions take the place
 // of the geometry library's for libsypolygon; each records or overrides what
 // a test asks for and otherwise forwards to the real function.
-
-template <class Fn> Fn real(const char *name) {
-    return reinterpret_cast<Fn>(dlsym(RTLD_NEXT, name));
-}
 
 std::vector<std::pair<int, int>> g_offsets; // every offset applied, in order
 std::vector<std::pair<int64_t, int64_t>> g_scales;
@@ -59,14 +54,16 @@ extern "C" {
 __attribute__((visibility("default"))) int gm_transform_offset(sy_point *points, int64_t count,
                                                                const sy_point *offset) noexcept {
     g_offsets.emplace_back(offset->x, offset->y);
-    static const auto next = real<int (*)(sy_point *, int64_t, const sy_point *)>("gm_transform_offset");
+    static const auto next =
+        sytest::next_definition<int (*)(sy_point *, int64_t, const sy_point *)>("gm_transform_offset");
     return next(points, count, offset);
 }
 
 __attribute__((visibility("default"))) int gm_transform_scale(sy_point *points, int64_t count,
                                                               const int64_t factors[2]) noexcept {
     g_scales.emplace_back(factors[0], factors[1]);
-    static const auto next = real<int (*)(sy_point *, int64_t, const int64_t *)>("gm_transform_scale");
+    static const auto next =
+        sytest::next_definition<int (*)(sy_point *, int64_t, const int64_t *)>("gm_transform_scale");
     return next(points, count, factors);
 }
 
@@ -75,7 +72,7 @@ __attribute__((visibility("default"))) int gm_area_p(int64_t *area, const sy_poi
         *area = *g_area_override;
         return 0;
     }
-    static const auto next = real<int (*)(int64_t *, const sy_point *, int64_t)>("gm_area_p");
+    static const auto next = sytest::next_definition<int (*)(int64_t *, const sy_point *, int64_t)>("gm_area_p");
     return next(area, points, count);
 }
 
@@ -101,9 +98,8 @@ __attribute__((visibility("default"))) int gm_clip_pp(sy_point ***pieces, int64_
         }
         return 0;
     }
-    static const auto next =
-        real<int (*)(sy_point ***, int64_t **, int64_t *, const sy_point *, int64_t, const sy_point *, int64_t, int)>(
-            "gm_clip_pp");
+    static const auto next = sytest::next_definition<int (*)(sy_point ***, int64_t **, int64_t *, const sy_point *,
+                                                             int64_t, const sy_point *, int64_t, int)>("gm_clip_pp");
     return next(pieces, counts, piece_count, a, a_count, b, b_count, mode);
 }
 

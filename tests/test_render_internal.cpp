@@ -1,7 +1,6 @@
 // The renderers' internal routines: the edge blend, the Q16 rounding and one
 // outline segment, the last with the raster library interposed so that the
 // test can hand it chains the real rasteriser never makes.
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,6 +15,7 @@
 #include <vector>
 
 #include "image_fixture.h"
+#include "interpose.h"
 #include "platform/lumo.h"
 #include "platform/vision.h"
 #include "sy_render_p.h"
@@ -43,16 +43,12 @@ int32_t g_chain_result = 0;
 // to another of its functions keeps it among the libraries loaded.
 __attribute__((used)) const void *const keep_liblumo = reinterpret_cast<const void *>(&lumo_pixop_copy_u8);
 
-template <class Fn> Fn next_definition(const char *name) {
-    return reinterpret_cast<Fn>(dlsym(RTLD_NEXT, name));
-}
-
 } // namespace
 
 extern "C" __attribute__((visibility("default"))) int32_t
 ox_image_set_pixel_c(ox_image *image, int32_t plane, int32_t x, int32_t y, int32_t value) PLATFORM_NOEXCEPT {
     using Fn = int32_t (*)(ox_image *, int32_t, int32_t, int32_t, int32_t);
-    static const Fn next = next_definition<Fn>("ox_image_set_pixel_c");
+    static const Fn next = sytest::next_definition<Fn>("ox_image_set_pixel_c");
     if (g_recording) {
         g_writes.push_back({plane, x, y, value});
     }
@@ -62,7 +58,7 @@ ox_image_set_pixel_c(ox_image *image, int32_t plane, int32_t x, int32_t y, int32
 extern "C" __attribute__((visibility("default"))) int32_t
 lumo_rasterize_8conn(char *chain, int32_t x0, int32_t y0, int32_t x1, int32_t y1) PLATFORM_NOEXCEPT {
     using Fn = int32_t (*)(char *, int32_t, int32_t, int32_t, int32_t);
-    static const Fn next = next_definition<Fn>("lumo_rasterize_8conn");
+    static const Fn next = sytest::next_definition<Fn>("lumo_rasterize_8conn");
     if (!g_inject) {
         return next(chain, x0, y0, x1, y1);
     }

@@ -3,7 +3,6 @@
 // the exact arguments of each report can be checked; the backtrace call, the
 // image library's copy and creation, and the C library's clock and time text
 // are interposed to count calls or to make them fail on demand.
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -23,6 +22,7 @@
 #include <vector>
 
 #include "image_fixture.h"
+#include "interpose.h"
 #include "platform/logger.h"
 #include "platform/vision.h"
 #include "sy_color.h"
@@ -69,10 +69,6 @@ std::string formatted(const char *format, ...) {
     return message;
 }
 
-template <class Fn> Fn next_definition(const char *name) {
-    return reinterpret_cast<Fn>(dlsym(RTLD_NEXT, name));
-}
-
 } // namespace
 
 // Counted, not forwarded: a backtrace on standard error says nothing a test
@@ -84,7 +80,7 @@ extern "C" __attribute__((visibility("default"))) void logger_backtrace_stderr(i
 extern "C" __attribute__((visibility("default"))) ox_image *ox_image_copy(const ox_image *image, int32_t flags,
                                                                           void *reserved) PLATFORM_NOEXCEPT {
     using Fn = ox_image *(*)(const ox_image *, int32_t, void *);
-    static const Fn next = next_definition<Fn>("ox_image_copy");
+    static const Fn next = sytest::next_definition<Fn>("ox_image_copy");
     return g_fail_copy ? nullptr : next(image, flags, reserved);
 }
 
@@ -92,13 +88,13 @@ extern "C" __attribute__((visibility("default"))) ox_image *ox_image_create(int6
                                                                             int32_t width, int32_t height,
                                                                             const int32_t *block) PLATFORM_NOEXCEPT {
     using Fn = ox_image *(*)(int64_t, int32_t, int32_t, int32_t, int32_t, const int32_t *);
-    static const Fn next = next_definition<Fn>("ox_image_create");
+    static const Fn next = sytest::next_definition<Fn>("ox_image_create");
     return g_fail_create ? nullptr : next(time, format, flags, width, height, block);
 }
 
 extern "C" __attribute__((visibility("default"))) std::time_t time(std::time_t *out) noexcept {
     using Fn = std::time_t (*)(std::time_t *);
-    static const Fn next = next_definition<Fn>("time");
+    static const Fn next = sytest::next_definition<Fn>("time");
     if (!g_fixed_clock) {
         return next(out);
     }
@@ -110,7 +106,7 @@ extern "C" __attribute__((visibility("default"))) std::time_t time(std::time_t *
 
 extern "C" __attribute__((visibility("default"))) char *ctime_r(const std::time_t *when, char *buffer) noexcept {
     using Fn = char *(*)(const std::time_t *, char *);
-    static const Fn next = next_definition<Fn>("ctime_r");
+    static const Fn next = sytest::next_definition<Fn>("ctime_r");
     return g_fail_ctime ? nullptr : next(when, buffer);
 }
 

@@ -1,7 +1,6 @@
 // Scene points to pixels, and the scene overlay watched call by call: the
 // scene, geometry and image calls it makes are interposed and recorded, and
 // every segment it draws is seen at the raster library's line call.
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -17,6 +16,7 @@
 #include <vector>
 
 #include "image_fixture.h"
+#include "interpose.h"
 #include "platform/geometry.h"
 #include "platform/logger.h"
 #include "platform/lumo.h"
@@ -58,17 +58,13 @@ void record(const std::string &call) {
     }
 }
 
-template <class Fn> Fn next_definition(const char *name) {
-    return reinterpret_cast<Fn>(dlsym(RTLD_NEXT, name));
-}
-
 } // namespace
 
 #define INTERPOSED extern "C" __attribute__((visibility("default")))
 
 INTERPOSED int32_t lumo_rasterize_8conn(char *chain, int32_t x0, int32_t y0, int32_t x1, int32_t y1) PLATFORM_NOEXCEPT {
     using Fn = int32_t (*)(char *, int32_t, int32_t, int32_t, int32_t);
-    static const Fn next = next_definition<Fn>("lumo_rasterize_8conn");
+    static const Fn next = sytest::next_definition<Fn>("lumo_rasterize_8conn");
     if (g_recording) {
         g_segments.push_back({x0, y0, x1, y1});
     }
@@ -79,7 +75,7 @@ INTERPOSED int32_t lumo_rasterize_8conn(char *chain, int32_t x0, int32_t y0, int
 INTERPOSED int32_t ox_image_set_pixel_c(ox_image *image, int32_t plane, int32_t x, int32_t y,
                                         int32_t value) PLATFORM_NOEXCEPT {
     using Fn = int32_t (*)(ox_image *, int32_t, int32_t, int32_t, int32_t);
-    static const Fn next = next_definition<Fn>("ox_image_set_pixel_c");
+    static const Fn next = sytest::next_definition<Fn>("ox_image_set_pixel_c");
     if (g_recording) {
         g_writes.push_back({plane, x, y, value});
     }
@@ -88,28 +84,28 @@ INTERPOSED int32_t ox_image_set_pixel_c(ox_image *image, int32_t plane, int32_t 
 
 INTERPOSED ox_image *ox_image_copy(const ox_image *image, int32_t flags, void *reserved) PLATFORM_NOEXCEPT {
     using Fn = ox_image *(*)(const ox_image *, int32_t, void *);
-    static const Fn next = next_definition<Fn>("ox_image_copy");
+    static const Fn next = sytest::next_definition<Fn>("ox_image_copy");
     record("copy");
     return g_fail_copy ? nullptr : next(image, flags, reserved);
 }
 
 INTERPOSED void ox_image_delete(ox_image *image) PLATFORM_NOEXCEPT {
     using Fn = void (*)(ox_image *);
-    static const Fn next = next_definition<Fn>("ox_image_delete");
+    static const Fn next = sytest::next_definition<Fn>("ox_image_delete");
     record("delete");
     next(image);
 }
 
 INTERPOSED int32_t ox_file_write(FILE *stream, const ox_image *image) PLATFORM_NOEXCEPT {
     using Fn = int32_t (*)(FILE *, const ox_image *);
-    static const Fn next = next_definition<Fn>("ox_file_write");
+    static const Fn next = sytest::next_definition<Fn>("ox_file_write");
     record("write");
     return next(stream, image);
 }
 
 INTERPOSED int32_t scene_get_prop(const scene *s, int32_t property, const void **value) PLATFORM_NOEXCEPT {
     using Fn = int32_t (*)(const scene *, int32_t, const void **);
-    static const Fn next = next_definition<Fn>("scene_get_prop");
+    static const Fn next = sytest::next_definition<Fn>("scene_get_prop");
     record("prop " + std::to_string(property));
     if (g_override_bits && property == SCENE_PROP_FRACTION_BITS) {
         *value = &g_bits;
@@ -120,7 +116,7 @@ INTERPOSED int32_t scene_get_prop(const scene *s, int32_t property, const void *
 
 INTERPOSED const scene_object *scene_next_object(const scene *s, const scene_object *previous) PLATFORM_NOEXCEPT {
     using Fn = const scene_object *(*)(const scene *, const scene_object *);
-    static const Fn next = next_definition<Fn>("scene_next_object");
+    static const Fn next = sytest::next_definition<Fn>("scene_next_object");
     record(previous == nullptr ? "first" : "next");
     return next(s, previous);
 }
@@ -128,7 +124,7 @@ INTERPOSED const scene_object *scene_next_object(const scene *s, const scene_obj
 INTERPOSED int32_t scene_get_obj_prop(const scene_object *object, int32_t property,
                                       const void **value) PLATFORM_NOEXCEPT {
     using Fn = int32_t (*)(const scene_object *, int32_t, const void **);
-    static const Fn next = next_definition<Fn>("scene_get_obj_prop");
+    static const Fn next = sytest::next_definition<Fn>("scene_get_obj_prop");
     record("obj " + std::to_string(property));
     if (g_null_outline && property == SCENE_OBJ_PROP_OUTLINE) {
         *value = nullptr;
@@ -143,14 +139,14 @@ INTERPOSED int32_t scene_get_obj_prop(const scene_object *object, int32_t proper
 
 INTERPOSED int32_t scene_get_object_id(const scene_object *object) PLATFORM_NOEXCEPT {
     using Fn = int32_t (*)(const scene_object *);
-    static const Fn next = next_definition<Fn>("scene_get_object_id");
+    static const Fn next = sytest::next_definition<Fn>("scene_get_object_id");
     record("id");
     return next(object);
 }
 
 INTERPOSED int gm_centroid_p(sy_point *centroid, const sy_point *points, int64_t count) PLATFORM_NOEXCEPT {
     using Fn = int (*)(sy_point *, const sy_point *, int64_t);
-    static const Fn next = next_definition<Fn>("gm_centroid_p");
+    static const Fn next = sytest::next_definition<Fn>("gm_centroid_p");
     record("centroid");
     return g_no_centroid ? -1 : next(centroid, points, count);
 }
