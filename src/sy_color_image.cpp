@@ -99,6 +99,17 @@ namespace {
 
 using sy_color_detail::RowConversion;
 
+// The three planes of a new result, writable; false when one is missing.
+bool writable_planes(ox_image *result, uint8_t *out[3], int32_t stride[3]) noexcept {
+    for (int32_t p = 0; p < 3; ++p) {
+        out[p] = ox_image_write_pixels_c(result, p, &stride[p]);
+        if (out[p] == nullptr) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // A new image of result_format made from the three planes of a source of
 // source_format, row by row; null for a null source, another format, a
 // source without its planes, or a result the image library cannot make.
@@ -129,12 +140,9 @@ ox_image *convert_three_planes(const ox_image *source, int32_t source_format, in
 
     uint8_t *out[3] = {nullptr, nullptr, nullptr};
     int32_t out_stride[3] = {0, 0, 0};
-    for (int32_t p = 0; p < 3; ++p) {
-        out[p] = ox_image_write_pixels_c(result, p, &out_stride[p]);
-        if (out[p] == nullptr) {
-            ox_image_delete(result);
-            return nullptr;
-        }
+    if (!writable_planes(result, out, out_stride)) {
+        ox_image_delete(result);
+        return nullptr;
     }
 
     for (int32_t y = 0; y < height; ++y) {
@@ -189,12 +197,9 @@ SY_EXPORT ox_image *sy_color_field2rgb(const ox_image *image) noexcept {
 
     uint8_t *out[3] = {nullptr, nullptr, nullptr};
     int32_t out_stride[3] = {0, 0, 0};
-    for (int32_t p = 0; p < 3; ++p) {
-        out[p] = ox_image_write_pixels_c(result, p, &out_stride[p]);
-        if (out[p] == nullptr) {
-            ox_image_delete(result);
-            return nullptr;
-        }
+    if (!writable_planes(result, out, out_stride)) {
+        ox_image_delete(result);
+        return nullptr;
     }
     // Whole planes through the raster library: the raw label indexes the
     // table, so label 255 is painted with entry 255 (green).
