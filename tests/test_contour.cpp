@@ -14,6 +14,7 @@
 
 #include "image_fixture.h"
 #include "interpose.h"
+#include "pixel_writes.h"
 #include "platform/lumo.h"
 #include "platform/vision.h"
 #include "reference_noise.h"
@@ -21,16 +22,9 @@
 
 namespace {
 
-struct Write {
-    int32_t plane;
-    int32_t x;
-    int32_t y;
-    int32_t value;
-    bool operator==(const Write &) const = default;
-};
+using Write = sytest::PixelWrite;
 
-std::vector<Write> g_writes;
-bool g_recording = false;
+std::vector<Write> &g_writes = sytest::pixel_write_log().writes;
 const ox_image *g_size_image = nullptr;
 int32_t g_width = 0;
 int32_t g_height = 0;
@@ -38,24 +32,14 @@ int32_t g_height = 0;
 struct Recording {
     Recording() {
         g_writes.clear();
-        g_recording = true;
+        sytest::pixel_write_log().on = true;
     }
-    ~Recording() { g_recording = false; }
+    ~Recording() { sytest::pixel_write_log().on = false; }
     Recording(const Recording &) = delete;
     Recording &operator=(const Recording &) = delete;
 };
 
 } // namespace
-
-extern "C" __attribute__((visibility("default"))) int32_t
-ox_image_set_pixel_c(ox_image *image, int32_t plane, int32_t x, int32_t y, int32_t value) PLATFORM_NOEXCEPT {
-    using Fn = int32_t (*)(ox_image *, int32_t, int32_t, int32_t, int32_t);
-    static const Fn next = sytest::next_definition<Fn>("ox_image_set_pixel_c");
-    if (g_recording) {
-        g_writes.push_back({plane, x, y, value});
-    }
-    return next(image, plane, x, y, value);
-}
 
 extern "C" __attribute__((visibility("default"))) int32_t ox_image_get_height(const ox_image *image) PLATFORM_NOEXCEPT {
     using Fn = int32_t (*)(const ox_image *);

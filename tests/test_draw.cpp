@@ -16,6 +16,7 @@
 
 #include "image_fixture.h"
 #include "interpose.h"
+#include "pixel_writes.h"
 #include "platform/geometry.h"
 #include "platform/vision.h"
 #include "reference_noise.h"
@@ -23,15 +24,11 @@
 
 namespace {
 
-struct Access {
-    int32_t plane;
-    int32_t x;
-    int32_t y;
-    int32_t value; // Q16 written; 0 for a read
-    bool operator==(const Access &) const = default;
-};
+// A pixel asked for: written (value is the Q16), read (value 0) or tested
+// as inside (value is the answer).
+using Access = sytest::PixelWrite;
 
-std::vector<Access> g_writes;
+std::vector<Access> &g_writes = sytest::pixel_write_log().writes;
 std::vector<Access> g_reads;
 long g_inside_calls = 0;
 std::vector<Access> g_inside; // the point asked and the answer as value
@@ -49,8 +46,12 @@ struct Recording {
         g_inside_calls = 0;
         g_inside.clear();
         g_recording = true;
+        sytest::pixel_write_log().on = true;
     }
-    ~Recording() { g_recording = false; }
+    ~Recording() {
+        g_recording = false;
+        sytest::pixel_write_log().on = false;
+    }
     Recording(const Recording &) = delete;
     Recording &operator=(const Recording &) = delete;
 };
@@ -68,16 +69,6 @@ struct SizeOverride {
 };
 
 } // namespace
-
-extern "C" __attribute__((visibility("default"))) int32_t
-ox_image_set_pixel_c(ox_image *image, int32_t plane, int32_t x, int32_t y, int32_t value) PLATFORM_NOEXCEPT {
-    using Fn = int32_t (*)(ox_image *, int32_t, int32_t, int32_t, int32_t);
-    static const Fn next = sytest::next_definition<Fn>("ox_image_set_pixel_c");
-    if (g_recording) {
-        g_writes.push_back({plane, x, y, value});
-    }
-    return next(image, plane, x, y, value);
-}
 
 extern "C" __attribute__((visibility("default"))) int32_t ox_image_get_pixel_c(const ox_image *image, int32_t plane,
                                                                                int32_t x, int32_t y) PLATFORM_NOEXCEPT {

@@ -16,22 +16,16 @@
 
 #include "image_fixture.h"
 #include "interpose.h"
+#include "pixel_writes.h"
 #include "platform/lumo.h"
 #include "platform/vision.h"
 #include "sy_render_p.h"
 
 namespace {
 
-struct Write {
-    int32_t plane;
-    int32_t x;
-    int32_t y;
-    int32_t value;
-    bool operator==(const Write &) const = default;
-};
+using Write = sytest::PixelWrite;
 
-std::vector<Write> g_writes;
-bool g_recording = false;
+std::vector<Write> &g_writes = sytest::pixel_write_log().writes;
 // When set, the rasteriser fills the buffer with these codes (at most the
 // buffer's room, max(|dx|, |dy|) + 1) and returns g_chain_result.
 bool g_inject = false;
@@ -44,16 +38,6 @@ int32_t g_chain_result = 0;
 __attribute__((used)) const void *const keep_liblumo = reinterpret_cast<const void *>(&lumo_pixop_copy_u8);
 
 } // namespace
-
-extern "C" __attribute__((visibility("default"))) int32_t
-ox_image_set_pixel_c(ox_image *image, int32_t plane, int32_t x, int32_t y, int32_t value) PLATFORM_NOEXCEPT {
-    using Fn = int32_t (*)(ox_image *, int32_t, int32_t, int32_t, int32_t);
-    static const Fn next = sytest::next_definition<Fn>("ox_image_set_pixel_c");
-    if (g_recording) {
-        g_writes.push_back({plane, x, y, value});
-    }
-    return next(image, plane, x, y, value);
-}
 
 extern "C" __attribute__((visibility("default"))) int32_t
 lumo_rasterize_8conn(char *chain, int32_t x0, int32_t y0, int32_t x1, int32_t y1) PLATFORM_NOEXCEPT {
@@ -180,10 +164,10 @@ protected:
         image_ = sytest::make_image(IMAGE_FORMAT_LUMA, 10, 10);
         ASSERT_NE(image_, nullptr);
         g_writes.clear();
-        g_recording = true;
+        sytest::pixel_write_log().on = true;
     }
     void TearDown() override {
-        g_recording = false;
+        sytest::pixel_write_log().on = false;
         g_inject = false;
     }
     // Draws with an injected chain; noise 0, so every write is 32768.
