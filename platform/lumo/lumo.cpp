@@ -29,6 +29,20 @@ int sign(int64_t v) noexcept {
     return static_cast<int>(v > 0) - static_cast<int>(v < 0);
 }
 
+// How a vector kernel walks a plane: rows without padding between them are
+// one long row, which keeps the vector loop going across row ends.
+struct RowLayout {
+    std::ptrdiff_t length;
+    int32_t rows;
+};
+
+[[maybe_unused]] RowLayout row_layout(std::ptrdiff_t stride, int32_t width, int32_t height) noexcept {
+    if (stride == width) {
+        return {static_cast<std::ptrdiff_t>(width) * height, 1};
+    }
+    return {width, height};
+}
+
 // Portable: eight samples per step through one 64-bit word. Each byte lane
 // is looked up in its own place, so the byte order of the machine does not
 // matter.
@@ -86,13 +100,7 @@ __attribute__((target("avx2"))) void lut_avx2(uint8_t *plane, std::ptrdiff_t str
         high[k] = _mm256_xor_si256(high[k], high[k + 1]);
         offset[k] = _mm256_set1_epi8(static_cast<char>(112 - 16 * k));
     }
-    // Rows without padding between them are one long row.
-    std::ptrdiff_t row = width;
-    int32_t rows = height;
-    if (stride == width) {
-        row = static_cast<std::ptrdiff_t>(width) * height;
-        rows = 1;
-    }
+    const auto [row, rows] = row_layout(stride, width, height);
     for (int32_t y = 0; y < rows; ++y) {
         uint8_t *p = plane + y * stride;
         std::ptrdiff_t x = 0;
@@ -139,12 +147,7 @@ void lut_neon(uint8_t *plane, std::ptrdiff_t stride, int32_t width, int32_t heig
             tab[q].val[i] = vld1q_u8(t + 64 * q + 16 * i);
         }
     }
-    std::ptrdiff_t row = width;
-    int32_t rows = height;
-    if (stride == width) {
-        row = static_cast<std::ptrdiff_t>(width) * height;
-        rows = 1;
-    }
+    const auto [row, rows] = row_layout(stride, width, height);
     for (int32_t y = 0; y < rows; ++y) {
         uint8_t *p = plane + y * stride;
         std::ptrdiff_t x = 0;
