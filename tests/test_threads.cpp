@@ -155,10 +155,10 @@ Outcome run_job(int job, const sy_polygon *shared) {
     return out;
 }
 
-// Whether this process can start a thread at all. Under some user-mode
-// emulators (qemu-aarch64 7.2 here) creating a thread never returns, which
-// would hang the test until CTest's timeout; a child process tries first,
-// and the test is skipped when the child does not come back.
+// Whether this process can start a thread at all. Under qemu-aarch64 with a
+// dynamic loader and a libc from different glibc builds, creating a thread
+// never returns, which would hang the test until CTest's timeout; a child
+// process tries first, and the test fails at once when it does not come back.
 bool threads_can_start() {
     const pid_t child = fork();
     if (child < 0) {
@@ -185,9 +185,9 @@ constexpr int kThreads = 8;
 constexpr int kRounds = 20;
 
 TEST(Threads, ConcurrentJobsGiveTheirSingleThreadedResults) {
-    if (!threads_can_start()) {
-        GTEST_SKIP() << "no thread can be started in this process (an emulator that cannot create threads)";
-    }
+    ASSERT_TRUE(threads_can_start())
+        << "no thread could be started in this process; under qemu-aarch64 the dynamic loader must come from the "
+           "same glibc build as libc (see cmake/aarch64-linux-gnu.cmake)";
     const sy_point shared_points[] = {{-20, 30}, {50, -10}, {90, 40}, {35, 80}};
     PolygonPtr shared(sy_polygon_create(shared_points, 4));
     sy_polygon_set_color(shared.get(), 0.6f, 0.3f, 0.2f);
