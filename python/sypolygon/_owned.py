@@ -21,7 +21,12 @@ class _Owned:
         # ctypes passes _as_parameter_ to the call, and the call's argument
         # tuple keeps this record (so the object) alive until it returns.
         self._as_parameter_ = pointer
+        # release is the ctypes function itself, so that the finalizer needs
+        # no module global. Nothing is freed once the interpreter shuts down:
+        # a daemon thread may still be drawing, and the process's end
+        # returns the memory anyway.
         self.finalizer = weakref.finalize(self, release, pointer)
+        self.finalizer.atexit = False
 
 
 class Wrapper:

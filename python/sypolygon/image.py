@@ -10,9 +10,6 @@ from .constants import IMAGE_COPY_FLAGS, IMAGE_CREATE_FLAGS, OX_LOGIC_CLEAR, PLA
 from .errors import Error
 
 
-def _release(pointer):
-    vision.ox_image_delete(pointer)
-
 
 def _numpy():
     try:
@@ -64,13 +61,13 @@ class Image(Wrapper):
         pointer = vision.ox_image_create(time, format, IMAGE_CREATE_FLAGS, width, height, block)
         if not pointer:
             raise Error(f"the image library could not make a {width}x{height} image of format {_format_name(format)}")
-        self._own(pointer, _release)
+        self._own(pointer, vision.ox_image_delete)
 
     @classmethod
     def _take(cls, pointer, what):
         if not pointer:
             raise Error(f"{what} gave no image")
-        return cls._adopt(pointer, _release)
+        return cls._adopt(pointer, vision.ox_image_delete)
 
     # ---- Properties -------------------------------------------------------
 

@@ -13,9 +13,6 @@ from .errors import Error
 Box = collections.namedtuple("Box", "x y width height")
 
 
-def _release(pointer):
-    lib.sy_polygon_delete(pointer)
-
 
 def points_array(points, name="vertices"):
     """A ctypes array of sy_point from a sequence of (x, y) pairs (a NumPy
@@ -54,17 +51,17 @@ class Polygon(Wrapper):
         pointer = lib.sy_polygon_create(array, len(array))
         if not pointer:
             raise Error("the library could not make the polygon")
-        self._own(pointer, _release)
+        self._own(pointer, lib.sy_polygon_delete)
 
     @classmethod
     def _take(cls, pointer):
         if not pointer:
             raise Error("the library could not make the polygon")
-        return cls._adopt(pointer, _release)
+        return cls._adopt(pointer, lib.sy_polygon_delete)
 
     @classmethod
     def _take_or_none(cls, pointer):
-        return cls._adopt(pointer, _release) if pointer else None
+        return cls._adopt(pointer, lib.sy_polygon_delete) if pointer else None
 
     @classmethod
     def create_as_rect(cls, x, y, width, height):

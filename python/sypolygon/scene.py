@@ -16,9 +16,6 @@ from .polygon import points_array
 SceneObject = collections.namedtuple("SceneObject", "id outline motion")
 
 
-def _release(pointer):
-    scene_lib.scene_delete(pointer)
-
 
 class Scene(Wrapper):
     """Objects with an identity, an outline and a motion vector, in
@@ -36,7 +33,7 @@ class Scene(Wrapper):
         pointer = scene_lib.scene_create(fraction_bits)
         if not pointer:
             raise Error("the scene library could not make a scene")
-        self._own(pointer, _release)
+        self._own(pointer, scene_lib.scene_delete)
 
     def add_object(self, id, outline, motion=(0, 0)):
         """Appends an object; the outline, (x, y) pairs in scene coordinates,

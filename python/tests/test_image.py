@@ -140,3 +140,31 @@ def test_colour_conversions_of_images():
         yc.rgb2yc()
     with pytest.raises(ValueError, match="FIELD"):
         rgb.field2rgb()
+
+
+def test_interpreter_exit_while_a_thread_draws():
+    # Nothing is freed at shutdown, so a daemon thread still drawing into an
+    # image cannot have it deleted under it; and no finalizer complains.
+    code = (
+        "import threading, sypolygon as sp\n"
+        "image = sp.Image(sp.Format.YC, 256, 256)\n"
+        "disc = sp.Polygon.create_as_circle(0, 0, 120)\n"
+        "disc.noise = 0.1\n"
+        "started = threading.Event()\n"
+        "def paint():\n"
+        "    started.set()\n"
+        "    while True:\n"
+        "        disc.draw(image)\n"
+        "threading.Thread(target=paint, daemon=True).start()\n"
+        "started.wait()\n"
+        "leftover = [sp.Polygon.create_as_rect(0, 0, 5, 5) for _ in range(100)]\n"
+    )
+    result = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, timeout=60)
+    assert result.returncode == 0 and result.stderr == "", result.stderr
+
+
+def test_vertices_from_numpy():
+    vertices = np.array([[0, 0], [10, 0], [10, 4], [0, 4]], np.int16)
+    assert sp.Polygon(vertices).area == 40
+    with pytest.raises(ValueError):
+        sp.Polygon(np.array([[0, 0], [40000, 0], [0, 1]]))
