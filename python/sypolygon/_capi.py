@@ -128,7 +128,8 @@ _GEOMETRY = {
     "gm_box": (c_int, [point_p, point_p, c_int64]),
     "gm_clip_pp": (
         c_int,
-        [POINTER(POINTER(point_p)), POINTER(POINTER(c_int64)), POINTER(c_int64), point_p, c_int64, point_p, c_int64, c_int],
+        [POINTER(POINTER(point_p)), POINTER(POINTER(c_int64)), POINTER(c_int64),
+         point_p, c_int64, point_p, c_int64, c_int],
     ),
     "gm_inside_p": (c_int, [point_p, point_p, c_int64]),
     "gm_intersect_pp": (c_int, [point_p, c_int64, point_p, c_int64]),

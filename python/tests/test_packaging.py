@@ -119,13 +119,14 @@ def test_cmake_install_records_the_library(tmp_path):
 def test_pip_installs_offline_into_a_venv(tmp_path):
     # pip builds in the source folder (build/, *.egg-info): give it a copy.
     source = tmp_path / "source"
-    shutil.copytree(SOURCE_DIR, source, ignore=shutil.ignore_patterns("build", "*.egg-info", "__pycache__", "_libpath.py"))
+    skip = shutil.ignore_patterns("build", "*.egg-info", "__pycache__", "_libpath.py")
+    shutil.copytree(SOURCE_DIR, source, ignore=skip)
     env_dir = tmp_path / "venv"
     venv.EnvBuilder(system_site_packages=True, with_pip=False).create(env_dir)
     python = str(env_dir / "bin" / "python")
     env = clean_env(PIP_NO_INDEX="1", PIP_DISABLE_PIP_VERSION_CHECK="1")
-    subprocess.run([python, "-m", "pip", "install", "--no-build-isolation", "--no-index", "--no-deps", "-q", str(source)],
-                   env=env, check=True, capture_output=True)
+    pip = [python, "-m", "pip", "install", "--no-build-isolation", "--no-index", "--no-deps", "-q", str(source)]
+    subprocess.run(pip, env=env, check=True, capture_output=True)
     out = run(SMOKE, clean_env(SYPOLYGON_LIBRARY=built_library()), python=python)
     path, module = out.stdout.splitlines()
     assert path == built_library() and module.startswith(str(env_dir))
