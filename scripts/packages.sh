@@ -1,7 +1,9 @@
 # The Debian packages each kind of build needs; sourced by the scripts.
 # shellcheck disable=SC2034
 SY_BUILD_PACKAGES=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev
-                   nlohmann-json3-dev)
+                   nlohmann-json3-dev
+                   python3 python3-pytest python3-setuptools python3-wheel python3-pip
+                   python3-numpy)
 SY_ARM_PACKAGES=(g++-aarch64-linux-gnu qemu-user libgtest-dev:arm64 libgmock-dev:arm64
                  nlohmann-json3-dev)
 SY_CHECK_PACKAGES=(clang-format clang-tidy)

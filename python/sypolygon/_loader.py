@@ -1,0 +1,102 @@
+"""Finding and loading libsypolygon.so.0 and reaching its sibling libraries.
+
+libsypolygon.so.0 finds its stand-ins itself: its RUNPATH points at them (the
+build tree's own folders, or <prefix>/lib/sypolygon/platform once installed).
+So this module loads only libsypolygon, by path, and then reaches each sibling
+by its SONAME: the dynamic loader hands back the copy that libsypolygon has
+already loaded instead of searching for another. Nothing is preloaded, no
+LD_LIBRARY_PATH is needed and no library is made global.
+"""
+
+import ctypes
+import ctypes.util
+import os
+
+#: The environment variable that names the library to load, as a path.
+LIBRARY_ENV = "SYPOLYGON_LIBRARY"
+#: The library's file name, which is also its SONAME.
+LIBRARY_NAME = "libsypolygon.so.0"
+
+# The siblings by SONAME, as libsypolygon.so.0 names them among its needed
+# libraries.
+SIBLINGS = {
+    "vision": "libvision.so.0",
+    "geometry": "libgeometry.so.0",
+    "lumo": "liblumo.so.0",
+    "fixmath": "libfixmath.so.0",
+    "scene": "libscene.so.0",
+    "logger": "liblogger.so.0",
+}
+
+
+def _recorded_path():
+    """The path that `cmake --install` (or the build tree) wrote beside this
+    package, or None for a copy installed by pip."""
+    try:
+        from . import _libpath  # written at install time; absent in the sources
+    except ImportError:
+        return None
+    return getattr(_libpath, "LIBRARY", None)
+
+
+def _open(name):
+    # use_errno: the saver's failures leave errno set by fopen or mkdir.
+    return ctypes.CDLL(name, mode=os.RTLD_NOW | os.RTLD_LOCAL, use_errno=True)
+
+
+def load_library():
+    """Loads libsypolygon.so.0 and returns (handle, how it was found).
+
+    The search order: the path in $SYPOLYGON_LIBRARY; the path recorded when
+    the package was installed with CMake; the system's loader by name. An
+    explicit path that cannot be loaded is an error of its own: falling back
+    to some other copy would hide the mistake.
+    """
+    explicit = os.environ.get(LIBRARY_ENV)
+    if explicit:
+        try:
+            return _open(explicit), explicit
+        except OSError as error:
+            raise ImportError(f"{LIBRARY_ENV}={explicit}: cannot load it: {error}") from error
+
+    tried = []
+    recorded = _recorded_path()
+    if recorded:
+        if os.path.exists(recorded):
+            try:
+                return _open(recorded), recorded
+            except OSError as error:
+                # The file is there but does not load (a stand-in missing, say):
+                # that is worth saying rather than loading another copy.
+                raise ImportError(f"{recorded} (recorded at install time): cannot load it: {error}") from error
+        tried.append(f"{recorded} (recorded at install time): no such file")
+
+    names = [LIBRARY_NAME]
+    found = ctypes.util.find_library("sypolygon")
+    if found and found not in names:
+        names.append(found)
+    for name in names:
+        try:
+            return _open(name), name
+        except OSError as error:
+            tried.append(f"{name}: {error}")
+    raise ImportError(
+        f"cannot find {LIBRARY_NAME}; set {LIBRARY_ENV} to its path or install it. Tried: " + "; ".join(tried)
+    )
+
+
+def load_sibling(soname):
+    """The already loaded sibling library of that SONAME.
+
+    RTLD_NOLOAD makes sure that it is the copy libsypolygon uses: if it is not
+    loaded yet, something is wrong and no other copy is picked up instead.
+    """
+    try:
+        return ctypes.CDLL(soname, mode=os.RTLD_NOW | os.RTLD_LOCAL | os.RTLD_NOLOAD, use_errno=True)
+    except OSError as error:
+        raise ImportError(f"{soname} is not loaded along with {LIBRARY_NAME}: {error}") from error
+
+
+def load_libc():
+    """The C library whose random() stream the library draws from."""
+    return ctypes.CDLL(None, use_errno=True)

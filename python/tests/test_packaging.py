@@ -1,0 +1,132 @@
+"""How the package finds the library, and its two ways of being installed:
+cmake --install (the library path recorded) and pip (offline, with Debian's
+setuptools). Each case runs in a fresh interpreter with a clean environment."""
+
+import os
+import shutil
+import subprocess
+import sys
+import venv
+
+import pytest
+
+import sypolygon
+
+BUILD_DIR = os.environ.get("SY_BUILD_DIR")
+SOURCE_DIR = os.environ.get("SY_PYTHON_SOURCE", os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+
+# A small check that a loaded package works: a drawn disc and its pixels.
+SMOKE = (
+    "import sypolygon as sp\n"
+    "image = sp.Image(sp.Format.LUMA, 32, 32)\n"
+    "disc = sp.Polygon.create_as_circle(4, 4, 10)\n"
+    "disc.set_color_all(1.0)\n"
+    "assert disc.draw(image) and image.get_pixel(0, 14, 14) == 65536\n"
+    "print(sp.library_path)\n"
+    "print(sp.__file__)\n"
+)
+
+
+def clean_env(**extra):
+    env = {k: v for k, v in os.environ.items() if k not in ("LD_LIBRARY_PATH", "LD_PRELOAD", "SYPOLYGON_LIBRARY")}
+    env.pop("PYTHONPATH", None)
+    env.update(extra)
+    return env
+
+
+def run(code, env, python=sys.executable, check=True):
+    # From / so that no package in the working directory is picked up.
+    result = subprocess.run([python, "-c", code], env=env, capture_output=True, text=True, cwd="/")
+    if check and result.returncode != 0:
+        raise AssertionError(f"exit {result.returncode}\n{result.stdout}\n{result.stderr}")
+    return result
+
+
+def built_library():
+    from sypolygon import _libpath  # the build-tree copy's record
+
+    return _libpath.LIBRARY
+
+
+def package_without_record(tmp_path):
+    """A copy of the package as pip would install it: no recorded path."""
+    target = tmp_path / "plain"
+    shutil.copytree(os.path.join(SOURCE_DIR, "sypolygon"), target / "sypolygon",
+                    ignore=shutil.ignore_patterns("_libpath.py", "__pycache__"))
+    return str(target)
+
+
+def test_build_tree_copy_loads_its_library_alone():
+    # This very interpreter runs without LD_LIBRARY_PATH or SYPOLYGON_LIBRARY.
+    assert "LD_LIBRARY_PATH" not in os.environ and "SYPOLYGON_LIBRARY" not in os.environ
+    assert sypolygon.library_path == built_library()
+    # One copy of each sibling is mapped: those that libsypolygon's RUNPATH
+    # found, reached again by SONAME rather than loaded a second time.
+    with open("/proc/self/maps") as maps:
+        mapped = {line.split()[-1] for line in maps if "/lib" in line and ".so" in line}
+    for soname in ("libvision.so.0", "libscene.so.0", "liblogger.so.0", "libfixmath.so.0"):
+        copies = {path for path in mapped if os.path.basename(path).startswith(soname)}
+        assert len(copies) == 1, (soname, copies)
+
+
+def test_environment_variable_comes_first(tmp_path):
+    link = tmp_path / "elsewhere" / "libsypolygon.so.0"
+    link.parent.mkdir()
+    link.symlink_to(built_library())
+    out = run(SMOKE, clean_env(PYTHONPATH=package_without_record(tmp_path), SYPOLYGON_LIBRARY=str(link)))
+    assert out.stdout.splitlines()[0] == str(link)
+    # An explicit path that does not load is an error, not a reason to take
+    # another copy.
+    bad = run("import sypolygon", clean_env(PYTHONPATH=os.path.dirname(os.path.dirname(sypolygon.__file__)),
+                                             SYPOLYGON_LIBRARY=str(tmp_path / "nothing.so")), check=False)
+    assert bad.returncode != 0 and "SYPOLYGON_LIBRARY=" in bad.stderr and "ImportError" in bad.stderr
+
+
+def test_system_loader_comes_last(tmp_path):
+    plain = package_without_record(tmp_path)
+    out = run(SMOKE, clean_env(PYTHONPATH=plain, LD_LIBRARY_PATH=os.path.dirname(built_library())))
+    assert out.stdout.splitlines()[0] == "libsypolygon.so.0"
+    missing = run("import sypolygon", clean_env(PYTHONPATH=plain), check=False)
+    if missing.returncode == 0:
+        pytest.skip("libsypolygon.so.0 is installed system-wide here")
+    assert "cannot find libsypolygon.so.0; set SYPOLYGON_LIBRARY" in missing.stderr
+
+
+def has_runpath(library):
+    readelf = shutil.which("readelf")
+    if readelf is None:
+        return True  # cannot tell: let the import decide
+    dynamic = subprocess.run([readelf, "-d", library], capture_output=True, text=True, check=True).stdout
+    return "RUNPATH" in dynamic or "RPATH" in dynamic
+
+
+@pytest.mark.skipif(not BUILD_DIR, reason="SY_BUILD_DIR is not set: run the suite through ctest")
+def test_cmake_install_records_the_library(tmp_path):
+    prefix = tmp_path / "prefix"
+    cmake = os.environ.get("SY_CMAKE", "cmake")
+    subprocess.run([cmake, "--install", BUILD_DIR, "--prefix", str(prefix)], check=True, capture_output=True)
+    package_dir = prefix / os.environ["SY_PYTHON_INSTALL_DIR"]
+    record = (package_dir / "sypolygon" / "_libpath.py").read_text()
+    (library,) = [p for p in prefix.rglob("libsypolygon.so.0")]
+    assert repr(str(library)).strip("'") in record
+    if not has_runpath(str(library)):
+        pytest.skip("the installed libsypolygon.so.0 has no RUNPATH to its stand-ins yet")
+    out = run(SMOKE, clean_env(PYTHONPATH=str(package_dir)))
+    path, module = out.stdout.splitlines()
+    assert path == str(library) and module.startswith(str(package_dir))
+
+
+def test_pip_installs_offline_into_a_venv(tmp_path):
+    # pip builds in the source folder (build/, *.egg-info): give it a copy.
+    source = tmp_path / "source"
+    skip = shutil.ignore_patterns("build", "*.egg-info", "__pycache__", "_libpath.py")
+    shutil.copytree(SOURCE_DIR, source, ignore=skip)
+    env_dir = tmp_path / "venv"
+    venv.EnvBuilder(system_site_packages=True, with_pip=False).create(env_dir)
+    python = str(env_dir / "bin" / "python")
+    env = clean_env(PIP_NO_INDEX="1", PIP_DISABLE_PIP_VERSION_CHECK="1")
+    pip = [python, "-m", "pip", "install", "--no-build-isolation", "--no-index", "--no-deps", "-q", str(source)]
+    subprocess.run(pip, env=env, check=True, capture_output=True)
+    out = run(SMOKE, clean_env(SYPOLYGON_LIBRARY=built_library()), python=python)
+    path, module = out.stdout.splitlines()
+    assert path == built_library() and module.startswith(str(env_dir))
