@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# check_install.sh BUILD_DIR SOURCE_DIR WORK_DIR
+# check_install.sh BUILD_DIR SOURCE_DIR WORK_DIR [sy-render]
 # Installs the build into a scratch prefix and moves the installed tree
 # elsewhere, as a user may. Then, with no LD_LIBRARY_PATH, it builds the
 # README's C and C++ examples against the moved tree through find_package
-# and through pkg-config, runs them, and runs the installed sy-render.
+# and through pkg-config, runs them, and runs the installed sy-render when
+# the build has it (the fourth argument).
 set -euo pipefail
-build=$1 source=$2 work=$3
+build=$1 source=$2 work=$3 tools=${4:-}
 unset LD_LIBRARY_PATH
 rm -rf "$work"
 mkdir -p "$work"
@@ -72,6 +73,10 @@ cc -std=c99 -Wall -Wextra -Wpedantic -Werror "$consumer/example.c" -o "$work/exa
 c++ -std=c++20 -Wall -Wextra -Wpedantic -Werror "$consumer/example.cpp" -o "$work/example_cpp-pc" $flags
 check_examples "$work/example_c-pc" "$work/example_cpp-pc"
 
+if [[ $tools != sy-render ]]; then
+    echo "the moved installed tree works through find_package and pkg-config"
+    exit 0
+fi
 # The installed program finds its libraries from where it lies.
 render=$work/render
 mkdir -p "$render"
