@@ -1,7 +1,9 @@
-// A thin C++20 layer over the C API: owning, move-only handles for polygons,
-// images and scenes that release themselves, and vertex lists as spans.
-// Every member forwards to the C function of the same name (without the
-// prefix); nothing here adds behaviour, so the C documentation holds as is.
+// A thin C++20 layer over the C API: owning, move-only handles for polygons
+// and images that release themselves, and vertex lists as spans. Every member
+// forwards to the C function of the same name (without the prefix); nothing
+// here adds behaviour, so the C documentation holds as is. Scenes are the
+// scene library's: the owning sy::scene that builds them lives beside the
+// scene library's building calls, in scene/scene_build.hpp.
 #ifndef SYPOLYGON_HPP
 #define SYPOLYGON_HPP
 
@@ -14,8 +16,6 @@
 
 #include "platform/scene.h"
 #include "platform/vision.h"
-// Building scenes: the scene library's own half, beside its stand-in.
-#include "scene/scene_build.h"
 #include "sy_color.h"
 #include "sy_noise.h"
 #include "sy_polygon.h"
@@ -160,42 +160,16 @@ public:
     image field2rgb() const noexcept { return image(sy_color_field2rgb(handle_)); }
 
     int32_t to_disk(const char *path) const noexcept { return sy_saver_to_disk(handle_, path); }
+    // Any scene of the scene library, however it was made.
+    int32_t scene_to_disk(const ::scene *objects, const char *path) const noexcept {
+        return sy_saver_scene_to_disk(objects, handle_, path);
+    }
+    // An owning sy::scene (scene/scene_build.hpp, which defines this overload).
     inline int32_t scene_to_disk(const scene &objects, const char *path) const noexcept;
 
 private:
     ox_image *handle_ = nullptr;
 };
-
-class scene {
-public:
-    scene() noexcept = default;
-    explicit scene(::scene *handle) noexcept : handle_(handle) {}
-    scene(scene &&other) noexcept : handle_(std::exchange(other.handle_, nullptr)) {}
-    scene &operator=(scene &&other) noexcept {
-        reset(std::exchange(other.handle_, nullptr));
-        return *this;
-    }
-    scene(const scene &) = delete;
-    scene &operator=(const scene &) = delete;
-    ~scene() { reset(); }
-
-    static scene create(int32_t fraction_bits) noexcept { return scene(scene_create(fraction_bits)); }
-    int32_t add_object(int32_t id, std::span<const sy_point> outline, int32_t motion_x, int32_t motion_y) noexcept {
-        return scene_add_object(handle_, id, outline.data(), detail::count_of(outline), motion_x, motion_y);
-    }
-
-    ::scene *get() const noexcept { return handle_; }
-    ::scene *release() noexcept { return std::exchange(handle_, nullptr); }
-    void reset(::scene *handle = nullptr) noexcept { scene_delete(std::exchange(handle_, handle)); }
-    explicit operator bool() const noexcept { return handle_ != nullptr; }
-
-private:
-    ::scene *handle_ = nullptr;
-};
-
-inline int32_t image::scene_to_disk(const scene &objects, const char *path) const noexcept {
-    return sy_saver_scene_to_disk(objects.get(), handle_, path);
-}
 
 inline int polygon::draw(image &target) const noexcept {
     return sy_polygon_draw(handle_, target.get());

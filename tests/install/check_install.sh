@@ -1,25 +1,87 @@
 #!/usr/bin/env bash
-# check_install.sh BUILD_DIR SOURCE_DIR WORK_DIR
-# Installs the build into a scratch prefix, then builds and runs the tiny
-# consumer against it twice: through find_package and through pkg-config.
+# check_install.sh BUILD_DIR SOURCE_DIR WORK_DIR [sy-render]
+# Installs the build into a scratch prefix and moves the installed tree
+# elsewhere, as a user may. Then, with no LD_LIBRARY_PATH, it builds the
+# README's C and C++ examples against the moved tree through find_package
+# and through pkg-config, runs them, and runs the installed sy-render when
+# the build has it (the fourth argument).
 set -euo pipefail
-build=$1 source=$2 work=$3
+build=$1 source=$2 work=$3 tools=${4:-}
+unset LD_LIBRARY_PATH
 rm -rf "$work"
 mkdir -p "$work"
-prefix="$work/prefix"
-cmake --install "$build" --prefix "$prefix" >/dev/null
-libdir=$(find "$prefix" -name 'libsypolygon.so.0' -printf '%h\n' | head -n 1)
-export LD_LIBRARY_PATH="$libdir${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}"
 
-cmake -S "$source/tests/install/consumer" -B "$work/cmake" -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
+fail() {
+    echo "check_install: $*" >&2
+    exit 1
+}
+
+cmake --install "$build" --prefix "$work/staged" >/dev/null
+# Nothing in the tree may name the prefix it was installed to.
+mv "$work/staged" "$work/moved"
+tree=$work/moved
+
+libdir=$(find "$tree" -name 'libsypolygon.so.0' -printf '%h\n')
+[[ -n $libdir ]] || fail "no libsypolygon.so.0 in the installed tree"
+# The stand-ins keep their generic names, so they stay out of the library
+# directory, in a private one that libsypolygon's RUNPATH names.
+strays=$(find "$libdir" -maxdepth 1 -name 'lib*.so*' ! -name 'libsypolygon.so*' -printf '%f ')
+[[ -z $strays ]] || fail "libraries other than libsypolygon in $libdir: $strays"
+for lib in vision geometry lumo fixmath scene logger xmlnode visionloader; do
+    [[ -e $libdir/sypolygon/platform/lib$lib.so.0 ]] || fail "lib$lib.so.0 is not in $libdir/sypolygon/platform"
+done
+
+# The consumer is the README's examples, taken from it so the two cannot part.
+consumer=$work/consumer
+mkdir -p "$consumer"
+cp "$source/tests/install/consumer/CMakeLists.txt" "$consumer/"
+readme_block() { # the first fenced block of the given language
+    awk -v fence="\`\`\`$1" '$0 == fence { inside = 1; next } inside && $0 == "```" { exit } inside { print }' \
+        "$source/README.md"
+}
+readme_block c >"$consumer/example.c"
+readme_block cpp >"$consumer/example.cpp"
+[[ -s $consumer/example.c && -s $consumer/example.cpp ]] || fail "README.md lacks its C or C++ example"
+
+# Runs an example in a directory of its own and checks the frame it saves.
+run_example() {
+    local program=$1 frame=$2 header=$3 size=$4
+    local dir
+    dir=$(mktemp -d "$work/run.XXXXXX")
+    (cd "$dir" && "$program" >/dev/null) || fail "$program failed"
+    cmp -s -n "${#header}" <(printf '%s' "$header") "$dir/$frame" || fail "$program: $frame lacks its netpbm header"
+    [[ $(stat -c %s "$dir/$frame") == "$size" ]] || fail "$program: $frame is not $size bytes"
+}
+check_examples() {
+    run_example "$1" frame.ppm $'P6\n640 480\n255\n' $((15 + 640 * 480 * 3))
+    run_example "$2" frame.pgm $'P5\n160 160\n255\n' $((15 + 160 * 160))
+}
+
+cmake -G Ninja -S "$consumer" -B "$work/cmake" -DCMAKE_PREFIX_PATH="$tree" >/dev/null
 cmake --build "$work/cmake" >/dev/null
-"$work/cmake/consumer"
+check_examples "$work/cmake/example_c" "$work/cmake/example_cpp"
 
-# The .pc file names the prefix it was configured with; point pkg-config at
-# the scratch prefix instead.
-export PKG_CONFIG_PATH="$libdir/pkgconfig"
-flags=$(pkg-config --define-variable=prefix="$prefix" --cflags --libs sypolygon)
+export PKG_CONFIG_PATH
+PKG_CONFIG_PATH=$(dirname "$(find "$tree" -name sypolygon.pc)")
+# The prefix is none of the loader's own paths: the consumer names its
+# libdir itself (the README's advice), the stand-ins' directory comes with
+# the .pc file's flags.
+flags="$(pkg-config --cflags --libs sypolygon) -Wl,-rpath,$(pkg-config --variable=libdir sypolygon)"
 # shellcheck disable=SC2086
-cc -std=c99 -Wall -Werror "$source/tests/install/consumer/consumer.c" -o "$work/consumer-pc" $flags
-"$work/consumer-pc"
-echo "installed tree works through find_package and pkg-config"
+cc -std=c99 -Wall -Wextra -Wpedantic -Werror "$consumer/example.c" -o "$work/example_c-pc" $flags
+# shellcheck disable=SC2086
+c++ -std=c++20 -Wall -Wextra -Wpedantic -Werror "$consumer/example.cpp" -o "$work/example_cpp-pc" $flags
+check_examples "$work/example_c-pc" "$work/example_cpp-pc"
+
+if [[ $tools != sy-render ]]; then
+    echo "the moved installed tree works through find_package and pkg-config"
+    exit 0
+fi
+# The installed program finds its libraries from where it lies.
+render=$work/render
+mkdir -p "$render"
+(cd "$render" && "$tree/bin/sy-render" --frames 2 --quiet) || fail "the installed sy-render failed"
+out=$(find "$render" -mindepth 1 -maxdepth 1 -type d)
+[[ -s $out/gt.txt && -s $out/frame_0002.ppm && -s $out/overlay_0002.ppm ]] ||
+    fail "the installed sy-render left no frames or ground truth in $render"
+echo "the moved installed tree works through find_package and pkg-config, and its sy-render runs"

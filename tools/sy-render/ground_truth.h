@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "scene/scene_build.hpp"
 #include "sequence.h"
 #include "sypolygon.hpp"
 

@@ -2,6 +2,8 @@
 // release it exactly once; spans reach the C calls with their size.
 #include "sypolygon.hpp"
 
+#include "scene/scene_build.hpp"
+
 #include <gtest/gtest.h>
 
 #include <array>
