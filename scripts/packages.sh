@@ -4,4 +4,7 @@ SY_BUILD_PACKAGES=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev li
                    libpolyclipping-dev nlohmann-json3-dev)
 SY_ARM_PACKAGES=(g++-aarch64-linux-gnu qemu-user libgtest-dev:arm64 libgmock-dev:arm64
                  libpolyclipping-dev:arm64 nlohmann-json3-dev)
-SY_CHECK_PACKAGES=(clang-format clang-tidy)
+SY_CHECK_PACKAGES=(clang-format clang-tidy shellcheck)
+# scripts/check-fresh-root: a Debian root made from scratch, and a clone of
+# the project in it.
+SY_FRESH_ROOT_PACKAGES=(debootstrap git)
