@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # The Debian packages each kind of build needs; sourced by the scripts.
 # shellcheck disable=SC2034
 SY_BUILD_PACKAGES=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev
