@@ -10,4 +10,4 @@ SY_ARM_PACKAGES=(g++-aarch64-linux-gnu qemu-user libgtest-dev:arm64 libgmock-dev
 SY_CHECK_PACKAGES=(clang-format clang-tidy shellcheck)
 # scripts/check-fresh-root: a Debian root made from scratch, and a clone of
 # the project in it.
-SY_FRESH_ROOT_PACKAGES=(debootstrap git)
+SY_FRESH_ROOT_PACKAGES=(debootstrap debian-archive-keyring git)
