@@ -1,9 +1,15 @@
+# shellcheck shell=bash
 # The Debian packages each kind of build needs; sourced by the scripts.
 # shellcheck disable=SC2034
-SY_BUILD_PACKAGES=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev
+# make: apt-get only recommends it with cmake, and a plain `cmake -S . -B b`
+# build (CMake's default generator) needs it.
+SY_BUILD_PACKAGES=(cmake ninja-build make g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev
                    nlohmann-json3-dev
                    python3 python3-pytest python3-setuptools python3-wheel python3-pip
                    python3-numpy)
 SY_ARM_PACKAGES=(g++-aarch64-linux-gnu qemu-user libgtest-dev:arm64 libgmock-dev:arm64
                  nlohmann-json3-dev)
-SY_CHECK_PACKAGES=(clang-format clang-tidy)
+SY_CHECK_PACKAGES=(clang-format clang-tidy shellcheck doxygen)
+# scripts/check-fresh-root: a Debian root made from scratch, and a clone of
+# the project in it.
+SY_FRESH_ROOT_PACKAGES=(debootstrap debian-archive-keyring git)
