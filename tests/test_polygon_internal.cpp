@@ -371,6 +371,8 @@ TEST(PolygonMemory, FailedAllocationGivesNullAndLeaksNothing) {
 
 TEST(PolygonNull, EveryCallAcceptsANullPolygon) {
     sy::polygon other(sy_polygon_create_as_rect(0, 0, 10, 10));
+    const sy::image image = sy::image::create(0, IMAGE_FORMAT_LUMA, 5, 4, 4);
+    ASSERT_TRUE(image);
     const std::vector<std::pair<std::string, std::function<bool()>>> calls = {
         {"copy", [] { return sy_polygon_copy(nullptr) == nullptr; }},
         {"delete", [] { return sy_polygon_delete(nullptr), true; }},
@@ -413,6 +415,9 @@ TEST(PolygonNull, EveryCallAcceptsANullPolygon) {
         {"clip b", [&] { return sy_polygon_clip(other.get(), nullptr) == nullptr; }},
         {"move", [] { return sy_polygon_move(nullptr, 1), true; }},
         {"scale", [] { return !sy_polygon_scale(nullptr, true, 2.0f); }},
+        {"set_color_using_id", [] { return sy_polygon_set_color_using_id(nullptr), true; }},
+        {"draw", [&] { return sy_polygon_draw(nullptr, image.get()) == 0; }},
+        {"draw_contour", [&] { return sy_polygon_draw_contour(nullptr, image.get()) == 0; }},
     };
     for (const auto &[name, call] : calls) {
         EXPECT_TRUE(call()) << name;
