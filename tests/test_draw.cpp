@@ -20,7 +20,7 @@
 #include "platform/geometry.h"
 #include "platform/vision.h"
 #include "reference_noise.h"
-#include "sy_polygon.h"
+#include "sypolygon.hpp"
 
 namespace {
 
@@ -109,14 +109,9 @@ extern "C" __attribute__((visibility("default"))) int gm_inside_p(const sy_point
 
 namespace {
 
-struct PolygonDeleter {
-    void operator()(sy_polygon *p) const { sy_polygon_delete(p); }
-};
-using PolygonPtr = std::unique_ptr<sy_polygon, PolygonDeleter>;
-
-PolygonPtr make_rect(int16_t x, int16_t y, int16_t w, int16_t h, float cy, float cb, float cr, float noise,
-                     float edge) {
-    PolygonPtr p(sy_polygon_create_as_rect(x, y, w, h));
+sy::polygon make_rect(int16_t x, int16_t y, int16_t w, int16_t h, float cy, float cb, float cr, float noise,
+                      float edge) {
+    sy::polygon p(sy_polygon_create_as_rect(x, y, w, h));
     sy_polygon_set_color(p.get(), cy, cb, cr);
     sy_polygon_set_noise(p.get(), noise);
     sy_polygon_set_edge_smooth(p.get(), edge);
@@ -131,7 +126,7 @@ void paint_gradient(ox_image *image) {
     for (int32_t plane = 0; plane < 3; ++plane) {
         int32_t stride = 0;
         uint8_t *p = ox_image_write_pixels_c(image, plane, &stride);
-        if (p == nullptr) {
+        if (!p) {
             continue;
         }
         for (int32_t y = 0; y < h; ++y) {
@@ -232,7 +227,7 @@ TEST_P(FillOrder, WritesAndDrawsMatchTheReplayedStream) {
     ASSERT_NE(image, nullptr);
     paint_gradient(image.get());
     auto polygon = make_rect(-3, -2, 9, 7, c.color[0], c.color[1], c.color[2], c.noise, c.edge);
-    ASSERT_NE(polygon, nullptr);
+    ASSERT_TRUE(polygon);
 
     sytest::NoiseReplay replay(kSeed);
     const Expected want = model_rect_fill(image.get(), -3, -2, 9, 7, c.color, c.noise, c.edge, replay);
@@ -455,8 +450,8 @@ TEST(Draw, ImagesBeyondSixteenBitsAreStillPainted) {
 // pixels it accepts with 1 are painted.
 TEST(Draw, CircleFillPaintsExactlyThePixelsTheInsideTestAccepts) {
     auto image = sytest::make_image(IMAGE_FORMAT_LUMA, 30, 20);
-    PolygonPtr circle(sy_polygon_create_as_circle(-4, -6, 14));
-    ASSERT_NE(circle, nullptr);
+    sy::polygon circle(sy_polygon_create_as_circle(-4, -6, 14));
+    ASSERT_TRUE(circle);
     sy_polygon_set_color_all(circle.get(), 0.75f);
     Recording recording;
     ASSERT_EQ(sy_polygon_draw(circle.get(), image.get()), 1);

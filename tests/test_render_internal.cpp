@@ -145,7 +145,8 @@ TEST(Q16, RoundsHalfAwayFromZeroAndNeverConvertsOutOfRange) {
         {-0.0f, 0},
         {0x1p-17f, 1}, // 0.5 rounds up
         {-0x1p-17f, -1},
-        {0x1.fffffep-18f, 1}, // just under a half: the single-precision sum rounds to 1.0   {-0.3f, -19661},
+        {0x1.fffffep-18f, 1}, // just under a half: the single-precision sum rounds to 1.0
+        {-0.3f, -19661},
         {nan, 0},
         {inf, INT32_MAX},
         {-inf, INT32_MIN},

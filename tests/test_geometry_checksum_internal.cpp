@@ -21,9 +21,9 @@
 #include <memory>
 #include <vector>
 
-#include "sy_polygon.h"
-// The API has no vertex getter; the clipped ring is read through the record's
-// layout, which the library and its internal header share.
+#include "sypolygon.hpp"
+// The API has no vertex getter: the clipped ring is read from the record
+// itself, which is why this test links the library's static archive.
 #include "sy_polygon_p.h"
 
 namespace {
@@ -71,10 +71,6 @@ private:
     uint64_t hash_ = 0xcbf29ce484222325;
 };
 
-struct PolygonDeleter {
-    void operator()(sy_polygon *p) const { sy_polygon_delete(p); }
-};
-using PolygonPtr = std::unique_ptr<sy_polygon, PolygonDeleter>;
 using Ring = std::vector<sy_point>;
 
 int16_t clamp16(int64_t v) {
@@ -148,7 +144,7 @@ Shape draw_shape(Generator &g) {
     return {g.in(-16000, 16000), g.in(-16000, 16000), radius};
 }
 
-PolygonPtr make_polygon(Generator &g, Shape s) {
+sy::polygon make_polygon(Generator &g, Shape s) {
     const int kind = g.in(0, kKinds - 1);
     if (kind == kRect) {
         const int32_t w = g.in(1, 2 * s.radius);
@@ -156,12 +152,12 @@ PolygonPtr make_polygon(Generator &g, Shape s) {
         const int16_t x = clamp16(s.cx - w / 2);
         const int16_t y = clamp16(s.cy - h / 2);
         // Kept inside the 16-bit range, where the corners do not wrap.
-        return PolygonPtr(
+        return sy::polygon(
             sy_polygon_create_as_rect(x, y, clamp16(std::min(w, INT16_MAX - x)), clamp16(std::min(h, INT16_MAX - y))));
     }
     if (kind == kCircle) {
-        return PolygonPtr(sy_polygon_create_as_circle(clamp16(s.cx - s.radius), clamp16(s.cy - s.radius),
-                                                      clamp16(std::min(s.radius, 16000))));
+        return sy::polygon(sy_polygon_create_as_circle(clamp16(s.cx - s.radius), clamp16(s.cy - s.radius),
+                                                       clamp16(std::min(s.radius, 16000))));
     }
     const int count = kind == kCrossing ? g.in(4, 16) : g.in(5, 30);
     Ring points(static_cast<size_t>(count));
@@ -173,7 +169,7 @@ PolygonPtr make_polygon(Generator &g, Shape s) {
     } else if (kind == kStar) {
         points = star_around(points, {clamp16(s.cx), clamp16(s.cy)});
     }
-    return PolygonPtr(sy_polygon_create(points.data(), static_cast<int32_t>(points.size())));
+    return sy::polygon(sy_polygon_create(points.data(), static_cast<int32_t>(points.size())));
 }
 
 // How often the table reaches each path, so that a broken generator cannot
@@ -187,26 +183,26 @@ struct Coverage {
 void fold(Checksum &sum, Coverage &seen, std::FILE *dump, int pair, const sy_polygon *a, const sy_polygon *b) {
     const int32_t area = sy_polygon_get_overlap_area(a, b);
     const uint32_t share = std::bit_cast<uint32_t>(sy_polygon_get_overlap(a, b));
-    const PolygonPtr clipped(sy_polygon_clip(a, b));
+    const sy::polygon clipped(sy_polygon_clip(a, b));
     sum.add(area);
     sum.add(share);
     Checksum piece;
-    if (clipped == nullptr) {
+    if (!clipped) {
         sum.add(int32_t{-1});
     } else {
-        sum.add(clipped->count);
-        for (int32_t i = 0; i < clipped->count; ++i) {
-            sum.add(int32_t{clipped->vertices[i].x});
-            sum.add(int32_t{clipped->vertices[i].y});
-            piece.add(int32_t{clipped->vertices[i].x});
-            piece.add(int32_t{clipped->vertices[i].y});
+        sum.add(clipped.get()->count);
+        for (int32_t i = 0; i < clipped.get()->count; ++i) {
+            sum.add(int32_t{clipped.get()->vertices[i].x});
+            sum.add(int32_t{clipped.get()->vertices[i].y});
+            piece.add(int32_t{clipped.get()->vertices[i].x});
+            piece.add(int32_t{clipped.get()->vertices[i].y});
         }
     }
     seen.overlapping += area != 0;
-    seen.one_piece += clipped != nullptr;
-    seen.several_pieces += area != 0 && clipped == nullptr;
+    seen.one_piece += static_cast<bool>(clipped);
+    seen.several_pieces += area != 0 && !clipped;
     if (dump != nullptr) {
-        std::fprintf(dump, "%d %d %08x %d %016llx\n", pair, area, share, clipped ? clipped->count : -1,
+        std::fprintf(dump, "%d %d %08x %d %016llx\n", pair, area, share, clipped ? clipped.get()->count : -1,
                      static_cast<unsigned long long>(piece.value()));
     }
 }
@@ -224,10 +220,10 @@ TEST(GeometryChecksum, SeededPairsGiveTheRecordedChecksum) {
         const int32_t reach = (sa.radius + sb.radius) / 2;
         sb.cx = sa.cx + g.in(-reach, reach);
         sb.cy = sa.cy + g.in(-reach, reach);
-        const PolygonPtr a = make_polygon(g, sa);
-        const PolygonPtr b = make_polygon(g, sb);
-        ASSERT_NE(a, nullptr) << "pair " << pair;
-        ASSERT_NE(b, nullptr) << "pair " << pair;
+        const sy::polygon a = make_polygon(g, sa);
+        const sy::polygon b = make_polygon(g, sb);
+        ASSERT_TRUE(a) << "pair " << pair;
+        ASSERT_TRUE(b) << "pair " << pair;
         fold(sum, seen, dump, 2 * pair, a.get(), b.get());
         fold(sum, seen, dump, 2 * pair + 1, b.get(), a.get());
     }

@@ -11,11 +11,11 @@
 #include <utility>
 #include <vector>
 
-#include "platform/geometry.h"
-#include "sy_polygon.h"
-// The API has no vertex getter; the tests read the ring through the record's
-// layout, which the library and its internal header share.
 #include "interpose.h"
+#include "platform/geometry.h"
+#include "sypolygon.hpp"
+// The API has no vertex getter: the tests read the ring from the record
+// itself, which is why they link the library's static archive.
 #include "sy_polygon_p.h"
 
 namespace {
@@ -23,9 +23,9 @@ namespace {
 using Ring = std::vector<std::pair<int, int>>;
 
 // ---- Watching the geometry library -------------------------------------
-// The test program exports its symbols, so these definitions take the place
-// of the geometry library's for libsypolygon; each records or overrides what
-// a test asks for and otherwise forwards to the real function.
+// The library's objects are linked into this program, so these definitions
+// take the place of the geometry library's for its calls; each records or
+// overrides what a test asks for and otherwise forwards to the real function.
 
 std::vector<std::pair<int, int>> g_offsets; // every offset applied, in order
 std::vector<std::pair<int64_t, int64_t>> g_scales;
@@ -107,21 +107,16 @@ __attribute__((visibility("default"))) int gm_clip_pp(sy_point ***pieces, int64_
 
 namespace {
 
-struct PolygonDeleter {
-    void operator()(sy_polygon *p) const { sy_polygon_delete(p); }
-};
-using PolygonPtr = std::unique_ptr<sy_polygon, PolygonDeleter>;
-
-PolygonPtr make(const Ring &ring) {
+sy::polygon make(const Ring &ring) {
     std::vector<sy_point> pts;
     for (const auto &[x, y] : ring) {
         pts.push_back({static_cast<int16_t>(x), static_cast<int16_t>(y)});
     }
-    return PolygonPtr(sy_polygon_create(pts.data(), static_cast<int32_t>(pts.size())));
+    return sy::polygon(sy_polygon_create(pts.data(), static_cast<int32_t>(pts.size())));
 }
-PolygonPtr rect(int x, int y, int w, int h) {
-    return PolygonPtr(sy_polygon_create_as_rect(static_cast<int16_t>(x), static_cast<int16_t>(y),
-                                                static_cast<int16_t>(w), static_cast<int16_t>(h)));
+sy::polygon rect(int x, int y, int w, int h) {
+    return sy::polygon(sy_polygon_create_as_rect(static_cast<int16_t>(x), static_cast<int16_t>(y),
+                                                 static_cast<int16_t>(w), static_cast<int16_t>(h)));
 }
 
 Ring ring_of(const sy_polygon *p) {
@@ -157,7 +152,7 @@ TEST(PolygonBox, TopLeftAndBox) {
         {{{-32768, 32767}, {32767, -32768}}, {-32768, -32768}, {-32768, -32768, 65535, 65535}},
     };
     for (const Case &c : cases) {
-        PolygonPtr p = make(c.ring);
+        sy::polygon p = make(c.ring);
         EXPECT_EQ(topleft(p.get()), c.tl);
         EXPECT_EQ(box(p.get()), c.box);
     }
@@ -167,12 +162,12 @@ TEST(PolygonBox, TopLeftAndBox) {
 
 TEST(PolygonPlace, MovesRigidlyToTheCorner) {
     const Reset reset;
-    PolygonPtr p = rect(0, 0, 10, 10);
+    sy::polygon p = rect(0, 0, 10, 10);
     sy_polygon_set_topleft(p.get(), 5, 7);
     EXPECT_EQ(ring_of(p.get()), (Ring{{5, 7}, {15, 7}, {15, 17}, {5, 17}}));
 
     // An offset of -3 goes over as -1, then -2.
-    PolygonPtr q = make({{10, 10}, {12, 14}});
+    sy::polygon q = make({{10, 10}, {12, 14}});
     g_offsets.clear();
     sy_polygon_set_topleft(q.get(), 7, 13);
     EXPECT_EQ(g_offsets, (std::vector<std::pair<int, int>>{{-1, 1}, {-2, 2}}));
@@ -182,7 +177,7 @@ TEST(PolygonPlace, MovesRigidlyToTheCorner) {
 TEST(PolygonPlace, LargestDistances) {
     const Reset reset;
     // 65535 cannot be carried by two 16-bit halves: refused.
-    PolygonPtr p = make({{-32768, 0}, {-32768, 5}});
+    sy::polygon p = make({{-32768, 0}, {-32768, 5}});
     sy_polygon_set_topleft(p.get(), 32767, 0);
     EXPECT_TRUE(g_offsets.empty());
     EXPECT_EQ(ring_of(p.get()), (Ring{{-32768, 0}, {-32768, 5}}));
@@ -192,7 +187,7 @@ TEST(PolygonPlace, LargestDistances) {
     EXPECT_EQ(topleft(p.get()), std::make_pair(0, -32768));
 
     // 65534 is applied, as 32767 twice.
-    PolygonPtr q = make({{-32768, 0}, {-32768, 5}});
+    sy::polygon q = make({{-32768, 0}, {-32768, 5}});
     g_offsets.clear();
     sy_polygon_set_topleft(q.get(), 32766, 0);
     EXPECT_EQ(g_offsets, (std::vector<std::pair<int, int>>{{32767, 0}, {32767, 0}}));
@@ -207,7 +202,7 @@ TEST(PolygonPlace, LargestDistances) {
 
 TEST(PolygonMove, BySpeedTimesSteps) {
     const Reset reset;
-    PolygonPtr p = rect(0, 0, 10, 10);
+    sy::polygon p = rect(0, 0, 10, 10);
     sy_polygon_set_speed(p.get(), 3, -2);
     sy_polygon_move(p.get(), 4);
     EXPECT_EQ(ring_of(p.get()), (Ring{{12, -8}, {22, -8}, {22, 2}, {12, 2}}));
@@ -238,33 +233,33 @@ TEST(PolygonMove, RefusedMovesChangeNothing) {
     };
     for (const Case &c : cases) {
         const Reset reset;
-        PolygonPtr p = make(c.ring);
+        sy::polygon p = make(c.ring);
         sy_polygon_set_speed(p.get(), static_cast<int16_t>(c.sdx), static_cast<int16_t>(c.sdy));
         sy_polygon_move(p.get(), c.steps);
         EXPECT_EQ(ring_of(p.get()), c.ring) << c.what;
         EXPECT_TRUE(g_offsets.empty()) << c.what;
     }
     // A zero speed moves nothing, however many steps.
-    PolygonPtr p = rect(1, 2, 3, 4);
+    sy::polygon p = rect(1, 2, 3, 4);
     sy_polygon_move(p.get(), INT32_MAX);
     EXPECT_EQ(topleft(p.get()), std::make_pair(1, 2));
 }
 
 TEST(PolygonMove, UpToTheEdgeOfTheRange) {
     const Reset reset;
-    PolygonPtr p = rect(0, 0, 10, 10);
+    sy::polygon p = rect(0, 0, 10, 10);
     sy_polygon_set_speed(p.get(), 100, 0);
     sy_polygon_move(p.get(), 327);
     EXPECT_EQ(box(p.get()), (std::vector<int>{32700, 0, 10, 10}));
 
     // The largest moves: 65534 either way, each as two halves of 32767.
-    PolygonPtr q = make({{-32767, 32767}, {-32767, 32766}});
+    sy::polygon q = make({{-32767, 32767}, {-32767, 32766}});
     sy_polygon_set_speed(q.get(), 32767, -32767);
     g_offsets.clear();
     sy_polygon_move(q.get(), 2);
     EXPECT_EQ(g_offsets, (std::vector<std::pair<int, int>>{{32767, -32767}, {32767, -32767}}));
     EXPECT_EQ(ring_of(q.get()), (Ring{{32767, -32767}, {32767, -32768}}));
-    PolygonPtr r = make({{32767, 0}});
+    sy::polygon r = make({{32767, 0}});
     sy_polygon_set_speed(r.get(), -1, 0);
     sy_polygon_move(r.get(), 65534);
     EXPECT_EQ(ring_of(r.get()), (Ring{{-32767, 0}}));
@@ -282,7 +277,7 @@ TEST(PolygonScale, RefusedFactors) {
                              -std::numeric_limits<float>::infinity()};
     for (float f : refused) {
         const Reset reset;
-        PolygonPtr p = rect(10, 20, 5, 5);
+        sy::polygon p = rect(10, 20, 5, 5);
         const Ring before = ring_of(p.get());
         EXPECT_FALSE(sy_polygon_scale(p.get(), true, f)) << f;
         EXPECT_FALSE(sy_polygon_scale(p.get(), false, f)) << f;
@@ -301,7 +296,7 @@ TEST(PolygonScale, FixedPointFactor) {
                           {0.000001f, 0}, {1.5f, 98304}, {3.0f, 196608}, {7.62939453e-6f, 1}}; // 2^-17: 0.5 + 0.5 = 1
     for (const Case &c : cases) {
         const Reset reset;
-        PolygonPtr p = rect(1, 1, 2, 2);
+        sy::polygon p = rect(1, 1, 2, 2);
         EXPECT_TRUE(sy_polygon_scale(p.get(), false, c.f)) << c.f;
         EXPECT_EQ(g_scales, (std::vector<std::pair<int64_t, int64_t>>{{c.q, c.q}})) << c.f;
         EXPECT_TRUE(g_offsets.empty()) << c.f;
@@ -310,17 +305,17 @@ TEST(PolygonScale, FixedPointFactor) {
 
 TEST(PolygonScale, KeepsTheTopLeftCorner) {
     const Reset reset;
-    PolygonPtr p = rect(10, 20, 5, 6);
+    sy::polygon p = rect(10, 20, 5, 6);
     EXPECT_TRUE(sy_polygon_scale(p.get(), true, 2.0f));
     EXPECT_EQ(box(p.get()), (std::vector<int>{10, 20, 10, 12}));
 
-    PolygonPtr q = rect(-30, 40, 8, 8);
+    sy::polygon q = rect(-30, 40, 8, 8);
     EXPECT_TRUE(sy_polygon_scale(q.get(), true, 0.25f));
     EXPECT_EQ(box(q.get()), (std::vector<int>{-30, 40, 2, 2}));
 
     // Without the flag, the polygon scales about the geometry library's
     // centre and the corner moves with it.
-    PolygonPtr r = rect(10, 20, 5, 6);
+    sy::polygon r = rect(10, 20, 5, 6);
     EXPECT_TRUE(sy_polygon_scale(r.get(), false, 2.0f));
     EXPECT_EQ(box(r.get())[2], 10);
     EXPECT_NE(topleft(r.get()), std::make_pair(10, 20));
@@ -351,7 +346,7 @@ TEST(PolygonArea, AreasBeyondInt32Saturate) {
                           {int64_t{1} << 31, INT32_MAX},
                           {int64_t{1} << 32, INT32_MAX},
                           {-4294836225, INT32_MAX}};
-    PolygonPtr p = rect(0, 0, 10, 10);
+    sy::polygon p = rect(0, 0, 10, 10);
     for (const Case &c : cases) {
         const Reset reset;
         g_area_override = c.reported;
@@ -366,8 +361,8 @@ TEST(PolygonArea, AreasBeyondInt32Saturate) {
 // ---- Overlap and clipping ----------------------------------------------
 
 TEST(PolygonOverlap, HalfAndQuarter) {
-    PolygonPtr a = rect(0, 0, 10, 10);
-    PolygonPtr b = rect(5, 0, 20, 10);
+    sy::polygon a = rect(0, 0, 10, 10);
+    sy::polygon b = rect(5, 0, 20, 10);
     sy_polygon_set_id(a.get(), 42);
     sy_polygon_set_color_all(a.get(), 0.5f);
     sy_polygon_set_speed(a.get(), 1, 1);
@@ -377,8 +372,8 @@ TEST(PolygonOverlap, HalfAndQuarter) {
     EXPECT_EQ(sy_polygon_get_overlap(a.get(), b.get()), 0.5f);
     EXPECT_EQ(sy_polygon_get_overlap(b.get(), a.get()), 0.25f);
 
-    PolygonPtr c(sy_polygon_clip(a.get(), b.get()));
-    ASSERT_NE(c, nullptr);
+    sy::polygon c(sy_polygon_clip(a.get(), b.get()));
+    ASSERT_TRUE(c);
     EXPECT_EQ(box(c.get()), (std::vector<int>{5, 0, 5, 10}));
     EXPECT_EQ(sy_polygon_get_area(c.get()), 50);
     // The values at creation, nothing taken from a or b.
@@ -394,30 +389,30 @@ TEST(PolygonOverlap, HalfAndQuarter) {
     EXPECT_EQ(ring_of(b.get()), (Ring{{5, 0}, {25, 0}, {25, 10}, {5, 10}}));
 
     // A fraction that is not a power of two: the single-precision quotient.
-    PolygonPtr d = rect(0, 0, 3, 1);
-    PolygonPtr e = rect(0, 0, 1, 1);
+    sy::polygon d = rect(0, 0, 3, 1);
+    sy::polygon e = rect(0, 0, 1, 1);
     EXPECT_EQ(sy_polygon_get_overlap(d.get(), e.get()), 1.0f / 3.0f);
 }
 
 TEST(PolygonOverlap, DisjointAndContained) {
-    PolygonPtr a = rect(0, 0, 10, 10);
-    PolygonPtr far = rect(100, 100, 10, 10);
+    sy::polygon a = rect(0, 0, 10, 10);
+    sy::polygon far = rect(100, 100, 10, 10);
     EXPECT_EQ(sy_polygon_get_overlap_area(a.get(), far.get()), 0);
     EXPECT_EQ(sy_polygon_get_overlap(a.get(), far.get()), 0.0f);
     EXPECT_EQ(sy_polygon_clip(a.get(), far.get()), nullptr);
 
-    PolygonPtr inner = rect(2, 2, 4, 4);
+    sy::polygon inner = rect(2, 2, 4, 4);
     EXPECT_EQ(sy_polygon_get_overlap(inner.get(), a.get()), 1.0f);
     EXPECT_EQ(sy_polygon_get_overlap(a.get(), inner.get()), 0.16f);
-    PolygonPtr c(sy_polygon_clip(inner.get(), a.get()));
-    ASSERT_NE(c, nullptr);
+    sy::polygon c(sy_polygon_clip(inner.get(), a.get()));
+    ASSERT_TRUE(c);
     EXPECT_EQ(box(c.get()), (std::vector<int>{2, 2, 4, 4}));
 }
 
 TEST(PolygonOverlap, TwoPiecesCountForTheAreaButDoNotClip) {
     // b is a U whose bar passes below a, so a is cut into x 0..10 and 20..30.
-    PolygonPtr a = rect(0, 0, 30, 10);
-    PolygonPtr b = make({{-5, -5}, {10, -5}, {10, 12}, {20, 12}, {20, -5}, {35, -5}, {35, 20}, {-5, 20}});
+    sy::polygon a = rect(0, 0, 30, 10);
+    sy::polygon b = make({{-5, -5}, {10, -5}, {10, 12}, {20, 12}, {20, -5}, {35, -5}, {35, 20}, {-5, 20}});
     EXPECT_EQ(sy_polygon_get_overlap_area(a.get(), b.get()), 200);
     EXPECT_EQ(sy_polygon_get_overlap(a.get(), b.get()), 200.0f / 300.0f);
     EXPECT_EQ(sy_polygon_clip(a.get(), b.get()), nullptr);
@@ -425,8 +420,8 @@ TEST(PolygonOverlap, TwoPiecesCountForTheAreaButDoNotClip) {
 
 TEST(PolygonOverlap, ZeroAreaOfAShortCutsTheOverlapButNotTheClip) {
     const Reset reset;
-    PolygonPtr line = make({{0, 0}, {10, 10}});
-    PolygonPtr b = rect(-5, -5, 30, 30);
+    sy::polygon line = make({{0, 0}, {10, 10}});
+    sy::polygon b = rect(-5, -5, 30, 30);
     EXPECT_EQ(sy_polygon_get_overlap_area(line.get(), b.get()), 0);
     EXPECT_EQ(sy_polygon_get_overlap(line.get(), b.get()), 0.0f);
     EXPECT_EQ(g_clip_calls, 0);
@@ -438,8 +433,8 @@ TEST(PolygonOverlap, WhateverPiecesComeBackAreSummedAndReleased) {
     // Pieces handed over by the geometry library as given here; the
     // sanitizer build checks that every one of them, and both arrays, is
     // released on every path.
-    PolygonPtr a = rect(0, 0, 100, 100);
-    PolygonPtr b = rect(0, 0, 100, 100);
+    sy::polygon a = rect(0, 0, 100, 100);
+    sy::polygon b = rect(0, 0, 100, 100);
     const Ring square = {{0, 0}, {4, 0}, {4, 4}, {0, 4}};
     const Ring flat = {{0, 0}, {5, 0}, {9, 0}};
     const Ring reversed = {{0, 0}, {0, 3}, {3, 3}, {3, 0}};
@@ -461,8 +456,8 @@ TEST(PolygonOverlap, WhateverPiecesComeBackAreSummedAndReleased) {
         const Reset reset;
         g_clip_script = c.pieces;
         EXPECT_EQ(sy_polygon_get_overlap_area(a.get(), b.get()), c.area) << c.what;
-        PolygonPtr clipped(sy_polygon_clip(a.get(), b.get()));
-        EXPECT_EQ(clipped != nullptr, c.clips) << c.what;
+        sy::polygon clipped(sy_polygon_clip(a.get(), b.get()));
+        EXPECT_EQ(static_cast<bool>(clipped), c.clips) << c.what;
         if (clipped) {
             EXPECT_EQ(ring_of(clipped.get()), c.pieces[0]) << c.what;
         }

@@ -9,17 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "sy_polygon.h"
-// The API has no vertex getter; the tests read the ring through the record's
-// layout, which the library and its internal header share.
+#include "sypolygon.hpp"
+// The API has no vertex getter: the tests read the ring from the record
+// itself, which is why they link the library's static archive.
 #include "sy_polygon_p.h"
 
 namespace {
-
-struct PolygonDeleter {
-    void operator()(sy_polygon *p) const { sy_polygon_delete(p); }
-};
-using PolygonPtr = std::unique_ptr<sy_polygon, PolygonDeleter>;
 
 using Ring = std::vector<std::pair<int, int>>;
 
@@ -114,8 +109,8 @@ TEST(PolygonCircle, SmallRadiiGiveTheirExactRings) {
              {0, 3}, {0, 2}, {0, 1}, {1, 1}, {2, 0}, {3, 0}, {4, 0}, {5, 0}, {5, 1}, {6, 2}}},
     };
     for (const auto &[r, ring] : cases) {
-        PolygonPtr c(sy_polygon_create_as_circle(0, 0, static_cast<int16_t>(r)));
-        ASSERT_NE(c, nullptr);
+        sy::polygon c(sy_polygon_create_as_circle(0, 0, static_cast<int16_t>(r)));
+        ASSERT_TRUE(c);
         EXPECT_EQ(ring_of(c.get()), ring) << "radius " << r;
     }
 }
@@ -124,18 +119,18 @@ TEST(PolygonCircle, EveryRadiusGivesItsCountAndNoRepeats) {
     // Centred on the origin, so that no coordinate wraps.
     for (int r = 1; r <= 32767; ++r) {
         const auto corner = static_cast<int16_t>(-r);
-        PolygonPtr c(sy_polygon_create_as_circle(corner, corner, static_cast<int16_t>(r)));
-        ASSERT_NE(c, nullptr) << "radius " << r;
+        sy::polygon c(sy_polygon_create_as_circle(corner, corner, static_cast<int16_t>(r)));
+        ASSERT_TRUE(c) << "radius " << r;
         const int expected = r == 1 ? 8 : r == 2 ? 12 : r == 3 ? 20 : r == 4 ? 24 : r == 5 ? 32 : 36;
-        ASSERT_EQ(c->count, expected) << "radius " << r;
-        const sy_point *v = c->vertices;
+        ASSERT_EQ(c.get()->count, expected) << "radius " << r;
+        const sy_point *v = c.get()->vertices;
         ASSERT_EQ(v[0].x, r);
         ASSERT_EQ(v[0].y, 0);
         // Increasing angle: towards larger y first.
         ASSERT_GT(v[1].y, 0) << "radius " << r;
-        for (int i = 0; i < c->count; ++i) {
+        for (int i = 0; i < c.get()->count; ++i) {
             const sy_point &a = v[i];
-            const sy_point &b = v[(i + 1) % c->count];
+            const sy_point &b = v[(i + 1) % c.get()->count];
             ASSERT_FALSE(a.x == b.x && a.y == b.y) << "radius " << r << " vertex " << i;
             // Every vertex is a rounded point of the circle.
             ASSERT_LE(std::abs(std::hypot(a.x, a.y) - r), 1.0) << "radius " << r << " vertex " << i;
@@ -144,25 +139,25 @@ TEST(PolygonCircle, EveryRadiusGivesItsCountAndNoRepeats) {
 }
 
 TEST(PolygonCircle, StartsAtTheRightOfTheCentre) {
-    PolygonPtr c(sy_polygon_create_as_circle(100, 50, 3));
-    ASSERT_NE(c, nullptr);
+    sy::polygon c(sy_polygon_create_as_circle(100, 50, 3));
+    ASSERT_TRUE(c);
     const Ring ring = ring_of(c.get());
     ASSERT_GE(ring.size(), 3u);
     EXPECT_EQ(Ring(ring.begin(), ring.begin() + 3), (Ring{{106, 53}, {106, 54}, {106, 55}}));
 }
 
 TEST(PolygonCircle, CentreAndPointsWrapTo16Bits) {
-    PolygonPtr c(sy_polygon_create_as_circle(32767, 0, 5));
-    ASSERT_NE(c, nullptr);
+    sy::polygon c(sy_polygon_create_as_circle(32767, 0, 5));
+    ASSERT_TRUE(c);
     // Centre x = 32772 wraps to -32764; the first point is the centre + 5.
-    EXPECT_EQ(c->vertices[0].x, -32759);
-    EXPECT_EQ(c->vertices[0].y, 5);
-    EXPECT_EQ(c->count, 32);
+    EXPECT_EQ(c.get()->vertices[0].x, -32759);
+    EXPECT_EQ(c.get()->vertices[0].y, 5);
+    EXPECT_EQ(c.get()->count, 32);
 
     // A ring that straddles 32767: points past it wrap to the negative end.
-    PolygonPtr edge(sy_polygon_create_as_circle(32760, 0, 5));
-    ASSERT_NE(edge, nullptr);
-    EXPECT_EQ(edge->vertices[0].x, static_cast<int16_t>(32770));
+    sy::polygon edge(sy_polygon_create_as_circle(32760, 0, 5));
+    ASSERT_TRUE(edge);
+    EXPECT_EQ(edge.get()->vertices[0].x, static_cast<int16_t>(32770));
 }
 
 TEST(PolygonCircle, NonPositiveRadiusIsRefused) {
@@ -174,14 +169,14 @@ TEST(PolygonCircle, NonPositiveRadiusIsRefused) {
 // ---- Rectangle and vertex list -----------------------------------------
 
 TEST(PolygonRect, CornersInOrder) {
-    PolygonPtr r(sy_polygon_create_as_rect(10, 20, 5, 3));
-    ASSERT_NE(r, nullptr);
+    sy::polygon r(sy_polygon_create_as_rect(10, 20, 5, 3));
+    ASSERT_TRUE(r);
     EXPECT_EQ(ring_of(r.get()), (Ring{{10, 20}, {15, 20}, {15, 23}, {10, 23}}));
 }
 
 TEST(PolygonRect, CornersWrapTo16Bits) {
-    PolygonPtr r(sy_polygon_create_as_rect(32767, 32767, 1, 2));
-    ASSERT_NE(r, nullptr);
+    sy::polygon r(sy_polygon_create_as_rect(32767, 32767, 1, 2));
+    ASSERT_TRUE(r);
     EXPECT_EQ(ring_of(r.get()), (Ring{{32767, 32767}, {-32768, 32767}, {-32768, -32767}, {32767, -32767}}));
 }
 
@@ -194,9 +189,9 @@ TEST(PolygonRect, NonPositiveSidesAreRefused) {
 
 TEST(PolygonCreate, CopiesTheCallersArray) {
     std::vector<sy_point> pts = {{1, 2}, {30, 4}, {5, -60}};
-    PolygonPtr p(sy_polygon_create(pts.data(), 3));
-    ASSERT_NE(p, nullptr);
-    EXPECT_NE(p->vertices, pts.data());
+    sy::polygon p(sy_polygon_create(pts.data(), 3));
+    ASSERT_TRUE(p);
+    EXPECT_NE(p.get()->vertices, pts.data());
     pts[0] = {99, 99};
     pts.clear();
     pts.shrink_to_fit();
@@ -208,19 +203,19 @@ TEST(PolygonCreate, CountBounds) {
     EXPECT_EQ(sy_polygon_create(pts, 0), nullptr);
     EXPECT_EQ(sy_polygon_create(pts, -1), nullptr);
     EXPECT_EQ(sy_polygon_create(nullptr, 2), nullptr);
-    PolygonPtr one(sy_polygon_create(pts, 1));
-    ASSERT_NE(one, nullptr);
+    sy::polygon one(sy_polygon_create(pts, 1));
+    ASSERT_TRUE(one);
     EXPECT_EQ(ring_of(one.get()), (Ring{{7, 8}}));
 }
 
 TEST(PolygonCreate, NewPolygonsStartWithDefaults) {
     const sy_point pt = {0, 0};
-    std::vector<PolygonPtr> made;
+    std::vector<sy::polygon> made;
     made.emplace_back(sy_polygon_create(&pt, 1));
     made.emplace_back(sy_polygon_create_as_rect(0, 0, 2, 2));
     made.emplace_back(sy_polygon_create_as_circle(0, 0, 9));
     for (const auto &p : made) {
-        ASSERT_NE(p, nullptr);
+        ASSERT_TRUE(p);
         EXPECT_EQ(sy_polygon_get_id(p.get()), 0);
         int16_t dx = 1, dy = 1;
         sy_polygon_get_speed(p.get(), &dx, &dy);
@@ -228,7 +223,7 @@ TEST(PolygonCreate, NewPolygonsStartWithDefaults) {
         EXPECT_EQ(dy, 0);
         EXPECT_TRUE(sy_polygon_get_visible(p.get()));
         const float *c = sy_polygon_get_color(p.get());
-        ASSERT_NE(c, nullptr);
+        ASSERT_TRUE(c);
         EXPECT_EQ(c[0], 0.0f);
         EXPECT_EQ(c[1], 0.0f);
         EXPECT_EQ(c[2], 0.0f);
@@ -240,7 +235,7 @@ TEST(PolygonCreate, NewPolygonsStartWithDefaults) {
 // ---- Properties --------------------------------------------------------
 
 TEST(PolygonProperties, RoundTrip) {
-    PolygonPtr p(sy_polygon_create_as_rect(0, 0, 4, 4));
+    sy::polygon p(sy_polygon_create_as_rect(0, 0, 4, 4));
     sy_polygon_set_id(p.get(), -77);
     sy_polygon_set_speed(p.get(), -32768, 32767);
     sy_polygon_set_visible(p.get(), false);
@@ -270,7 +265,7 @@ TEST(PolygonProperties, ColourClamp) {
     const Case cases[] = {{-0.5f, 0.0f}, {0.5f, 0.5f}, {2.0f, 1.0f}, {nan, 0.0f},
                           {-0.0f, 0.0f}, {0.0f, 0.0f}, {inf, 1.0f},  {-inf, 0.0f},
                           {1.0f, 1.0f},  {tiny, tiny}, {-nan, 0.0f}, {below_one, below_one}};
-    PolygonPtr p(sy_polygon_create_as_rect(0, 0, 4, 4));
+    sy::polygon p(sy_polygon_create_as_rect(0, 0, 4, 4));
     const float *c = sy_polygon_get_color(p.get());
     for (const Case &k : cases) {
         sy_polygon_set_color(p.get(), k.in, 0.25f, k.in);
@@ -292,7 +287,7 @@ TEST(PolygonProperties, ColourClamp) {
 }
 
 TEST(PolygonProperties, ColourPointerShowsLaterChanges) {
-    PolygonPtr p(sy_polygon_create_as_rect(0, 0, 4, 4));
+    sy::polygon p(sy_polygon_create_as_rect(0, 0, 4, 4));
     const float *c = sy_polygon_get_color(p.get());
     sy_polygon_set_color(p.get(), 0.1f, 0.2f, 0.3f);
     EXPECT_EQ(c[0], 0.1f);
@@ -304,7 +299,7 @@ TEST(PolygonProperties, ColourPointerShowsLaterChanges) {
 // ---- Copy --------------------------------------------------------------
 
 TEST(PolygonCopy, EveryFieldAndAnOwnArray) {
-    PolygonPtr src(sy_polygon_create_as_circle(-40, 12, 20));
+    sy::polygon src(sy_polygon_create_as_circle(-40, 12, 20));
     sy_polygon_set_id(src.get(), 1234);
     sy_polygon_set_speed(src.get(), 3, -2);
     sy_polygon_set_visible(src.get(), false);
@@ -313,9 +308,9 @@ TEST(PolygonCopy, EveryFieldAndAnOwnArray) {
     sy_polygon_set_edge_smooth(src.get(), 2.5f);
     const Ring before = ring_of(src.get());
 
-    PolygonPtr copy(sy_polygon_copy(src.get()));
-    ASSERT_NE(copy, nullptr);
-    EXPECT_NE(copy->vertices, src->vertices);
+    sy::polygon copy(sy_polygon_copy(src.get()));
+    ASSERT_TRUE(copy);
+    EXPECT_NE(copy.get()->vertices, src.get()->vertices);
     EXPECT_EQ(ring_of(copy.get()), before);
     EXPECT_EQ(sy_polygon_get_id(copy.get()), 1234);
     int16_t dx = 0, dy = 0;
@@ -332,7 +327,7 @@ TEST(PolygonCopy, EveryFieldAndAnOwnArray) {
     EXPECT_EQ(sy_polygon_get_edge_smooth(copy.get()), 2.5f);
 
     // Changing, then releasing, the source leaves the copy as it was.
-    src->vertices[0] = {0, 0};
+    src.get()->vertices[0] = {0, 0};
     sy_polygon_set_color_all(src.get(), 1.0f);
     sy_polygon_set_id(src.get(), 1);
     src.reset();
@@ -345,7 +340,7 @@ TEST(PolygonCopy, EveryFieldAndAnOwnArray) {
 
 TEST(PolygonMemory, FailedAllocationGivesNullAndLeaksNothing) {
     const sy_point pts[3] = {{0, 0}, {5, 0}, {0, 5}};
-    PolygonPtr src(sy_polygon_create(pts, 3));
+    sy::polygon src(sy_polygon_create(pts, 3));
     const std::vector<std::pair<std::string, std::function<sy_polygon *()>>> makers = {
         {"create", [&] { return sy_polygon_create(pts, 3); }},
         {"rect", [] { return sy_polygon_create_as_rect(0, 0, 3, 3); }},
@@ -375,7 +370,9 @@ TEST(PolygonMemory, FailedAllocationGivesNullAndLeaksNothing) {
 // ---- Null handles ------------------------------------------------------
 
 TEST(PolygonNull, EveryCallAcceptsANullPolygon) {
-    PolygonPtr other(sy_polygon_create_as_rect(0, 0, 10, 10));
+    sy::polygon other(sy_polygon_create_as_rect(0, 0, 10, 10));
+    const sy::image image = sy::image::create(0, IMAGE_FORMAT_LUMA, 5, 4, 4);
+    ASSERT_TRUE(image);
     const std::vector<std::pair<std::string, std::function<bool()>>> calls = {
         {"copy", [] { return sy_polygon_copy(nullptr) == nullptr; }},
         {"delete", [] { return sy_polygon_delete(nullptr), true; }},
@@ -418,6 +415,9 @@ TEST(PolygonNull, EveryCallAcceptsANullPolygon) {
         {"clip b", [&] { return sy_polygon_clip(other.get(), nullptr) == nullptr; }},
         {"move", [] { return sy_polygon_move(nullptr, 1), true; }},
         {"scale", [] { return !sy_polygon_scale(nullptr, true, 2.0f); }},
+        {"set_color_using_id", [] { return sy_polygon_set_color_using_id(nullptr), true; }},
+        {"draw", [&] { return sy_polygon_draw(nullptr, image.get()) == 0; }},
+        {"draw_contour", [&] { return sy_polygon_draw_contour(nullptr, image.get()) == 0; }},
     };
     for (const auto &[name, call] : calls) {
         EXPECT_TRUE(call()) << name;
