@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "scene/scene_build.hpp"
 #include "sypolygon.hpp"
 
 namespace {
