@@ -17,6 +17,9 @@
 #include <immintrin.h>
 
 #define SY_AVX512 __attribute__((target("avx512bw")))
+// The steps are called twice (whole steps and the masked end), which GCC
+// would otherwise keep as calls, reloading every constant each step.
+#define SY_AVX512_INLINE __attribute__((target("avx512bw"), always_inline)) inline
 
 namespace sy_color_detail {
 
@@ -24,32 +27,32 @@ namespace {
 
 constexpr int32_t kStep = 64;
 
-SY_AVX512 inline __m512i load(const uint8_t *p, __mmask64 m) {
+SY_AVX512_INLINE __m512i load(const uint8_t *p, __mmask64 m) {
     return _mm512_maskz_loadu_epi8(m, p);
 }
 
-SY_AVX512 inline void store(uint8_t *p, __mmask64 m, __m512i low, __m512i high) {
+SY_AVX512_INLINE void store(uint8_t *p, __mmask64 m, __m512i low, __m512i high) {
     _mm512_mask_storeu_epi8(p, m, _mm512_packus_epi16(low, high));
 }
 
-SY_AVX512 inline __m512i words(int32_t v) {
+SY_AVX512_INLINE __m512i words(int32_t v) {
     return _mm512_set1_epi16(static_cast<int16_t>(v));
 }
 
-SY_AVX512 inline __m512i pair(int32_t first, int32_t second) {
+SY_AVX512_INLINE __m512i pair(int32_t first, int32_t second) {
     return words(
         static_cast<int32_t>(static_cast<uint8_t>(first) | (static_cast<uint32_t>(static_cast<uint8_t>(second)) << 8)));
 }
 
 // 128 + T(128 - d) for d in -32640..32640: the bracket is d + 127 where
 // d < 128 and d - 128 elsewhere, then shifted arithmetically.
-SY_AVX512 inline __m512i colour_difference(__m512i d) {
+SY_AVX512_INLINE __m512i colour_difference(__m512i d) {
     const __mmask32 below = _mm512_cmplt_epi16_mask(d, words(128));
     const __m512i bracket = _mm512_mask_add_epi16(_mm512_sub_epi16(d, words(128)), below, d, words(127));
     return _mm512_sub_epi16(words(128), _mm512_srai_epi16(bracket, 8));
 }
 
-SY_AVX512 inline void rgb2yc_half(__m512i gb, __m512i gr, __m512i &y, __m512i &cb, __m512i &cr) {
+SY_AVX512_INLINE void rgb2yc_half(__m512i gb, __m512i gr, __m512i &y, __m512i &cb, __m512i &cr) {
     const __m512i luma =
         _mm512_add_epi16(_mm512_maddubs_epi16(gb, pair(99, 29)), _mm512_maddubs_epi16(gr, pair(51, 77)));
     y = _mm512_srli_epi16(_mm512_add_epi16(luma, words(128)), 8);
@@ -59,7 +62,7 @@ SY_AVX512 inline void rgb2yc_half(__m512i gb, __m512i gr, __m512i &y, __m512i &c
         _mm512_add_epi16(_mm512_maddubs_epi16(gb, pair(107, 21)), _mm512_maddubs_epi16(gr, pair(0, -128))));
 }
 
-SY_AVX512 inline void rgb2yc_step(const uint8_t *r, const uint8_t *g, const uint8_t *b, uint8_t *y, uint8_t *cb,
+SY_AVX512_INLINE void rgb2yc_step(const uint8_t *r, const uint8_t *g, const uint8_t *b, uint8_t *y, uint8_t *cb,
                                   uint8_t *cr, __mmask64 m) {
     const __m512i red = load(r, m), green = load(g, m), blue = load(b, m);
     __m512i y0, cb0, cr0, y1, cb1, cr1;
@@ -70,7 +73,7 @@ SY_AVX512 inline void rgb2yc_step(const uint8_t *r, const uint8_t *g, const uint
     store(cr, m, cr0, cr1);
 }
 
-SY_AVX512 inline void yc2rgb_half(__m512i cbcr, __m512i ycr, __m512i sy_sdr, __m512i sy_sdb, __m512i &r, __m512i &g,
+SY_AVX512_INLINE void yc2rgb_half(__m512i cbcr, __m512i ycr, __m512i sy_sdr, __m512i sy_sdb, __m512i &r, __m512i &g,
                                   __m512i &b) {
     const __m512i red_floor =
         _mm512_srli_epi16(_mm512_add_epi16(_mm512_maddubs_epi16(cbcr, pair(1, 102)), words(19712)), 8);
@@ -83,7 +86,7 @@ SY_AVX512 inline void yc2rgb_half(__m512i cbcr, __m512i ycr, __m512i sy_sdr, __m
     b = _mm512_add_epi16(_mm512_maddubs_epi16(pair(1, 2), sy_sdb), blue_floor);
 }
 
-SY_AVX512 inline void yc2rgb_step(const uint8_t *y, const uint8_t *cb, const uint8_t *cr, uint8_t *r, uint8_t *g,
+SY_AVX512_INLINE void yc2rgb_step(const uint8_t *y, const uint8_t *cb, const uint8_t *cr, uint8_t *r, uint8_t *g,
                                   uint8_t *b, __mmask64 m) {
     const __m512i luma = load(y, m), blue = load(cb, m), red = load(cr, m);
     const __m512i flip = _mm512_set1_epi8(static_cast<char>(0x80));
@@ -100,7 +103,7 @@ SY_AVX512 inline void yc2rgb_step(const uint8_t *y, const uint8_t *cb, const uin
 }
 
 // The first n bytes of a step, n in 1..63.
-inline __mmask64 first_bytes(int32_t n) {
+SY_AVX512_INLINE __mmask64 first_bytes(int32_t n) {
     return (uint64_t{1} << n) - 1;
 }
 
