@@ -213,3 +213,8 @@ SY_EXPORT ox_image *sy_color_field2rgb(const ox_image *image) noexcept {
     }
     return result;
 }
+
+// The exported names of the functions the library also calls itself
+// (sy_self_calls_p.h).
+SY_EXPORT_ALIAS(sy_color_field2rgb);
+SY_EXPORT_ALIAS(sy_color_yc2rgb);

@@ -179,3 +179,7 @@ SY_EXPORT int sy_polygon_draw_contour(const sy_polygon *polygon, ox_image *image
     }
     return 1;
 }
+
+// The exported names of the functions the library also calls itself
+// (sy_self_calls_p.h).
+SY_EXPORT_ALIAS(sy_polygon_draw_contour);
