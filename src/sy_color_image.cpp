@@ -81,7 +81,9 @@ constexpr RowKernels kRowKernels[] = {
 int32_t count_up_to(sy_cpu::Path path) {
     int32_t n = 0;
     for (const RowKernels &k : kRowKernels) {
-        n += k.path <= path;
+        if (k.path <= path) {
+            ++n;
+        }
     }
     return n;
 }
