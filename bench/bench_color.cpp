@@ -1,8 +1,10 @@
 // The image colour conversions on a 1920x1080 frame, each beside its floor:
 // a copy of three planes of the same size (lumo_pixop_copy_u8 into an image
 // made beforehand), timed in the same iterations. The counter ratio_to_copy
-// is the conversion's time over the copy's; the targets are 2 for the two
-// colour-space conversions and 1.5 for the field conversion. Since every
+// is the conversion's time over the copy's, "target" the ratio it is meant
+// to stay under: 2 for the two colour-space conversions, 3 for the field
+// conversion, whose contract is two passes per plane (a copy, then a
+// look-up in place through the raster library). Since every
 // conversion also makes its result, ratio_to_image_copy sets it beside
 // ox_image_copy of a frame, which makes an image and fills its three planes.
 // The parts that the field conversion is made of (making the result, the
@@ -12,6 +14,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "machine_context.h"
 #include "platform/lumo.h"
 #include "platform/vision.h"
 #include "sy_color.h"
@@ -74,7 +77,8 @@ double seconds(Clock::duration d) {
     return std::chrono::duration<double>(d).count();
 }
 
-void run_beside_copy(benchmark::State &state, ox_image *(*convert)(const ox_image *), const ox_image *source) {
+void run_beside_copy(benchmark::State &state, ox_image *(*convert)(const ox_image *), const ox_image *source,
+                     double target) {
     Frames &f = frames();
     if (!f.ok()) {
         state.SkipWithError("the image library made no 1920x1080 frame");
@@ -107,6 +111,7 @@ void run_beside_copy(benchmark::State &state, ox_image *(*convert)(const ox_imag
     state.counters["ratio_to_copy"] = copying > 0.0 ? converting / copying : 0.0;
     state.counters["ratio_to_image_copy"] = image_copying > 0.0 ? converting / image_copying : 0.0;
     state.counters["copy_ms"] = n > 0.0 ? copying / n * 1e3 : 0.0;
+    state.counters["target"] = target;
     state.SetBytesProcessed(state.iterations() * int64_t{3} * kWidth * kHeight);
 }
 
@@ -151,13 +156,13 @@ void BM_lut_three_planes(benchmark::State &state) {
 }
 
 void BM_rgb2yc(benchmark::State &state) {
-    run_beside_copy(state, sy_color_rgb2yc, frames().rgb);
+    run_beside_copy(state, sy_color_rgb2yc, frames().rgb, 2.0);
 }
 void BM_yc2rgb(benchmark::State &state) {
-    run_beside_copy(state, sy_color_yc2rgb, frames().yc);
+    run_beside_copy(state, sy_color_yc2rgb, frames().yc, 2.0);
 }
 void BM_field2rgb(benchmark::State &state) {
-    run_beside_copy(state, sy_color_field2rgb, frames().field);
+    run_beside_copy(state, sy_color_field2rgb, frames().field, 3.0);
 }
 
 } // namespace
@@ -169,4 +174,4 @@ BENCHMARK(BM_rgb2yc)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_yc2rgb)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_field2rgb)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+SYBENCH_MAIN()

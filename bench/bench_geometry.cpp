@@ -21,6 +21,7 @@
 #include <benchmark/benchmark.h>
 #include <polyclipping/clipper.hpp>
 
+#include "machine_context.h"
 #include "platform/geometry.h"
 
 namespace {
@@ -167,4 +168,4 @@ BENCHMARK(BM_ClipCircles36)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+SYBENCH_MAIN()

@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "machine_context.h"
 #include "platform/geometry.h"
 #include "platform/lumo.h"
 #include "platform/vision.h"
@@ -147,4 +148,4 @@ BENCHMARK(BM_OutlineNoisy)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+SYBENCH_MAIN()

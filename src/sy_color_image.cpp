@@ -69,28 +69,35 @@ void yc2rgb_row_lanes(uint8_t *r, uint8_t *g, uint8_t *b, const uint8_t *y, cons
 namespace {
 
 constexpr RowKernels kRowKernels[] = {
-    {"lanes", rgb2yc_row_lanes, yc2rgb_row_lanes},
+    {"lanes", sy_cpu::Path::portable, rgb2yc_row_lanes, yc2rgb_row_lanes},
 #if defined(__x86_64__)
-    {"avx2", rgb2yc_row_avx2, yc2rgb_row_avx2},
+    {"avx2", sy_cpu::Path::avx2, rgb2yc_row_avx2, yc2rgb_row_avx2},
+    {"avx512", sy_cpu::Path::avx512, rgb2yc_row_avx512, yc2rgb_row_avx512},
 #endif
 };
 
-int32_t count_runnable() {
-#if defined(__x86_64__)
-    // GCC's and Clang's check also asks the OS whether it saves the 256-bit
-    // registers, so a CPU with AVX2 under an OS without it gets the lanes.
-    return __builtin_cpu_supports("avx2") ? 2 : 1;
-#else
-    return 1;
-#endif
+// The kernels that run on `path`: a leading run of the list, which is in
+// increasing order of path.
+int32_t count_up_to(sy_cpu::Path path) {
+    int32_t n = 0;
+    for (const RowKernels &k : kRowKernels) {
+        if (k.path <= path) {
+            ++n;
+        }
+    }
+    return n;
 }
 
 } // namespace
 
 RowKernelList runnable_row_kernels() {
-    // A thread-safe one-time choice; the CPU cannot change under a process.
-    static const int32_t count = count_runnable();
+    static const int32_t count = count_up_to(sy_cpu::machine_path());
     return {kRowKernels, count};
+}
+
+const RowKernels &chosen_row_kernels() {
+    static const RowKernels &chosen = kRowKernels[count_up_to(sy_cpu::chosen_path()) - 1];
+    return chosen;
 }
 
 } // namespace sy_color_detail
@@ -156,13 +163,11 @@ ox_image *convert_three_planes(const ox_image *source, int32_t source_format, in
 } // namespace
 
 SY_EXPORT ox_image *sy_color_rgb2yc(const ox_image *image) noexcept {
-    const sy_color_detail::RowKernelList list = sy_color_detail::runnable_row_kernels();
-    return convert_three_planes(image, IMAGE_FORMAT_RGB, IMAGE_FORMAT_YC, list.kernels[list.count - 1].rgb2yc);
+    return convert_three_planes(image, IMAGE_FORMAT_RGB, IMAGE_FORMAT_YC, sy_color_detail::chosen_row_kernels().rgb2yc);
 }
 
 SY_EXPORT ox_image *sy_color_yc2rgb(const ox_image *image) noexcept {
-    const sy_color_detail::RowKernelList list = sy_color_detail::runnable_row_kernels();
-    return convert_three_planes(image, IMAGE_FORMAT_YC, IMAGE_FORMAT_RGB, list.kernels[list.count - 1].yc2rgb);
+    return convert_three_planes(image, IMAGE_FORMAT_YC, IMAGE_FORMAT_RGB, sy_color_detail::chosen_row_kernels().yc2rgb);
 }
 
 SY_EXPORT ox_image *sy_color_field2rgb(const ox_image *image) noexcept {
@@ -210,3 +215,8 @@ SY_EXPORT ox_image *sy_color_field2rgb(const ox_image *image) noexcept {
     }
     return result;
 }
+
+// The exported names of the functions the library also calls itself
+// (sy_self_calls_p.h).
+SY_EXPORT_ALIAS(sy_color_field2rgb);
+SY_EXPORT_ALIAS(sy_color_yc2rgb);

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "sy_cpu_p.h"
+
 namespace sy_color_detail {
 
 // Division by 256 with the quotient truncated toward zero, as integer
@@ -127,6 +129,7 @@ using RowConversion = void (*)(uint8_t *, uint8_t *, uint8_t *, const uint8_t *,
 
 struct RowKernels {
     const char *name;
+    sy_cpu::Path path; // the lowest path that runs them
     RowConversion rgb2yc;
     RowConversion yc2rgb;
 };
@@ -144,15 +147,25 @@ void rgb2yc_row_avx2(uint8_t *y, uint8_t *cb, uint8_t *cr, const uint8_t *r, con
                      int32_t width);
 void yc2rgb_row_avx2(uint8_t *r, uint8_t *g, uint8_t *b, const uint8_t *y, const uint8_t *cb, const uint8_t *cr,
                      int32_t width);
+// 64 pixels a step in 512-bit registers (sy_color_avx512.cpp), for CPUs
+// with AVX-512BW; the end of a row is a masked step.
+void rgb2yc_row_avx512(uint8_t *y, uint8_t *cb, uint8_t *cr, const uint8_t *r, const uint8_t *g, const uint8_t *b,
+                       int32_t width);
+void yc2rgb_row_avx512(uint8_t *r, uint8_t *g, uint8_t *b, const uint8_t *y, const uint8_t *cb, const uint8_t *cr,
+                       int32_t width);
 #endif
 
-// Every set of row kernels this CPU can run, the portable one first and the
-// fastest last; the image conversions take the last. Decided once, on first
-// use, from the CPU's features.
+// Every set of row kernels this CPU can run, whatever SY_CPU says, the
+// portable one first and the fastest last, so that tests can hold each one
+// against the others.
 struct RowKernelList {
     const RowKernels *kernels;
     int32_t count;
 };
 RowKernelList runnable_row_kernels();
+
+// The set the image conversions use: the fastest one of the path chosen
+// once per process (sy_cpu::chosen_path).
+const RowKernels &chosen_row_kernels();
 
 } // namespace sy_color_detail

@@ -75,3 +75,8 @@ SY_EXPORT void sy_color_pixel_field2rgb(uint8_t label, uint8_t *r, uint8_t *g, u
     *g = lut_flag_g[index];
     *b = lut_flag_b[index];
 }
+
+// The exported names of the functions the library also calls itself
+// (sy_self_calls_p.h).
+SY_EXPORT_ALIAS(sy_color_pixel_field2rgb);
+SY_EXPORT_ALIAS(sy_color_pixel_rgb2yc);

@@ -43,3 +43,7 @@ SY_EXPORT float sy_noise_get_rand(float value, float lo, float hi, float stddev)
     }
     return t;
 }
+
+// The exported names of the functions the library also calls itself
+// (sy_self_calls_p.h).
+SY_EXPORT_ALIAS(sy_noise_get_rand);

@@ -218,3 +218,12 @@ SY_EXPORT void sy_polygon_set_edge_smooth(sy_polygon *polygon, float edge_smooth
         polygon->edge_smooth = edge_smooth;
     }
 }
+
+// The exported names of the functions the library also calls itself
+// (sy_self_calls_p.h).
+SY_EXPORT_ALIAS(sy_polygon_create);
+SY_EXPORT_ALIAS(sy_polygon_create_as_rect);
+SY_EXPORT_ALIAS(sy_polygon_delete);
+SY_EXPORT_ALIAS(sy_polygon_get_id);
+SY_EXPORT_ALIAS(sy_polygon_set_color);
+SY_EXPORT_ALIAS(sy_polygon_set_id);

@@ -31,3 +31,7 @@ SY_EXPORT void sy_polygon_set_color_using_id(sy_polygon *polygon) noexcept {
     }
     sy_polygon_set_color(polygon, luma, static_cast<float>(cb) / 255.0f, static_cast<float>(cr) / 255.0f);
 }
+
+// The exported names of the functions the library also calls itself
+// (sy_self_calls_p.h).
+SY_EXPORT_ALIAS(sy_polygon_set_color_using_id);

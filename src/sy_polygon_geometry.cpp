@@ -214,3 +214,7 @@ SY_EXPORT bool sy_polygon_scale(sy_polygon *polygon, bool keep_topleft, float fa
     }
     return true;
 }
+
+// The exported names of the functions the library also calls itself
+// (sy_self_calls_p.h).
+SY_EXPORT_ALIAS(sy_polygon_get_box);

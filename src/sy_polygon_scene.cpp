@@ -58,3 +58,7 @@ SY_EXPORT sy_polygon *sy_polygon_from_scene_points(const sy_point *points, int32
     std::free(pixels);
     return polygon;
 }
+
+// The exported names of the functions the library also calls itself
+// (sy_self_calls_p.h).
+SY_EXPORT_ALIAS(sy_polygon_from_scene_points);

@@ -180,3 +180,7 @@ SY_EXPORT char *sy_saver_strip_extension(const char *name) noexcept {
     }
     return copy;
 }
+
+// The exported names of the functions the library also calls itself
+// (sy_self_calls_p.h).
+SY_EXPORT_ALIAS(sy_saver_to_disk);

@@ -1,17 +1,20 @@
 // Every row kernel of the image colour conversions that this CPU can run
-// (the portable 16-bit lanes everywhere, AVX2 on x86-64 CPUs that have it)
-// against the exported pixel functions: all 2^24 inputs of both directions,
+// (the portable 16-bit lanes everywhere, AVX2 and AVX-512BW on x86-64 CPUs
+// that have them) against the exported pixel functions: all 2^24 inputs of both directions,
 // and rows of every length around the kernels' step sizes, at odd offsets,
 // with the bytes beyond the row left alone.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "sy_color.h"
 #include "sy_color_p.h"
+#include "sy_cpu_p.h"
 
 namespace {
 
@@ -51,19 +54,65 @@ void run(const RowKernels &k, const Direction &d, std::array<std::vector<uint8_t
                in[1].data() + offset, in[2].data() + offset, width);
 }
 
-TEST(ColorKernels, TheFastestKernelThisCpuRunsIsTheOneChosen) {
+TEST(ColorKernels, EveryPathTheCpuHasHasItsKernels) {
     const std::vector<RowKernels> kernels = runnable();
     ASSERT_FALSE(kernels.empty());
     EXPECT_EQ(std::string(kernels.front().name), "lanes");
-#if defined(__x86_64__)
-    const bool avx2 = __builtin_cpu_supports("avx2");
-    ASSERT_EQ(kernels.size(), avx2 ? 2u : 1u);
-    if (avx2) {
-        EXPECT_EQ(std::string(kernels.back().name), "avx2");
+    std::vector<std::string> names;
+    for (const RowKernels &k : kernels) {
+        names.emplace_back(k.name);
     }
-#else
-    EXPECT_EQ(kernels.size(), 1u);
+    std::vector<std::string> expected = {"lanes"};
+#if defined(__x86_64__)
+    if (__builtin_cpu_supports("avx2")) {
+        expected.emplace_back("avx2");
+    }
+    if (__builtin_cpu_supports("avx512bw")) {
+        expected.emplace_back("avx512");
+    }
 #endif
+    EXPECT_EQ(names, expected);
+}
+
+// CTest runs this program once per path the machine has, with SY_CPU set;
+// the conversions must then take exactly that path's kernels.
+TEST(ColorKernels, TheChosenKernelsAreThoseOfThePathSyCpuNames) {
+    const sy_cpu::Path machine = sy_cpu::machine_path();
+    const sy_cpu::Path chosen = sy_cpu::chosen_path();
+    const char *asked = std::getenv("SY_CPU");
+    EXPECT_EQ(chosen, sy_cpu::path_from_name(asked, machine));
+    if (asked != nullptr && sy_cpu::path_from_name(asked, sy_cpu::Path::avx512) <= machine) {
+        EXPECT_EQ(std::string(sy_cpu::path_name(chosen)), asked);
+    }
+    const RowKernels &k = sy_color_detail::chosen_row_kernels();
+    EXPECT_EQ(k.path, chosen) << k.name;
+    // The fastest runnable set of that path.
+    std::string fastest;
+    for (const RowKernels &r : runnable()) {
+        if (r.path <= chosen) {
+            fastest = r.name;
+        }
+    }
+    EXPECT_EQ(k.name, fastest);
+}
+
+TEST(ColorKernels, SyCpuOnlyLowersThePath) {
+    using sy_cpu::Path;
+    struct Case {
+        const char *name;
+        Path machine, expected;
+    };
+    const Case cases[] = {
+        {nullptr, Path::avx512, Path::avx512},      {"", Path::avx2, Path::avx2},
+        {"fastest", Path::avx2, Path::avx2},        {"AVX2", Path::avx512, Path::avx512},
+        {"portable", Path::avx512, Path::portable}, {"avx2", Path::avx512, Path::avx2},
+        {"avx2", Path::portable, Path::portable},   {"avx512", Path::avx2, Path::avx2},
+        {"avx512", Path::avx512, Path::avx512},     {"avx2 ", Path::avx512, Path::avx512},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(sy_cpu::path_from_name(c.name, c.machine), c.expected)
+            << (c.name ? c.name : "(unset)") << " on " << sy_cpu::path_name(c.machine);
+    }
 }
 
 TEST(ColorKernels, EveryKernelGivesThePixelFunctionsBytesForAllInputs) {
@@ -109,9 +158,9 @@ TEST(ColorKernels, EveryKernelGivesThePixelFunctionsBytesForAllInputs) {
 }
 
 TEST(ColorKernels, RowsOfAnyLengthAndOffsetStopAtTheirEnd) {
-    // Lengths past two AVX2 steps, so every tail (lanes and single pixels)
-    // is met; offsets that leave the rows unaligned.
-    constexpr int32_t kLongest = 100;
+    // Lengths past two AVX-512 steps, so every tail (masked steps, lanes and
+    // single pixels) is met; offsets that leave the rows unaligned.
+    constexpr int32_t kLongest = 140;
     constexpr uint8_t kGuard = 0xA5;
     const std::vector<RowKernels> kernels = runnable();
     for (const Direction &d : kDirections) {

@@ -28,6 +28,9 @@ std::vector<Write> &g_writes = sytest::pixel_write_log().writes;
 const ox_image *g_size_image = nullptr;
 int32_t g_width = 0;
 int32_t g_height = 0;
+// Ends of every edge the library asks the rasteriser for, while watched.
+bool g_watch_chains = false;
+std::vector<std::pair<sy_point, sy_point>> g_chains;
 
 struct Recording {
     Recording() {
@@ -51,6 +54,17 @@ extern "C" __attribute__((visibility("default"))) int32_t ox_image_get_width(con
     using Fn = int32_t (*)(const ox_image *);
     static const Fn next = sytest::next_definition<Fn>("ox_image_get_width");
     return image != nullptr && image == g_size_image ? g_width : next(image);
+}
+
+extern "C" __attribute__((visibility("default"))) int32_t
+lumo_rasterize_8conn(char *chain, int32_t x0, int32_t y0, int32_t x1, int32_t y1) PLATFORM_NOEXCEPT {
+    using Fn = int32_t (*)(char *, int32_t, int32_t, int32_t, int32_t);
+    static const Fn next = sytest::next_definition<Fn>("lumo_rasterize_8conn");
+    if (g_watch_chains) {
+        g_chains.push_back({{static_cast<int16_t>(x0), static_cast<int16_t>(y0)},
+                            {static_cast<int16_t>(x1), static_cast<int16_t>(y1)}});
+    }
+    return next(chain, x0, y0, x1, y1);
 }
 
 namespace {
@@ -160,7 +174,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         // Partly outside on every side; the edges leave and re-enter the image.
         OutlineCase{"pentagon_differing", IMAGE_FORMAT_YC, kPentagon, {0.2f, 0.5f, 0.8f}, 0.1f},
-        // Equal components still get three rasterisations and three samples.
+        // Equal components still get three walks of the chain and three samples.
         OutlineCase{"pentagon_all_equal", IMAGE_FORMAT_YC, kPentagon, {0.4f, 0.4f, 0.4f}, 0.1f},
         OutlineCase{"pentagon_luma", IMAGE_FORMAT_LUMA, kPentagon, {0.3f, 0.6f, 0.9f}, 0.2f},
         OutlineCase{"noise_free", IMAGE_FORMAT_YC, kPentagon, {0.5f, 0.25f, 0.75f}, 0.0f},
@@ -201,6 +215,32 @@ TEST(Contour, TwoVertexPolygonPaintsItsEdgeBothWaysOnEveryPlane) {
         }
     }
     expect_same_writes(g_writes, want);
+}
+
+// One chain per edge, in edge order, serves all three planes; luma images
+// ask for the same chains.
+TEST(Contour, EachEdgeIsRasterisedOnceWhateverThePlanes) {
+    const std::vector<sy_point> long_edges = {{-30000, 1}, {30000, 7}, {5, 32000}};
+    for (const int32_t format : {IMAGE_FORMAT_YC, IMAGE_FORMAT_LUMA}) {
+        for (const std::vector<sy_point> *vertices : {&kPentagon, &long_edges}) {
+            auto image = sytest::make_image(format, 12, 9);
+            auto polygon = make_polygon(*vertices, 0.2f, 0.5f, 0.8f, 0.1f);
+            g_chains.clear();
+            g_watch_chains = true;
+            EXPECT_EQ(sy_polygon_draw_contour(polygon.get(), image.get()), 1);
+            g_watch_chains = false;
+            std::vector<std::pair<sy_point, sy_point>> want;
+            for (std::size_t k = 0; k < vertices->size(); ++k) {
+                want.push_back({(*vertices)[k], (*vertices)[(k + 1) % vertices->size()]});
+            }
+            ASSERT_EQ(g_chains.size(), want.size()) << format;
+            for (std::size_t k = 0; k < want.size(); ++k) {
+                EXPECT_TRUE(g_chains[k].first.x == want[k].first.x && g_chains[k].first.y == want[k].first.y &&
+                            g_chains[k].second.x == want[k].second.x && g_chains[k].second.y == want[k].second.y)
+                    << "edge " << k << " of format " << format;
+            }
+        }
+    }
 }
 
 TEST(Contour, SingleVertexPaintsNothingAndReturnsOne) {

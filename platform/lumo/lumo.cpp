@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "lumo_cpu.h"
 #include "lumo_p.h"
 
 #if defined(__x86_64__)
@@ -127,6 +128,40 @@ __attribute__((target("avx2"))) void lut_avx2(uint8_t *plane, std::ptrdiff_t str
     }
 }
 
+// AVX-512 VBMI permutes bytes across two 64-byte registers (vpermi2b),
+// picking by the low seven bits of each index: one permute covers entries
+// 0..127, another 128..255, and bit 7 of the sample chooses between them.
+// The end of a row is a masked step, so nothing beyond it is touched.
+__attribute__((target("avx512bw,avx512vbmi"))) inline __m512i lut64(__m512i x, const __m512i *t) noexcept {
+    const __m512i low = _mm512_permutex2var_epi8(t[0], x, t[1]);
+    const __m512i high = _mm512_permutex2var_epi8(t[2], x, t[3]);
+    return _mm512_mask_blend_epi8(_mm512_movepi8_mask(x), low, high);
+}
+
+__attribute__((target("avx512bw,avx512vbmi"))) void lut_avx512(uint8_t *plane, std::ptrdiff_t stride, int32_t width,
+                                                               int32_t height, const uint8_t *t) noexcept {
+    __m512i tab[4];
+    for (int q = 0; q < 4; ++q) {
+        tab[q] = _mm512_loadu_si512(t + std::ptrdiff_t{64} * q);
+    }
+    const auto [row, rows] = row_layout(stride, width, height);
+    for (int32_t y = 0; y < rows; ++y) {
+        uint8_t *p = plane + y * stride;
+        std::ptrdiff_t x = 0;
+        for (; x + 128 <= row; x += 128) {
+            const __m512i a = _mm512_loadu_si512(p + x);
+            const __m512i b = _mm512_loadu_si512(p + x + 64);
+            _mm512_storeu_si512(p + x, lut64(a, tab));
+            _mm512_storeu_si512(p + x + 64, lut64(b, tab));
+        }
+        for (; x < row; x += 64) {
+            const std::ptrdiff_t n = row - x;
+            const __mmask64 m = n >= 64 ? ~uint64_t{0} : (uint64_t{1} << n) - 1;
+            _mm512_mask_storeu_epi8(p + x, m, lut64(_mm512_maskz_loadu_epi8(m, p + x), tab));
+        }
+    }
+}
+
 #elif defined(__aarch64__)
 
 // NEON looks up 64 entries at once (TBL with four registers); TBX leaves a
@@ -172,32 +207,46 @@ void lut_neon(uint8_t *plane, std::ptrdiff_t stride, int32_t width, int32_t heig
 
 #endif
 
-LutKernel best_lut_kernel() noexcept {
+// Every kernel, the portable one first, in increasing order of path.
+constexpr NamedKernel kLutKernels[] = {
+    {"portable", Path::portable, lut_scalar},
 #if defined(__x86_64__)
-    if (__builtin_cpu_supports("avx2")) {
-        return lut_avx2;
-    }
-    return lut_scalar;
+    {"avx2", Path::avx2, lut_avx2},
+    {"avx512", Path::avx512, lut_avx512},
 #elif defined(__aarch64__)
-    return lut_neon;
-#else
-    return lut_scalar;
+    {"neon", Path::neon, lut_neon},
 #endif
+};
+
+LutKernel kernel_for(Path path) noexcept {
+    LutKernel chosen = lut_scalar;
+    for (const NamedKernel &k : kLutKernels) {
+        if (path_from_name(k.name, path) == k.path) {
+            chosen = k.kernel;
+        }
+    }
+    return chosen;
+}
+
+LutKernel chosen_lut_kernel() noexcept {
+    static const LutKernel kernel = kernel_for(chosen_path());
+    return kernel;
 }
 
 } // namespace
 
 int32_t lut_kernels(NamedKernel out[4]) noexcept {
     int32_t n = 0;
-    out[n++] = {"scalar", lut_scalar};
-#if defined(__x86_64__)
-    if (__builtin_cpu_supports("avx2")) {
-        out[n++] = {"avx2", lut_avx2};
+    for (const NamedKernel &k : kLutKernels) {
+        if (path_from_name(k.name, machine_path()) == k.path) {
+            out[n++] = k;
+        }
     }
-#elif defined(__aarch64__)
-    out[n++] = {"neon", lut_neon};
-#endif
     return n;
+}
+
+LutKernel lut_kernel_in_use() noexcept {
+    return chosen_lut_kernel();
 }
 
 } // namespace lumo_detail
@@ -256,6 +305,6 @@ LUMO_EXPORT int32_t lumo_pixop_lut_u8(uint8_t *plane, int32_t stride, int32_t wi
     if (plane == nullptr || table == nullptr || width <= 0 || height <= 0 || stride < width) {
         return -1;
     }
-    lumo_detail::best_lut_kernel()(plane, stride, width, height, table);
+    lumo_detail::chosen_lut_kernel()(plane, stride, width, height, table);
     return 0;
 }

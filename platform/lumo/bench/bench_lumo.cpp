@@ -1,12 +1,15 @@
 // The plane operations on a 1920x1080 frame, each against the floor of a
-// plain plane copy (counter "ratio_to_copy").
+// plain plane copy (counter "ratio_to_copy"). The context names the CPU's
+// vector features and the look-up path taken (SY_CPU lowers it).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstdint>
 #include <numeric>
+#include <string>
 #include <vector>
 
+#include "lumo_cpu.h"
 #include "platform/lumo.h"
 #include "platform/vision.h"
 
@@ -121,6 +124,36 @@ void BM_FieldToRgbSteps(benchmark::State &state) {
 }
 BENCHMARK(BM_FieldToRgbSteps)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
+std::string cpu_features() {
+    std::string out;
+    auto add = [&out](const char *name) { out += out.empty() ? name : std::string(" ") + name; };
+#if defined(__x86_64__)
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx2")) {
+        add("avx2");
+    }
+    if (__builtin_cpu_supports("avx512bw")) {
+        add("avx512bw");
+    }
+    if (__builtin_cpu_supports("avx512vbmi")) {
+        add("avx512vbmi");
+    }
+#elif defined(__aarch64__)
+    add("neon");
+#endif
+    return out.empty() ? "none" : out;
+}
+
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv) {
+    benchmark::AddCustomContext("cpu_features", cpu_features());
+    benchmark::AddCustomContext("lumo_path", lumo_detail::path_name(lumo_detail::chosen_path()));
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

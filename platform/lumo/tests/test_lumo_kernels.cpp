@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "lumo_p.h"
@@ -65,6 +67,63 @@ TEST(LumoLutKernels, EveryEntryFromEveryLane) {
                               static_cast<int32_t>(plane.size()), 1, table.data());
             ASSERT_EQ(plane, want) << kernels[k].name << " shift " << shift;
         }
+    }
+}
+
+TEST(LumoLutKernels, EveryPathTheCpuHasHasItsKernel) {
+    lumo_detail::NamedKernel kernels[4];
+    const int32_t count = lumo_detail::lut_kernels(kernels);
+    std::vector<std::string> names;
+    for (int32_t k = 0; k < count; ++k) {
+        names.emplace_back(kernels[k].name);
+    }
+    std::vector<std::string> expected = {"portable"};
+#if defined(__x86_64__)
+    if (__builtin_cpu_supports("avx2")) {
+        expected.emplace_back("avx2");
+    }
+    if (__builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi")) {
+        expected.emplace_back("avx512");
+    }
+#elif defined(__aarch64__)
+    expected.emplace_back("neon");
+#endif
+    EXPECT_EQ(names, expected);
+}
+
+// CTest runs this program once per path, with SY_CPU set: the look-up must
+// then use the fastest kernel of that path.
+TEST(LumoLutKernels, TheKernelInUseIsThatOfThePathSyCpuNames) {
+    const lumo_detail::Path chosen = lumo_detail::chosen_path();
+    EXPECT_EQ(chosen, lumo_detail::path_from_name(std::getenv("SY_CPU"), lumo_detail::machine_path()));
+    lumo_detail::NamedKernel kernels[4];
+    const int32_t count = lumo_detail::lut_kernels(kernels);
+    std::string in_use = "none of the runnable kernels";
+    for (int32_t k = 0; k < count; ++k) {
+        if (kernels[k].kernel == lumo_detail::lut_kernel_in_use()) {
+            in_use = kernels[k].name;
+        }
+    }
+    EXPECT_EQ(in_use, lumo_detail::path_name(chosen));
+}
+
+TEST(LumoLutKernels, SyCpuOnlyLowersThePath) {
+    using lumo_detail::Path;
+    struct Case {
+        const char *name;
+        Path machine, expected;
+    };
+    const Case cases[] = {
+        {nullptr, Path::avx512, Path::avx512},      {"", Path::avx2, Path::avx2},
+        {"portable", Path::avx512, Path::portable}, {"avx2", Path::avx512, Path::avx2},
+        {"avx512", Path::avx2, Path::avx2},         {"avx2", Path::portable, Path::portable},
+        {"neon", Path::avx512, Path::avx512},       {"avx2", Path::neon, Path::neon},
+        {"portable", Path::neon, Path::portable},   {"neon", Path::neon, Path::neon},
+        {"NEON", Path::neon, Path::neon},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(lumo_detail::path_from_name(c.name, c.machine), c.expected)
+            << (c.name ? c.name : "(unset)") << " on " << lumo_detail::path_name(c.machine);
     }
 }
 
