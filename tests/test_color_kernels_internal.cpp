@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "fenced_buffer.h"
 #include "sy_color.h"
 #include "sy_color_p.h"
 #include "sy_cpu_p.h"
@@ -199,3 +200,36 @@ TEST(ColorKernels, RowsOfAnyLengthAndOffsetStopAtTheirEnd) {
 }
 
 } // namespace
+
+TEST(ColorKernels, RowsEndingAtAGuardPageAreNotReadOrWrittenPastTheirEnd) {
+    // Each plane of the row ends right before an inaccessible page: a vector
+    // step that loads or stores one byte too many faults here in every build,
+    // where the test above could only see a write.
+    constexpr int32_t kLongest = 140;
+    for (const Direction &d : kDirections) {
+        for (const RowKernels &k : runnable()) {
+            for (int32_t width = 1; width <= kLongest; ++width) {
+                std::array<sytest::FencedBuffer, 3> in = {sytest::FencedBuffer(width), sytest::FencedBuffer(width),
+                                                          sytest::FencedBuffer(width)};
+                std::array<sytest::FencedBuffer, 3> out = {sytest::FencedBuffer(width), sytest::FencedBuffer(width),
+                                                           sytest::FencedBuffer(width)};
+                for (int32_t p = 0; p < 3; ++p) {
+                    for (int32_t i = 0; i < width; ++i) {
+                        in[p].data()[i] = static_cast<uint8_t>(i * (29 + 40 * p) + width);
+                    }
+                }
+                (k.*d.row)(out[0].data(), out[1].data(), out[2].data(), in[0].data(), in[1].data(), in[2].data(),
+                           width);
+                int32_t wrong = 0;
+                for (int32_t i = 0; i < width; ++i) {
+                    uint8_t source[3] = {in[0].data()[i], in[1].data()[i], in[2].data()[i]}, expected[3];
+                    d.pixel(source, expected);
+                    for (int32_t p = 0; p < 3; ++p) {
+                        wrong += out[p].data()[i] != expected[p];
+                    }
+                }
+                EXPECT_EQ(wrong, 0) << d.name << " through " << k.name << ", width " << width;
+            }
+        }
+    }
+}

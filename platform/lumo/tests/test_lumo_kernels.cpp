@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "fenced_buffer.h"
 #include "lumo_p.h"
 
 namespace {
@@ -26,11 +27,13 @@ TEST(LumoLutKernels, EveryKernelMatchesAPlainLoopAtEverySmallShape) {
             for (int32_t height : {1, 3}) {
                 for (int32_t pad : {0, 1, 64 - width % 64}) {
                     const int32_t stride = width + pad;
-                    std::vector<uint8_t> plane(static_cast<std::size_t>(stride * height));
-                    for (uint8_t &b : plane) {
-                        b = static_cast<uint8_t>(rng());
+                    // The last row's last sample sits right before an
+                    // inaccessible page: a step past it faults at once.
+                    const sytest::FencedBuffer plane = sytest::FencedBuffer::for_plane(width, height, stride);
+                    for (std::size_t i = 0; i < plane.size(); ++i) {
+                        plane.data()[i] = static_cast<uint8_t>(rng());
                     }
-                    std::vector<uint8_t> want = plane;
+                    std::vector<uint8_t> want(plane.data(), plane.end());
                     for (int32_t y = 0; y < height; ++y) {
                         for (int32_t x = 0; x < width; ++x) {
                             uint8_t &b = want[static_cast<std::size_t>(y * stride + x)];
@@ -38,7 +41,8 @@ TEST(LumoLutKernels, EveryKernelMatchesAPlainLoopAtEverySmallShape) {
                         }
                     }
                     kernels[k].kernel(plane.data(), stride, width, height, table.data());
-                    ASSERT_EQ(plane, want) << width << "x" << height << " stride " << stride;
+                    ASSERT_EQ(std::vector<uint8_t>(plane.data(), plane.end()), want)
+                        << width << "x" << height << " stride " << stride;
                 }
             }
         }
