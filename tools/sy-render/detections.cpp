@@ -73,7 +73,8 @@ void append_line(std::string &out, int32_t frame, int32_t left, int32_t top, int
 
 } // namespace
 
-void validate_detections(const DetectionOptions &d) {
+void validate_detections(const DetectionOptions &options) {
+    const DetectionOptions &d = options;
     check_between("miss_rate", d.miss_rate, 0.0, 1.0);
     check_between("occluded_miss", d.occluded_miss, 0.0, 1.0);
     check_between("jitter", d.jitter, 0.0, max_side);

@@ -34,7 +34,8 @@
 //    - Its score is low + (high - low) * v + score_noise * (2u - 1), kept in
 //      0..1.
 // 2. n false positives follow, n being the whole part of false_positives,
-//    plus one when u < its fractional part. Each draws its width and height
+//    plus one when u < its fractional part (u is drawn even when that part
+//    is 0). Each draws its width and height
 //    in min_side..max_side (min_side = 4, max_side = max(4, the image's
 //    smaller side / 4)), then its left in 0..W - width and its top in
 //    0..H - height, then its score low + (high - low) * u from false_score.

@@ -116,7 +116,7 @@ void check_reach(const Scenario &s, const Object &o, const std::string &at) {
     const float largest = std::max(1.0f, scale_at(o, most));
     // The library's fixed-point factor and its rounding of a scaled
     // coordinate (halves away from zero), about the shape's top-left corner.
-    const auto q = static_cast<int64_t>(largest * 65536.0f + 0.5f);
+    const auto q = static_cast<int64_t>(largest * 65536.0f + 0.5f); // NOLINT(bugprone-incorrect-roundings)
     int64_t ex = 0;
     int64_t ey = 0;
     shape_extent(o, ex, ey);
