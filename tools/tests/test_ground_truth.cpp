@@ -3,6 +3,8 @@
 // synthetic detections, and the scenarios that the renderer accepts.
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -20,6 +22,20 @@
 #include "sypolygon.hpp"
 
 namespace fs = std::filesystem;
+
+namespace {
+// While set, the image library has no memory for new images.
+bool images_fail = false;
+} // namespace
+
+// The test program's own ox_image_create comes first; it forwards to the
+// image library's unless images_fail is set.
+extern "C" ox_image *ox_image_create(int64_t time, int32_t format, int32_t flags, int32_t width, int32_t height,
+                                     const int32_t *block) PLATFORM_NOEXCEPT {
+    using Create = ox_image *(*)(int64_t, int32_t, int32_t, int32_t, int32_t, const int32_t *);
+    static const auto real = reinterpret_cast<Create>(dlsym(RTLD_NEXT, "ox_image_create"));
+    return images_fail || real == nullptr ? nullptr : real(time, format, flags, width, height, block);
+}
 
 namespace {
 
@@ -245,6 +261,16 @@ TEST_F(GroundTruth, VisibilityIsWhatLaterObjectsLeaveOfTheOwnPixels) {
         EXPECT_EQ(tb->pixels, static_cast<int64_t>(b.size()));
         EXPECT_EQ(tb->visible_pixels, static_cast<int64_t>(b_in.size()));
     }
+}
+
+// Without memory for its scratch plane the ground truth is refused, never
+// made up.
+TEST_F(GroundTruth, NoMemoryIsAnErrorNotAnEmptyFrame) {
+    syr::Sequence sequence(scene(64, 48, {rect(5, 5, 10, 10)}));
+    images_fail = true;
+    EXPECT_THROW(syr::frame_truth(sequence), std::runtime_error);
+    images_fail = false;
+    EXPECT_EQ(syr::frame_truth(sequence).size(), 1u);
 }
 
 TEST_F(GroundTruth, LinesAreOneBasedWithSixDecimals) {
