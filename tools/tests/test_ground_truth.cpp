@@ -393,7 +393,7 @@ TEST_F(GroundTruth, DetectionsFollowTheirKnobsAndLeaveRandomAlone) {
     std::vector<syr::Truth> truth(3);
     for (int32_t i = 0; i < 3; ++i) {
         truth[i].id = i + 1;
-        truth[i].left = 10 * i;
+        truth[i].left = 10 * i; // the first at the border: its jittered box is cut
         truth[i].top = 5;
         truth[i].width = 8;
         truth[i].height = 6;
@@ -431,27 +431,37 @@ TEST_F(GroundTruth, DetectionsFollowTheirKnobsAndLeaveRandomAlone) {
     EXPECT_NE(syr::Detector(syr::DetectionOptions{}, 9, 64, 48).frame_lines(1, truth),
               syr::Detector(syr::DetectionOptions{}, 10, 64, 48).frame_lines(1, truth));
 
-    syr::DetectionOptions noisy = exact;
-    noisy.jitter = 3;
-    noisy.false_positives = 2.0;
-    noisy.miss_rate = 1.0;
+    // Jittered true boxes stay within the jitter of the truth and inside the
+    // image; the false positives follow them, of the documented sizes.
+    syr::DetectionOptions jittered = exact;
+    jittered.jitter = 3;
+    jittered.false_positives = 2.0;
+    bool moved = false;
     for (int32_t f = 1; f <= 50; ++f) {
-        const std::string lines = syr::Detector(noisy, 2, 64, 48).frame_lines(f, truth);
+        const std::string lines = syr::Detector(jittered, 2, 64, 48).frame_lines(f, truth);
         size_t n = 0;
-        for (size_t at = 0; at < lines.size();) {
-            const size_t end = lines.find('\n', at);
+        for (size_t at = 0; at < lines.size(); at = lines.find('\n', at) + 1, ++n) {
             int frame = 0, id = 0, l = 0, t = 0, w = 0, h = 0;
             double score = 0;
             ASSERT_EQ(std::sscanf(lines.c_str() + at, "%d,%d,%d,%d,%d,%d,%lf", &frame, &id, &l, &t, &w, &h, &score), 7);
             EXPECT_EQ(frame, f);
             EXPECT_EQ(id, -1);
-            EXPECT_TRUE(l >= 1 && t >= 1 && w >= 4 && h >= 4 && l + w - 1 <= 64 && t + h - 1 <= 48) << lines;
-            EXPECT_TRUE(score >= 0.1 && score <= 0.6) << lines;
-            at = end + 1;
-            ++n;
+            EXPECT_TRUE(l >= 1 && t >= 1 && w >= 1 && h >= 1 && l + w - 1 <= 64 && t + h - 1 <= 48) << lines;
+            if (n < 3) {
+                const syr::Truth &o = truth[n];
+                EXPECT_LE(std::abs(l - 1 - o.left), 3) << lines;
+                EXPECT_LE(std::abs(t - 1 - o.top), 3) << lines;
+                EXPECT_LE(std::abs(l + w - 1 - (o.left + o.width)), 3) << lines;
+                EXPECT_LE(std::abs(t + h - 1 - (o.top + o.height)), 3) << lines;
+                moved = moved || l - 1 != o.left || w != o.width;
+            } else {
+                EXPECT_TRUE(w >= 4 && w <= 12 && h >= 4 && h <= 12) << lines;
+                EXPECT_TRUE(score >= 0.1 && score <= 0.6) << lines;
+            }
         }
-        EXPECT_EQ(n, 2u) << lines; // every object missed, two false positives
+        EXPECT_EQ(n, 5u) << lines; // three objects, two false positives
     }
+    EXPECT_TRUE(moved);
 }
 
 // The built-in scenario is valid for every length and size it is offered
