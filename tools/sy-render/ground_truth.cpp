@@ -4,75 +4,111 @@
 #include <array>
 #include <cinttypes>
 #include <cstdio>
+#include <cstdlib>
+#include <new>
+#include <stdexcept>
+
+#include "platform/vision.h"
 
 namespace syr {
 namespace {
 
-// Library calls (overlaps and clips) allowed per object and frame before the
-// estimate takes over: a pile of many overlapping occluders would otherwise
-// cost 2^n calls.
-constexpr int call_budget = 256;
+// Side of the scratch plane that objects are painted into, one tile of
+// their box at a time: a megabyte at most, however large the object.
+constexpr int32_t tile_side = 1024;
 
-struct Occluder {
-    const sy::polygon *polygon;
-    sy_box box;
+// The counting draws have noise 0, which the library documents as drawing
+// nothing from random(). The frames must not depend on whether ground truth
+// is made, so that is made certain here: while counting, random() runs on a
+// private state, and the caller's stream is put back untouched afterwards.
+class PrivateRandomStream {
+public:
+    PrivateRandomStream() : previous_(initstate(1, state_.data(), state_.size())) {}
+    ~PrivateRandomStream() {
+        if (previous_ != nullptr) {
+            setstate(previous_);
+        }
+    }
+    PrivateRandomStream(const PrivateRandomStream &) = delete;
+    PrivateRandomStream &operator=(const PrivateRandomStream &) = delete;
+
+private:
+    std::array<char, 128> state_{};
+    char *previous_;
 };
 
-struct Hit {
-    const Occluder *occluder;
-    int64_t area; // of the part of the covered polygon inside the occluder
-};
-
-bool boxes_meet(const sy_box &a, const sy_box &b) {
-    return a.x <= b.x + b.width && b.x <= a.x + a.width && a.y <= b.y + b.height && b.y <= a.y + a.height;
+[[noreturn]] void out_of_memory() {
+    throw std::runtime_error("out of memory while counting the ground truth's pixels");
 }
 
-// The occluders whose overlap with p is not empty, with that overlap.
-std::vector<Hit> hits_of(const sy::polygon &p, const sy_box &box, const std::vector<const Occluder *> &occ,
-                         int &budget) {
-    std::vector<Hit> hits;
-    for (const Occluder *o : occ) {
-        if (boxes_meet(box, o->box)) {
-            --budget;
-            const int64_t area = p.get_overlap_area(*o->polygon);
-            if (area > 0) {
-                hits.push_back({o, area});
+// Paints one object at a time, alone, into a scratch plane with the
+// library's own fill and hands over every pixel it painted, in image
+// coordinates, wherever it lies: the plane is moved over the object's box
+// tile by tile (the polygon is moved, by whole pixels, which changes
+// nothing of what is inside it).
+class PixelFinder {
+public:
+    PixelFinder(int32_t tile_width, int32_t tile_height)
+        : tile_width_(tile_width), tile_height_(tile_height),
+          plane_(sy::image::create(0, IMAGE_FORMAT_LUMA, 5, tile_width, tile_height)) {
+        if (!plane_) {
+            out_of_memory();
+        }
+    }
+
+    // Calls found(x, y) for every pixel that the fill paints for the object.
+    template <typename Found> void each_pixel(const sy::polygon &object, Found &&found) {
+        const sy_box box = object.get_box();
+        if (box.width > INT16_MAX || box.height > INT16_MAX) {
+            // The scenario's checks keep every object below this.
+            throw std::runtime_error("an object is more than 32767 pixels across");
+        }
+        sy::polygon p = object.copy();
+        if (!p) {
+            out_of_memory();
+        }
+        // Full scale, no noise, hard edges: every painted pixel reads 255 on
+        // the plane's zeros, and no number is drawn.
+        p.set_color_all(1.0f);
+        p.set_noise(0.0f);
+        p.set_edge_smooth(0.0f);
+        const int32_t x1 = box.x + box.width;
+        const int32_t y1 = box.y + box.height;
+        for (int32_t ty = box.y; ty <= y1; ty += tile_height_) {
+            for (int32_t tx = box.x; tx <= x1; tx += tile_width_) {
+                // Pixel (x, y) lands on (x - tx, y - ty) of the plane; every
+                // vertex stays within box.width of the plane's origin.
+                p.set_topleft(static_cast<int16_t>(box.x - tx), static_cast<int16_t>(box.y - ty));
+                p.draw(plane_);
+                collect(tx, ty, std::min(x1 - tx + 1, tile_width_), std::min(y1 - ty + 1, tile_height_), found);
             }
         }
     }
-    return hits;
-}
 
-// |p ∩ (o_0 ∪ ... ∪ o_n-1)| = C(0), where C(i) = h_i + C(i+1) - D(i),
-// h_i = |p ∩ o_i| and D(i) = |(p ∩ o_i) ∩ (o_i+1 ∪ ...)|, the same question
-// asked again of the clipped piece p ∩ o_i.
-int64_t covered_by(const sy::polygon &p, int64_t p_area, const std::vector<Hit> &hits, int &budget) {
-    int64_t after = 0; // C(i + 1)
-    for (size_t i = hits.size(); i-- > 0;) {
-        const int64_t here = hits[i].area;
-        int64_t again = 0;
-        if (after > 0) {
-            sy::polygon piece;
-            if (budget > 0) {
-                --budget;
-                piece = p.clip(*hits[i].occluder->polygon);
-            }
-            if (piece) {
-                std::vector<const Occluder *> rest;
-                for (size_t j = i + 1; j < hits.size(); ++j) {
-                    rest.push_back(hits[j].occluder);
+private:
+    // Hands over the painted pixels of the tile's used part and clears them
+    // for the next tile.
+    template <typename Found> void collect(int32_t tx, int32_t ty, int32_t cols, int32_t rows, Found &found) {
+        int32_t stride = 0;
+        uint8_t *samples = plane_.write_pixels_c(0, stride);
+        if (samples == nullptr) {
+            out_of_memory();
+        }
+        for (int32_t r = 0; r < rows; ++r) {
+            uint8_t *row = samples + static_cast<std::ptrdiff_t>(r) * stride;
+            for (int32_t c = 0; c < cols; ++c) {
+                if (row[c] != 0) {
+                    row[c] = 0;
+                    found(tx + c, ty + r);
                 }
-                again = covered_by(piece, here, hits_of(piece, piece.get_box(), rest, budget), budget);
-            } else {
-                // Several pieces, or no calls left: the overlap is taken to be
-                // covered further on in the same share as p is.
-                again = here * after / p_area;
             }
         }
-        after = std::clamp<int64_t>(here + after - again, 0, p_area);
     }
-    return after;
-}
+
+    int32_t tile_width_;
+    int32_t tile_height_;
+    sy::image plane_;
+};
 
 int32_t div_round(int64_t num, int64_t den) {
     // Halves away from zero; den > 0.
@@ -92,62 +128,91 @@ int64_t ceil_div(int64_t num, int64_t den) {
     return -floor_div(-num, den);
 }
 
-} // namespace
-
-int64_t covered_area(const sy::polygon &a, const std::vector<const sy::polygon *> &occluders) {
-    std::vector<Occluder> occ;
-    occ.reserve(occluders.size());
-    for (const sy::polygon *o : occluders) {
-        occ.push_back({o, o->get_box()});
-    }
-    std::vector<const Occluder *> all;
-    all.reserve(occ.size());
-    for (const Occluder &o : occ) {
-        all.push_back(&o);
-    }
-    int budget = call_budget;
-    const int64_t area = a.get_area();
-    return area > 0 ? covered_by(a, area, hits_of(a, a.get_box(), all, budget), budget) : 0;
-}
-
-std::vector<Truth> frame_truth(const Sequence &sequence) {
+std::vector<Truth> count_truth(const Sequence &sequence) {
+    const int32_t width = sequence.scenario().width;
+    const int32_t height = sequence.scenario().height;
     const size_t n = sequence.size();
-    std::vector<Occluder> occ(n);
+    // The scratch plane need not be larger than the largest box.
+    int32_t tile_width = 1;
+    int32_t tile_height = 1;
     for (size_t k = 0; k < n; ++k) {
-        occ[k] = {&sequence.drawn(k), sequence.drawn(k).get_box()};
+        const sy_box box = sequence.drawn(k).get_box();
+        tile_width = std::clamp(box.width + 1, tile_width, tile_side);
+        tile_height = std::clamp(box.height + 1, tile_height, tile_side);
     }
-    std::vector<Truth> out(n);
-    std::vector<const Occluder *> later;
-    for (size_t k = 0; k < n; ++k) {
-        const sy::polygon &p = sequence.drawn(k);
-        Truth &t = out[k];
+    PixelFinder finder(tile_width, tile_height);
+
+    // Pixels already painted by an object drawn later: the objects are
+    // counted from the last drawn to the first, so that what is seen of
+    // each one is what no later object has claimed.
+    std::vector<uint8_t> claimed(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
+    std::vector<Truth> all(n);
+    for (size_t k = n; k-- > 0;) {
+        const sy::polygon &object = sequence.drawn(k);
+        Truth &t = all[k];
         t.id = static_cast<int32_t>(k + 1);
-        t.box = occ[k].box;
-        t.area = p.get_area();
-        // The occluders are the objects painted after this one.
-        later.clear();
-        for (size_t j = k + 1; j < n; ++j) {
-            later.push_back(&occ[j]);
+        if (!object.get_visible()) {
+            continue;
         }
-        int budget = call_budget;
-        const int64_t covered = t.area > 0 ? covered_by(p, t.area, hits_of(p, t.box, later, budget), budget) : 0;
-        t.visible_area = t.area - covered;
-        sequence.speed(k, t.speed_x, t.speed_y);
+        int32_t x0 = width;
+        int32_t y0 = height;
+        int32_t x1 = -1;
+        int32_t y1 = -1;
+        finder.each_pixel(object, [&](int32_t x, int32_t y) {
+            ++t.pixels;
+            if (x < 0 || y < 0 || x >= width || y >= height) {
+                return;
+            }
+            x0 = std::min(x0, x);
+            y0 = std::min(y0, y);
+            x1 = std::max(x1, x);
+            y1 = std::max(y1, y);
+            uint8_t &c = claimed[(static_cast<size_t>(y) * static_cast<size_t>(width)) + static_cast<size_t>(x)];
+            if (c == 0) {
+                c = 1;
+                ++t.visible_pixels;
+            }
+        });
+        if (x1 >= 0) {
+            t.left = x0;
+            t.top = y0;
+            t.width = x1 - x0 + 1;
+            t.height = y1 - y0 + 1;
+            sequence.motion_ahead(k, motion_steps, t.motion_x, t.motion_y);
+        }
+    }
+    std::vector<Truth> out;
+    out.reserve(n);
+    for (const Truth &t : all) {
+        if (t.width > 0) {
+            out.push_back(t);
+        }
     }
     return out;
+}
+
+} // namespace
+
+std::vector<Truth> frame_truth(const Sequence &sequence) {
+    const PrivateRandomStream guard;
+    try {
+        return count_truth(sequence);
+    } catch (const std::bad_alloc &) {
+        out_of_memory();
+    }
 }
 
 std::string mot_line(int32_t frame, const Truth &t) {
     // Visibility with six decimals, from integers: the same text everywhere.
     int64_t ppm = 0;
-    if (t.area > 0) {
-        ppm = (std::max<int64_t>(t.visible_area, 0) * 1000000 + t.area / 2) / t.area;
+    if (t.pixels > 0) {
+        ppm = (std::clamp<int64_t>(t.visible_pixels, 0, t.pixels) * 1000000 + t.pixels / 2) / t.pixels;
     }
     char line[160];
-    std::snprintf(
-        line, sizeof line,
-        "%" PRId32 ",%" PRId32 ",%" PRId32 ",%" PRId32 ",%" PRId32 ",%" PRId32 ",1,1,%" PRId64 ".%06" PRId64 "\n",
-        frame, t.id, t.box.x + 1, t.box.y + 1, t.box.width + 1, t.box.height + 1, ppm / 1000000, ppm % 1000000);
+    std::snprintf(line, sizeof line,
+                  "%" PRId32 ",%" PRId32 ",%" PRId32 ",%" PRId32 ",%" PRId32 ",%" PRId32 ",1,1,%" PRId64 ".%06" PRId64
+                  "\n",
+                  frame, t.id, t.left + 1, t.top + 1, t.width, t.height, ppm / 1000000, ppm % 1000000);
     return line;
 }
 
@@ -161,7 +226,7 @@ sy_point to_scene(int32_t x, int32_t y, int32_t width, int32_t height) {
     return {clamp16(sx), clamp16(sy)};
 }
 
-void motion_to_scene(int16_t dx, int16_t dy, int32_t width, int32_t height, int32_t &mx, int32_t &my) {
+void motion_to_scene(int32_t dx, int32_t dy, int32_t width, int32_t height, int32_t &mx, int32_t &my) {
     const int64_t two = int64_t{2} << scene_fraction_bits;
     mx = div_round(dx * two, width);
     my = -div_round(dy * two, height);
@@ -173,15 +238,15 @@ sy::scene truth_scene(const std::vector<Truth> &truth, int32_t width, int32_t he
         return scene;
     }
     for (const Truth &t : truth) {
-        const int32_t x0 = t.box.x;
-        const int32_t y0 = t.box.y;
-        const int32_t x1 = t.box.x + t.box.width;
-        const int32_t y1 = t.box.y + t.box.height;
+        const int32_t x0 = t.left;
+        const int32_t y0 = t.top;
+        const int32_t x1 = t.left + t.width - 1;
+        const int32_t y1 = t.top + t.height - 1;
         const std::array<sy_point, 4> outline = {to_scene(x0, y0, width, height), to_scene(x1, y0, width, height),
                                                  to_scene(x1, y1, width, height), to_scene(x0, y1, width, height)};
         int32_t mx = 0;
         int32_t my = 0;
-        motion_to_scene(t.speed_x, t.speed_y, width, height, mx, my);
+        motion_to_scene(t.motion_x, t.motion_y, width, height, mx, my);
         if (scene.add_object(t.id, outline, mx, my) < 0) {
             return sy::scene();
         }

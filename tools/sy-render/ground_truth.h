@@ -1,6 +1,7 @@
-// What a frame shows: each object's box, how much of it is visible, and
-// where it goes next; as MOTChallenge lines and as a scene of the scene
-// library for the overlay.
+// What a frame shows: each object's box and how much of it is visible,
+// counted from the pixels that the library's fill paints, and where it goes
+// next; as MOTChallenge lines and as a scene of the scene library for the
+// overlay.
 #pragma once
 
 #include <cstdint>
@@ -18,41 +19,56 @@ namespace syr {
 // the image (±8 image sizes) in 16 bits.
 inline constexpr int32_t scene_fraction_bits = 12;
 
+// Steps of motion that the overlay's motion line shows.
+inline constexpr int32_t motion_steps = 10;
+
 struct Truth {
     int32_t id = 0;
-    sy_box box{};
-    int64_t area = 0;         // of the polygon as drawn
-    int64_t visible_area = 0; // area not covered by polygons painted after it
-    int16_t speed_x = 0;      // pixels, for the coming step
-    int16_t speed_y = 0;
+    // The tight box of the object's pixels inside the image, 0-based: it
+    // covers the columns left .. left + width - 1 and the rows top ..
+    // top + height - 1. Amodal: pixels painted over by later objects count.
+    int32_t left = 0;
+    int32_t top = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+    // Pixels that the fill paints for the object alone on an unbounded
+    // image, and of those the ones inside the image that no object drawn
+    // after it paints over.
+    int64_t pixels = 0;
+    int64_t visible_pixels = 0;
+    // Where the object's top-left corner goes over the next motion_steps
+    // frames, turns at the borders included (pixels).
+    int32_t motion_x = 0;
+    int32_t motion_y = 0;
+
+    // visible_pixels / pixels: both occlusion and the image border lower it.
+    double visibility() const {
+        return pixels > 0 ? static_cast<double>(visible_pixels) / static_cast<double>(pixels) : 0.0;
+    }
 };
 
-// The ground truth of the sequence's current frame, one entry per object in
-// drawing order.
+// The ground truth of the sequence's current frame, in drawing order: one
+// entry for every object with at least one pixel inside the image (one that
+// is wholly covered keeps its entry, with visibility 0). Counts every pixel
+// of each object's box once, with the library's own fill; draws nothing from
+// random(). Throws std::runtime_error when memory runs out.
 std::vector<Truth> frame_truth(const Sequence &sequence);
 
-// Area of a covered by the union of the occluders (all painted after a),
-// through the library's overlap and clipping. Overlapping occluders are not
-// counted twice: the union is taken by inclusion and exclusion over the
-// clipped pieces. Where an intersection falls apart into several pieces
-// (only concave shapes do that), or a pile of occluders would take more
-// than a few hundred library calls, the rest is estimated in proportion
-// to the area, as if the occluders were independent.
-int64_t covered_area(const sy::polygon &a, const std::vector<const sy::polygon *> &occluders);
-
 // "frame,id,bb_left,bb_top,bb_width,bb_height,1,1,visibility\n" with 1-based
-// frame and coordinates; the box covers both end columns and rows.
+// frame and pixels; visibility with six decimals.
 std::string mot_line(int32_t frame, const Truth &truth);
 
 // Pixel to scene coordinates (scene_fraction_bits, -1..+1 across the image,
 // y up), chosen so that the library's conversion back lands on the same
 // pixel inside the image; clamped to 16 bits outside it.
 sy_point to_scene(int32_t x, int32_t y, int32_t width, int32_t height);
-// A per-step pixel speed as a scene motion vector (rounded, y up).
-void motion_to_scene(int16_t dx, int16_t dy, int32_t width, int32_t height, int32_t &mx, int32_t &my);
+// A pixel displacement as a scene motion vector (rounded, y up).
+void motion_to_scene(int32_t dx, int32_t dy, int32_t width, int32_t height, int32_t &mx, int32_t &my);
 
-// The frame's ground truth as a scene: each object's box as its outline and
-// its coming step as the motion vector. Null when the scene library fails.
+// The frame's ground truth as a scene for the overlay: each object's box as
+// its outline (over the box's first and last columns and rows) and, as the
+// motion vector, its motion over the next motion_steps frames, so that the
+// motion line is long enough to see. Null when the scene library fails.
 sy::scene truth_scene(const std::vector<Truth> &truth, int32_t width, int32_t height);
 
 } // namespace syr

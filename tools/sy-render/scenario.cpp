@@ -70,6 +70,70 @@ void check_range(const std::string &field, int64_t value, int64_t lo, int64_t hi
     }
 }
 
+// Extent of an object's shape at scale 1 on each axis (largest minus
+// smallest vertex coordinate; a circle's ring lies within its diameter).
+void shape_extent(const Object &o, int64_t &ex, int64_t &ey) {
+    switch (o.shape) {
+    case Shape::rect:
+        ex = o.width;
+        ey = o.height;
+        return;
+    case Shape::circle:
+        ex = ey = 2 * int64_t{o.radius};
+        return;
+    case Shape::polygon: {
+        int32_t lo_x = o.vertices[0].x, hi_x = lo_x, lo_y = o.vertices[0].y, hi_y = lo_y;
+        for (const sy_point &p : o.vertices) {
+            lo_x = std::min<int32_t>(lo_x, p.x);
+            hi_x = std::max<int32_t>(hi_x, p.x);
+            lo_y = std::min<int32_t>(lo_y, p.y);
+            hi_y = std::max<int32_t>(hi_y, p.y);
+        }
+        ex = hi_x - lo_x;
+        ey = hi_y - lo_y;
+        return;
+    }
+    }
+}
+
+// The coordinates that an object can reach on one axis in any frame, from
+// its start p, its largest extent e, its speed s and the image's side n.
+// The sequence reverses a speed only where the next step would pass a
+// border: moving forward, the top-left corner ends at most at n - 1 - e, or
+// below 2s after turning at the near border; moving back, at least at 0, or
+// above n - 1 - e - 2s after turning at the far border. So the corner stays
+// within [min(p, 0, n - e - 2s), max(p, n - 1, 2s - 1)], and the object
+// within e beyond that.
+void reach(int64_t p, int64_t e, int64_t s, int64_t n, int64_t &lo, int64_t &hi) {
+    lo = std::min({p, int64_t{0}, n - e - 2 * s});
+    hi = std::max({p, n - 1, 2 * s - 1}) + e;
+}
+
+// Refuses an object whose drawing would leave the 16-bit coordinates, or
+// outgrow what the ground truth can count, in any frame.
+void check_reach(const Scenario &s, const Object &o, const std::string &at) {
+    const int32_t most = o.scale_period > 0 ? std::min(s.frames - 1, o.scale_period / 2) : s.frames - 1;
+    const float largest = std::max(1.0f, scale_at(o, most));
+    // The library's fixed-point factor and its rounding of a scaled
+    // coordinate (halves away from zero), about the shape's top-left corner.
+    const auto q = static_cast<int64_t>(largest * 65536.0f + 0.5f); // NOLINT(bugprone-incorrect-roundings)
+    int64_t ex = 0;
+    int64_t ey = 0;
+    shape_extent(o, ex, ey);
+    ex = std::max(ex, (ex * q + 32768) >> 16);
+    ey = std::max(ey, (ey * q + 32768) >> 16);
+    const std::string field = at + (o.scale_rate != 0.0f ? "scale_rate" : "position");
+    if (ex > max_extent || ey > max_extent) {
+        fail(field, "the object would grow to more than " + std::to_string(max_extent) + " pixels across");
+    }
+    int64_t lo_x = 0, hi_x = 0, lo_y = 0, hi_y = 0;
+    reach(o.x, ex, std::llabs(o.speed_x), s.width, lo_x, hi_x);
+    reach(o.y, ey, std::llabs(o.speed_y), s.height, lo_y, hi_y);
+    if (std::min(lo_x, lo_y) < INT16_MIN || std::max(hi_x, hi_y) > INT16_MAX) {
+        fail(field, "the object would leave the 16-bit coordinates (-32768..32767) in some frame");
+    }
+}
+
 } // namespace
 
 Scenario builtin_scenario(int32_t width, int32_t height, int32_t frames) {
@@ -114,10 +178,12 @@ Scenario builtin_scenario(int32_t width, int32_t height, int32_t frames) {
     }
     // 4: a small, fast, hard-edged square.
     s.objects.push_back(rect(500, 80, 24, 24, make(Shape::rect, 0, 0, 0.20f, 0.62f, 0.40f, 0.03f, 0.0f, vx(7), vy(5))));
-    // 5: a circle that grows over time.
+    // 5: a circle that grows to twice its size over 100 frames and shrinks
+    // back over the next 100, again and again: valid for any length.
     {
         Object o = circle(25, make(Shape::circle, sx(480), sy(330), 0.70f, 0.40f, 0.72f, 0.02f, 0.6f, vx(-2), vy(-1)));
         o.scale_rate = 0.01f;
+        o.scale_period = 200;
         s.objects.push_back(o);
     }
     // 6: a rectangle that passes behind object 8 (painted before it).
@@ -185,6 +251,8 @@ void validate_scenario(const Scenario &s) {
     check_range("size", s.width, min_side, max_side);
     check_range("size", s.height, min_side, max_side);
     check_range("frames", s.frames, 1, max_frames);
+    check_range("fps", s.fps, 1, max_fps);
+    validate_detections(s.detections);
     if (s.objects.size() > static_cast<size_t>(max_objects)) {
         fail("objects", "at most " + std::to_string(max_objects) + " objects");
     }
@@ -213,15 +281,12 @@ void validate_scenario(const Scenario &s) {
             check_range(at + "radius", o.radius, 1, reach / 2);
             break;
         case Shape::polygon: {
+            // Self-crossing rings are welcome: their pixels are what counts.
             check_range(at + "vertices", static_cast<int64_t>(o.vertices.size()), 3, 10000);
-            int32_t lo_x = o.vertices[0].x, hi_x = lo_x, lo_y = o.vertices[0].y, hi_y = lo_y;
-            for (const sy_point &p : o.vertices) {
-                lo_x = std::min<int32_t>(lo_x, p.x);
-                hi_x = std::max<int32_t>(hi_x, p.x);
-                lo_y = std::min<int32_t>(lo_y, p.y);
-                hi_y = std::max<int32_t>(hi_y, p.y);
-            }
-            if (hi_x - lo_x > reach || hi_y - lo_y > reach) {
+            int64_t ex = 0;
+            int64_t ey = 0;
+            shape_extent(o, ex, ey);
+            if (ex > reach || ey > reach) {
                 fail(at + "vertices", "the polygon must be at most " + std::to_string(reach) + " pixels across");
             }
             break;
@@ -234,10 +299,15 @@ void validate_scenario(const Scenario &s) {
         check_unit(at + "edge_smooth", o.edge_smooth);
         check_range(at + "speed", o.speed_x, -max_speed, max_speed);
         check_range(at + "speed", o.speed_y, -max_speed, max_speed);
-        const float last = scale_at(o, s.frames - 1);
-        if (!std::isfinite(o.scale_rate) || !(last > 0.0f && last <= max_scale)) {
-            fail(at + "scale_rate", "the scale 1 + scale_rate x (frame - 1) must stay in (0, 20] up to the last frame");
+        check_range(at + "scale_period", o.scale_period, 0, 2 * int64_t{max_frames});
+        // The scale is monotonic in the frames of growth, which run from 0 to
+        // their largest: the two ends bound every frame.
+        const int32_t most = o.scale_period > 0 ? std::min(s.frames - 1, o.scale_period / 2) : s.frames - 1;
+        const float extreme = scale_at(o, most);
+        if (!std::isfinite(o.scale_rate) || !(extreme > 0.0f && extreme <= max_scale)) {
+            fail(at + "scale_rate", "the scale 1 + scale_rate x growth must stay in (0, 20] in every frame");
         }
+        check_reach(s, o, at);
     }
 }
 

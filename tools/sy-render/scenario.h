@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "detections.h"
 #include "sy_types.h"
 
 namespace syr {
@@ -30,6 +31,10 @@ inline constexpr int32_t max_frames = 100000;
 inline constexpr int32_t max_objects = 1000;
 inline constexpr int32_t max_speed = 1000;
 inline constexpr float max_scale = 20.0f;
+inline constexpr int32_t max_fps = 1000;
+// Widest and tallest that an object may become: the ground truth counts its
+// pixels with the library's fill, moving the polygon by its own extent.
+inline constexpr int32_t max_extent = 32767;
 
 struct Background {
     float color[3] = {0.35f, 0.5f, 0.5f};
@@ -55,8 +60,12 @@ struct Object {
     float edge_smooth = 0.0f;
     int32_t speed_x = 0;
     int32_t speed_y = 0;
-    // The object is drawn at scale 1 + scale_rate x (frame - 1).
+    // The object is drawn at scale 1 + scale_rate x g, its top-left corner
+    // kept, where g counts the frames of growth: frame - 1 when scale_period
+    // is 0, otherwise a triangle wave that rises by one a frame for half the
+    // period and falls back again (the object grows and shrinks in turn).
     float scale_rate = 0.0f;
+    int32_t scale_period = 0;
 };
 
 struct Scenario {
@@ -64,10 +73,14 @@ struct Scenario {
     int32_t height = 480;
     int32_t frames = 100;
     Format format = Format::yc;
+    // Frames per second of the y4m stream and the sequence's description.
+    int32_t fps = 25;
     Background background;
     // In drawing order: later objects are painted over earlier ones. Object
     // k (from 0) has the identity k + 1.
     std::vector<Object> objects;
+    // How the synthetic detections are made, when they are asked for.
+    DetectionOptions detections;
 };
 
 // The built-in scenario, laid out for 640x480 and stretched to the size.
@@ -81,9 +94,18 @@ Scenario load_scenario(const std::string &path);
 // the field (objects[k].name) at fault.
 void validate_scenario(const Scenario &scenario);
 
-// Scale of object's drawing in the given frame (0-based), in single precision.
+// Frames of growth of an object in the given frame (0-based).
+inline int32_t growth_at(const Object &object, int32_t frame) {
+    if (object.scale_period <= 0) {
+        return frame;
+    }
+    const int32_t t = frame % object.scale_period;
+    return t <= object.scale_period / 2 ? t : object.scale_period - t;
+}
+
+// Scale of an object's drawing in the given frame (0-based), in single precision.
 inline float scale_at(const Object &object, int32_t frame) {
-    return 1.0f + object.scale_rate * static_cast<float>(frame);
+    return 1.0f + object.scale_rate * static_cast<float>(growth_at(object, frame));
 }
 
 } // namespace syr

@@ -2,20 +2,30 @@
 // and name; an unknown field is an error (it is most likely a typo).
 //
 // {
-//   "size": [640, 480], "frames": 100, "format": "yc",
+//   "size": [640, 480], "frames": 100, "fps": 25, "format": "yc",
 //   "background": {"color": [0.35, 0.5, 0.5], "noise": 0.03, "tile": 40, "contrast": 0.12},
 //   "objects": [
 //     {"shape": "rect", "position": [60, 300], "size": [120, 70], "color": [0.8, 0.3, 0.6],
-//      "noise": 0.04, "edge_smooth": 0.3, "speed": [3, -1], "scale_rate": 0.0},
+//      "noise": 0.04, "edge_smooth": 0.3, "speed": [3, -1], "scale_rate": 0.0, "scale_period": 0},
 //     {"shape": "circle", "position": [420, 50], "radius": 40},
 //     {"shape": "polygon", "position": [200, 330], "vertices": [[0, 0], [40, 10], [10, 40]]}
-//   ]
+//   ],
+//   "detections": {"miss_rate": 0.05, "occluded_miss": 0.95, "jitter": 2, "false_positives": 0.5,
+//                  "score": [0.5, 0.95], "score_noise": 0.05, "false_score": [0.1, 0.6]}
 // }
+//
+// Messages name the file and the field, never the parser's own words; keys
+// and texts from the file are shown escaped, so a message stays one line.
 #include <cerrno>
+#include <cfloat>
+#include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <initializer_list>
 #include <limits>
+#include <sstream>
 
 #include <nlohmann/json.hpp>
 
@@ -30,6 +40,26 @@ using nlohmann::json;
     throw InputError(field + ": " + problem);
 }
 
+// A key or text from the file as it may be shown: printable ASCII as it is,
+// a backslash and a quote escaped, every other byte as \xNN.
+std::string escaped(const std::string &text) {
+    std::string out;
+    for (const char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c == '\\' || c == '"') {
+            out += '\\';
+            out += ch;
+        } else if (c >= 0x20 && c < 0x7f) {
+            out += ch;
+        } else {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02x", c);
+            out += hex;
+        }
+    }
+    return out;
+}
+
 void only_fields(const json &node, const std::string &at, std::initializer_list<const char *> allowed) {
     for (const auto &item : node.items()) {
         bool known = false;
@@ -37,7 +67,7 @@ void only_fields(const json &node, const std::string &at, std::initializer_list<
             known = known || item.key() == name;
         }
         if (!known) {
-            fail(at + item.key(), "unknown field");
+            fail(at + escaped(item.key()), "unknown field");
         }
     }
 }
@@ -66,7 +96,26 @@ float to_float(const json &node, const std::string &field) {
     }
     // The text is read as a double and rounded once to single precision:
     // the same float on every machine.
-    return static_cast<float>(node.get<double>());
+    const auto v = node.get<double>();
+    if (!(std::fabs(v) <= FLT_MAX)) {
+        fail(field, "is out of range");
+    }
+    return static_cast<float>(v);
+}
+
+double to_double(const json &node, const std::string &field) {
+    if (!node.is_number()) {
+        fail(field, "must be a number");
+    }
+    return node.get<double>();
+}
+
+void to_range(const json &node, const std::string &field, double &lo, double &hi) {
+    if (!node.is_array() || node.size() != 2) {
+        fail(field, "must be a list of two numbers [low, high]");
+    }
+    lo = to_double(node[0], field);
+    hi = to_double(node[1], field);
 }
 
 void to_pair(const json &node, const std::string &field, int32_t &a, int32_t &b) {
@@ -90,9 +139,9 @@ Object read_object(const json &node, const std::string &at) {
     if (!node.is_object()) {
         fail(at.substr(0, at.size() - 1), "must be an object");
     }
-    only_fields(
-        node, at,
-        {"shape", "position", "size", "radius", "vertices", "color", "noise", "edge_smooth", "speed", "scale_rate"});
+    only_fields(node, at,
+                {"shape", "position", "size", "radius", "vertices", "color", "noise", "edge_smooth", "speed",
+                 "scale_rate", "scale_period"});
     Object o;
     if (!node.contains("shape") || !node["shape"].is_string()) {
         fail(at + "shape", "missing; one of \"rect\", \"circle\", \"polygon\"");
@@ -105,7 +154,7 @@ Object read_object(const json &node, const std::string &at) {
     } else if (shape == "polygon") {
         o.shape = Shape::polygon;
     } else {
-        fail(at + "shape", "'" + shape + "' is not one of \"rect\", \"circle\", \"polygon\"");
+        fail(at + "shape", "'" + escaped(shape) + "' is not one of \"rect\", \"circle\", \"polygon\"");
     }
     const auto need = [&](const char *name) -> const json & {
         if (!node.contains(name)) {
@@ -164,33 +213,104 @@ Object read_object(const json &node, const std::string &at) {
     if (node.contains("scale_rate")) {
         o.scale_rate = to_float(node["scale_rate"], at + "scale_rate");
     }
+    if (node.contains("scale_period")) {
+        o.scale_period = to_int(node["scale_period"], at + "scale_period");
+    }
     return o;
+}
+
+DetectionOptions read_detections(const json &node) {
+    if (!node.is_object()) {
+        fail("detections", "must be an object");
+    }
+    only_fields(node, "detections.",
+                {"miss_rate", "occluded_miss", "jitter", "false_positives", "score", "score_noise", "false_score"});
+    DetectionOptions d;
+    const auto number = [&](const char *name, double &value) {
+        if (node.contains(name)) {
+            value = to_double(node[name], std::string("detections.") + name);
+        }
+    };
+    number("miss_rate", d.miss_rate);
+    number("occluded_miss", d.occluded_miss);
+    number("false_positives", d.false_positives);
+    number("score_noise", d.score_noise);
+    if (node.contains("jitter")) {
+        d.jitter = to_int(node["jitter"], "detections.jitter");
+    }
+    if (node.contains("score")) {
+        to_range(node["score"], "detections.score", d.score_low, d.score_high);
+    }
+    if (node.contains("false_score")) {
+        to_range(node["false_score"], "detections.false_score", d.false_score_low, d.false_score_high);
+    }
+    return d;
+}
+
+// Where a parse stopped, as a line and a column (1-based, in bytes).
+std::string position_of(const std::string &text, size_t byte) {
+    size_t line = 1;
+    size_t column = 1;
+    for (size_t i = 0; i + 1 < byte && i < text.size(); ++i) {
+        if (text[i] == '\n') {
+            ++line;
+            column = 1;
+        } else {
+            ++column;
+        }
+    }
+    return "line " + std::to_string(line) + ", column " + std::to_string(column);
+}
+
+// The file's bytes; throws InputError with a plain reason.
+std::string read_file(const std::string &path) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) {
+        throw InputError("scenario '" + path + "': is a directory, not a file");
+    }
+    errno = 0;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        throw InputError("scenario '" + path + "': " + (errno != 0 ? std::strerror(errno) : "cannot be opened"));
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    if (in.bad()) {
+        throw InputError("scenario '" + path + "': cannot be read");
+    }
+    return text.str();
 }
 
 } // namespace
 
 Scenario load_scenario(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        throw InputError("scenario '" + path + "': " + std::strerror(errno));
-    }
+    const std::string text = read_file(path);
     json root;
     try {
-        root = json::parse(in);
+        root = json::parse(text);
     } catch (const json::parse_error &e) {
-        throw InputError("scenario '" + path + "': not JSON (" + e.what() + ")");
+        throw InputError("scenario '" + path + "': not JSON (" + position_of(text, e.byte) + ")");
+    } catch (const json::exception &) {
+        // A number beyond what a double holds, and the like.
+        throw InputError("scenario '" + path + "': not JSON that can be read (a number out of range?)");
     }
     if (!root.is_object()) {
         throw InputError("scenario '" + path + "': the top level must be a JSON object");
     }
     Scenario s;
     try {
-        only_fields(root, "", {"size", "frames", "format", "background", "objects"});
+        only_fields(root, "", {"size", "frames", "fps", "format", "background", "objects", "detections"});
         if (root.contains("size")) {
             to_pair(root["size"], "size", s.width, s.height);
         }
         if (root.contains("frames")) {
             s.frames = to_int(root["frames"], "frames");
+        }
+        if (root.contains("fps")) {
+            s.fps = to_int(root["fps"], "fps");
+        }
+        if (root.contains("detections")) {
+            s.detections = read_detections(root["detections"]);
         }
         if (root.contains("format")) {
             const json &f = root["format"];

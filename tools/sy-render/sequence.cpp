@@ -73,6 +73,38 @@ void paint_background(sy::image &image, const Scenario &s) {
     }
 }
 
+// The drawing of a growing object: its shape scaled about its own top-left
+// corner. Scaling about the origin, as the library does, would first carry
+// the vertices of an object far from it out of the 16-bit range.
+sy::polygon scaled_copy(const sy::polygon &shape, float factor) {
+    sy::polygon p = shape.copy();
+    if (!p) {
+        throw std::runtime_error("cannot copy a polygon");
+    }
+    int16_t x = 0;
+    int16_t y = 0;
+    p.get_topleft(x, y);
+    p.set_topleft(0, 0);
+    p.scale(false, factor);
+    p.set_topleft(x, y);
+    return p;
+}
+
+// Reverses the speed on each axis where the next step would carry the box
+// past the image border.
+void turn(sy::polygon &shape, const sy_box &box, int32_t width, int32_t height) {
+    int16_t dx = 0;
+    int16_t dy = 0;
+    shape.get_speed(dx, dy);
+    if ((dx < 0 && box.x + dx < 0) || (dx > 0 && box.x + box.width + dx > width - 1)) {
+        dx = static_cast<int16_t>(-dx);
+    }
+    if ((dy < 0 && box.y + dy < 0) || (dy > 0 && box.y + box.height + dy > height - 1)) {
+        dy = static_cast<int16_t>(-dy);
+    }
+    shape.set_speed(dx, dy);
+}
+
 } // namespace
 
 Sequence::Sequence(const Scenario &scenario) : scenario_(scenario) {
@@ -87,7 +119,6 @@ Sequence::Sequence(const Scenario &scenario) : scenario_(scenario) {
         Item item;
         item.shape = make_shape(scenario_.objects[k]);
         item.shape.set_id(static_cast<int32_t>(k + 1));
-        item.scale_rate = scenario_.objects[k].scale_rate;
         items_.push_back(std::move(item));
     }
     rescale();
@@ -100,34 +131,48 @@ const sy::polygon &Sequence::drawn(size_t k) const {
 
 void Sequence::rescale() {
     for (size_t k = 0; k < items_.size(); ++k) {
-        Item &item = items_[k];
-        if (item.scale_rate == 0.0f) {
+        const Object &o = scenario_.objects[k];
+        if (o.scale_rate == 0.0f) {
             continue;
         }
         // Always from the unscaled shape: scaling a scaled ring again would
         // pile up the rounding of its vertices.
-        item.scaled = item.shape.copy();
-        if (!item.scaled) {
-            throw std::runtime_error("cannot copy a polygon");
-        }
-        item.scaled.scale(true, scale_at(scenario_.objects[k], frame_));
+        items_[k].scaled = scaled_copy(items_[k].shape, scale_at(o, frame_));
     }
 }
 
 void Sequence::turn_at_borders() {
     for (size_t k = 0; k < items_.size(); ++k) {
-        int16_t dx = 0;
-        int16_t dy = 0;
-        items_[k].shape.get_speed(dx, dy);
-        const sy_box box = drawn(k).get_box();
-        if ((dx < 0 && box.x + dx < 0) || (dx > 0 && box.x + box.width + dx > scenario_.width - 1)) {
-            dx = static_cast<int16_t>(-dx);
-        }
-        if ((dy < 0 && box.y + dy < 0) || (dy > 0 && box.y + box.height + dy > scenario_.height - 1)) {
-            dy = static_cast<int16_t>(-dy);
-        }
-        items_[k].shape.set_speed(dx, dy);
+        turn(items_[k].shape, drawn(k).get_box(), scenario_.width, scenario_.height);
     }
+}
+
+void Sequence::motion_ahead(size_t k, int32_t steps, int32_t &dx, int32_t &dy) const {
+    // The same moves as step() and turn_at_borders() make, on a copy.
+    const Object &o = scenario_.objects[k];
+    sy::polygon shape = items_[k].shape.copy();
+    if (!shape) {
+        throw std::runtime_error("cannot copy a polygon");
+    }
+    int16_t x0 = 0;
+    int16_t y0 = 0;
+    shape.get_topleft(x0, y0);
+    for (int32_t i = 0; i < steps; ++i) {
+        if (i > 0) {
+            // This frame's turn is made already; the later ones see the box
+            // of their own frame.
+            const int32_t frame = frame_ + i;
+            const sy_box box =
+                o.scale_rate == 0.0f ? shape.get_box() : scaled_copy(shape, scale_at(o, frame)).get_box();
+            turn(shape, box, scenario_.width, scenario_.height);
+        }
+        shape.move(1);
+    }
+    int16_t x1 = 0;
+    int16_t y1 = 0;
+    shape.get_topleft(x1, y1);
+    dx = int32_t{x1} - x0;
+    dy = int32_t{y1} - y0;
 }
 
 sy::image Sequence::render() const {

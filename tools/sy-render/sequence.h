@@ -34,12 +34,15 @@ public:
     const sy::polygon &drawn(size_t k) const;
     // Object k's speed for the coming step, in pixels.
     void speed(size_t k, int16_t &dx, int16_t &dy) const { items_[k].shape.get_speed(dx, dy); }
+    // Where object k's top-left corner goes over the next steps frames, as
+    // the sequence will move it (turns at the borders included); throws
+    // std::runtime_error when the library cannot copy a polygon.
+    void motion_ahead(size_t k, int32_t steps, int32_t &dx, int32_t &dy) const;
 
 private:
     struct Item {
         sy::polygon shape;  // at scale 1, moved by its speed
         sy::polygon scaled; // the drawing of a growing object in this frame
-        float scale_rate = 0.0f;
     };
     void rescale();
 

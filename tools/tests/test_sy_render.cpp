@@ -252,32 +252,6 @@ TEST_F(SyRender, VisibilityCountsWhatLaterObjectsCover) {
     EXPECT_EQ(gt[2], "1,3,11,61,41,21,1,1,1.000000");
 }
 
-// Occluders that overlap each other count their common part once.
-TEST(CoveredArea, OverlappingOccludersAreNotCountedTwice) {
-    const auto a = sy::polygon::create_as_rect(0, 0, 100, 100);
-    const auto b = sy::polygon::create_as_rect(0, 0, 50, 100);
-    const auto c = sy::polygon::create_as_rect(25, 0, 50, 100);
-    const auto d = sy::polygon::create_as_rect(-10, 80, 200, 50);
-    const auto far = sy::polygon::create_as_rect(500, 500, 10, 10);
-    struct Case {
-        std::vector<const sy::polygon *> occluders;
-        int64_t covered;
-    };
-    const std::vector<Case> cases = {
-        {{}, 0},
-        {{&far}, 0},
-        {{&b}, 5000},
-        {{&b, &c}, 7500},
-        {{&c, &b, &far}, 7500},
-        {{&b, &c, &d}, 7500 + 25 * 20},
-        {{&b, &b, &b}, 5000},
-        {{&a}, 10000},
-    };
-    for (const Case &k : cases) {
-        EXPECT_EQ(syr::covered_area(a, k.occluders), k.covered) << k.occluders.size();
-    }
-}
-
 // Pixel corners go to scene coordinates and come back to the same pixels
 // through the library's own conversion.
 TEST(SceneCoordinates, CornersComeBackToTheirPixels) {

@@ -1,0 +1,129 @@
+#include "detections.h"
+
+#include <algorithm>
+#include <cinttypes>
+#include <cmath>
+#include <cstdio>
+
+#include "ground_truth.h"
+#include "scenario.h"
+
+namespace syr {
+namespace {
+
+// splitmix64: small, fast, and the same sequence on every machine.
+class SplitMix64 {
+public:
+    explicit SplitMix64(uint64_t state) : state_(state) {}
+
+    uint64_t next() {
+        state_ += 0x9e3779b97f4a7c15ULL;
+        uint64_t z = state_;
+        z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
+        z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
+        return z ^ (z >> 31);
+    }
+    // Uniform in [0, 1): the top 53 bits.
+    double unit() { return static_cast<double>(next() >> 11) * 0x1p-53; }
+    // Uniform whole number in lo..hi (lo <= hi, hi - lo < 2^32).
+    int32_t whole(int32_t lo, int32_t hi) {
+        const auto span = static_cast<uint64_t>(static_cast<int64_t>(hi) - lo + 1);
+        return static_cast<int32_t>(lo + static_cast<int64_t>(((next() >> 32) * span) >> 32));
+    }
+
+private:
+    uint64_t state_;
+};
+
+[[noreturn]] void fail(const std::string &field, const std::string &problem) {
+    throw InputError("detections." + field + ": " + problem);
+}
+
+void check_between(const std::string &field, double value, double lo, double hi) {
+    if (!(value >= lo && value <= hi)) {
+        char range[64];
+        std::snprintf(range, sizeof range, "must lie in %g..%g", lo, hi);
+        fail(field, range);
+    }
+}
+
+void check_pair(const std::string &field, double lo, double hi) {
+    check_between(field, lo, 0.0, 1.0);
+    check_between(field, hi, 0.0, 1.0);
+    if (lo > hi) {
+        fail(field, "the low end must not exceed the high end");
+    }
+}
+
+double clamp_unit(double v) {
+    return std::clamp(v, 0.0, 1.0);
+}
+
+void append_line(std::string &out, int32_t frame, int32_t left, int32_t top, int32_t width, int32_t height,
+                 double score) {
+    // Four decimals from a whole number of ten-thousandths: no printf
+    // rounding of a double to depend on.
+    const auto units = static_cast<int32_t>(std::floor(score * 10000.0 + 0.5));
+    char line[128];
+    std::snprintf(line, sizeof line,
+                  "%" PRId32 ",-1,%" PRId32 ",%" PRId32 ",%" PRId32 ",%" PRId32 ",%" PRId32 ".%04" PRId32 ",-1,-1,-1\n",
+                  frame, left + 1, top + 1, width, height, units / 10000, units % 10000);
+    out += line;
+}
+
+} // namespace
+
+void validate_detections(const DetectionOptions &options) {
+    const DetectionOptions &d = options;
+    check_between("miss_rate", d.miss_rate, 0.0, 1.0);
+    check_between("occluded_miss", d.occluded_miss, 0.0, 1.0);
+    check_between("jitter", d.jitter, 0.0, max_side);
+    check_between("false_positives", d.false_positives, 0.0, 100.0);
+    check_pair("score", d.score_low, d.score_high);
+    check_between("score_noise", d.score_noise, 0.0, 1.0);
+    check_pair("false_score", d.false_score_low, d.false_score_high);
+}
+
+Detector::Detector(const DetectionOptions &options, uint32_t seed, int32_t width, int32_t height)
+    : options_(options), seed_(seed), width_(width), height_(height) {}
+
+std::string Detector::frame_lines(int32_t frame, const std::vector<Truth> &truth) const {
+    const DetectionOptions &o = options_;
+    SplitMix64 rng(((static_cast<uint64_t>(seed_) << 32) | static_cast<uint32_t>(frame)) ^ 0x6a09e667f3bcc909ULL);
+    std::string out;
+    for (const Truth &t : truth) {
+        const double v = t.visibility();
+        const double miss = std::min(1.0, o.miss_rate + o.occluded_miss * (1.0 - v));
+        if (rng.unit() < miss) {
+            continue;
+        }
+        // Edges as first and last columns and rows, moved one by one.
+        int32_t x0 = t.left + rng.whole(-o.jitter, o.jitter);
+        int32_t y0 = t.top + rng.whole(-o.jitter, o.jitter);
+        int32_t x1 = t.left + t.width - 1 + rng.whole(-o.jitter, o.jitter);
+        int32_t y1 = t.top + t.height - 1 + rng.whole(-o.jitter, o.jitter);
+        x0 = std::clamp(x0, 0, width_ - 1);
+        y0 = std::clamp(y0, 0, height_ - 1);
+        x1 = std::clamp(x1, x0, width_ - 1);
+        y1 = std::clamp(y1, y0, height_ - 1);
+        const double score =
+            clamp_unit(o.score_low + (o.score_high - o.score_low) * v + o.score_noise * (2.0 * rng.unit() - 1.0));
+        append_line(out, frame, x0, y0, x1 - x0 + 1, y1 - y0 + 1, score);
+    }
+    auto count = static_cast<int32_t>(o.false_positives);
+    if (rng.unit() < o.false_positives - count) {
+        ++count;
+    }
+    const int32_t most = std::max(4, std::min(width_, height_) / 4);
+    for (int32_t i = 0; i < count; ++i) {
+        const int32_t w = rng.whole(4, most);
+        const int32_t h = rng.whole(4, most);
+        const int32_t left = rng.whole(0, width_ - w);
+        const int32_t top = rng.whole(0, height_ - h);
+        const double score = o.false_score_low + (o.false_score_high - o.false_score_low) * rng.unit();
+        append_line(out, frame, left, top, w, h, score);
+    }
+    return out;
+}
+
+} // namespace syr
