@@ -68,6 +68,7 @@ struct Scenario {
     // In drawing order: later objects are painted over earlier ones. Object
     // k (from 0) has the identity k + 1.
     std::vector<Object> objects;
+    int32_t fps = 25;
 };
 
 // The built-in scenario, laid out for 640x480 and stretched to the size.
