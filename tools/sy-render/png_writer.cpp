@@ -34,8 +34,8 @@ bool encode(std::FILE *file, const uint8_t *pixels, size_t stride, int32_t width
     }
     png_init_io(png, file);
     png_set_compression_level(png, png_zlib_level);
-    // SUB is the cheapest filter that still helps on smooth regions.
-    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
+    png_set_compression_strategy(png, png_zlib_strategy);
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, png_row_filter);
     png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
                  channels == 1 ? PNG_COLOR_TYPE_GRAY : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);

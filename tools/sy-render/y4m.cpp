@@ -50,8 +50,12 @@ bool Y4mWriter::open(const std::string &path, int32_t width, int32_t height, boo
         chroma_map_[static_cast<size_t>(v)] = limited_chroma(static_cast<uint8_t>(v));
     }
     row_.resize(static_cast<size_t>(width));
+    if (luma) {
+        const size_t chroma = static_cast<size_t>((width + 1) / 2) * static_cast<size_t>((height + 1) / 2);
+        neutral_.assign(2 * chroma, 128);
+    }
     return std::fprintf(file_, "YUV4MPEG2 W%d H%d F%d:1 Ip A1:1 %s XCOLORRANGE=%s\n", width, height, fps,
-                        luma ? "Cmono" : "C444", range == Y4mRange::limited ? "LIMITED" : "FULL") > 0;
+                        luma ? "C420jpeg" : "C444", range == Y4mRange::limited ? "LIMITED" : "FULL") > 0;
 }
 
 bool Y4mWriter::write(const sy::image &frame) {
@@ -86,7 +90,7 @@ bool Y4mWriter::write(const sy::image &frame) {
             }
         }
     }
-    return true;
+    return neutral_.empty() || std::fwrite(neutral_.data(), 1, neutral_.size(), file_) == neutral_.size();
 }
 
 bool Y4mWriter::close() {

@@ -1,4 +1,6 @@
-// A YUV4MPEG2 stream of the frames: C444 for Y/Cb/Cr images, Cmono for luma.
+// A YUV4MPEG2 stream of the frames: C444 for Y/Cb/Cr images, and for luma
+// C420jpeg with neutral chroma (Cb = Cr = 128): GStreamer's y4mdec reads no
+// Cmono, and constant chroma has no siting to get wrong.
 // The library's Y/Cb/Cr is BT.601 at full range (as in JFIF). Most readers
 // take y4m as studio range whatever the header says, so the stream is
 // limited range by default, tagged XCOLORRANGE=LIMITED:
@@ -51,6 +53,8 @@ private:
     std::array<uint8_t, 256> luma_map_{};
     std::array<uint8_t, 256> chroma_map_{};
     std::vector<uint8_t> row_;
+    // The chroma planes of a luma frame, both at once.
+    std::vector<uint8_t> neutral_;
     // The stream's own buffer: glibc's default sends 4 KiB write(2) calls.
     std::vector<char> buffer_;
 };
