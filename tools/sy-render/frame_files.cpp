@@ -89,7 +89,9 @@ FrameFiles::FrameFiles(std::string work, ImageFormat format, bool luma, bool ove
     }
 }
 
-FrameFiles::~FrameFiles() { unlink(scratch_.c_str()); }
+FrameFiles::~FrameFiles() { finish(); }
+
+void FrameFiles::finish() { unlink(scratch_.c_str()); }
 
 std::string FrameFiles::image_name(int32_t frame) const { return numbered("img1", frame, image_ext_); }
 

@@ -31,6 +31,8 @@ public:
     // colour, as the library draws scene overlays; a luma frame is drawn on
     // a Y/Cb/Cr copy, so that the colours show.
     void write_overlay(const sy::image &frame, const sy::scene &scene, int32_t number);
+    // Removes the scratch file, before the directory is published.
+    void finish();
 
 private:
     std::string work_;

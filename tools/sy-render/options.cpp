@@ -9,7 +9,9 @@ namespace syr {
 namespace {
 
 // A decimal integer that fills the whole text and lies in lo..hi.
-int64_t parse_int(const std::string &option, const std::string &text, int64_t lo, int64_t hi) {
+// `what` names the part of the option's value, where it has several.
+int64_t parse_int(const std::string &option, const std::string &text, int64_t lo, int64_t hi,
+                  const std::string &what = "") {
     if (text.empty() || (text[0] != '-' && (text[0] < '0' || text[0] > '9'))) {
         throw InputError(option + ": '" + text + "' is not a number");
     }
@@ -20,8 +22,8 @@ int64_t parse_int(const std::string &option, const std::string &text, int64_t lo
         throw InputError(option + ": '" + text + "' is not a number");
     }
     if (errno == ERANGE || value < lo || value > hi) {
-        throw InputError(option + ": " + text + " is out of range (" + std::to_string(lo) + ".." + std::to_string(hi) +
-                         ")");
+        throw InputError(option + ": " + what + text + " is out of range (" + std::to_string(lo) + ".." +
+                         std::to_string(hi) + ")");
     }
     return value;
 }
@@ -97,8 +99,8 @@ Options parse_options(int argc, char **argv) {
             if (x == std::string::npos) {
                 throw InputError("--size: '" + text + "' is not WxH");
             }
-            o.width = static_cast<int32_t>(parse_int("--size: width", text.substr(0, x), min_side, max_side));
-            o.height = static_cast<int32_t>(parse_int("--size: height", text.substr(x + 1), min_side, max_side));
+            o.width = static_cast<int32_t>(parse_int("--size", text.substr(0, x), min_side, max_side, "width "));
+            o.height = static_cast<int32_t>(parse_int("--size", text.substr(x + 1), min_side, max_side, "height "));
         } else if (arg == "--seed") {
             o.seed = static_cast<uint32_t>(parse_int(arg, take(), 0, UINT32_MAX));
         } else if (arg == "--format") {

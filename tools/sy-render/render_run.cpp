@@ -115,6 +115,7 @@ void RenderRun::render() {
 }
 
 void RenderRun::finish() {
+    frames_.finish();
     errno = 0;
     if (!gt_.close()) {
         throw OutputError(gt_name, reason());

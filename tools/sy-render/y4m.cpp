@@ -1,6 +1,8 @@
 #include "y4m.h"
 
 #include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/vision.h"
 
@@ -50,12 +52,18 @@ bool Y4mWriter::open(const std::string &path, int32_t width, int32_t height, boo
         chroma_map_[static_cast<size_t>(v)] = limited_chroma(static_cast<uint8_t>(v));
     }
     row_.resize(static_cast<size_t>(width));
+    const size_t samples = static_cast<size_t>(width) * static_cast<size_t>(height);
+    frame_size_ = 6 + (luma ? samples : 3 * samples);
     if (luma) {
         const size_t chroma = static_cast<size_t>((width + 1) / 2) * static_cast<size_t>((height + 1) / 2);
         neutral_.assign(2 * chroma, 128);
+        frame_size_ += 2 * chroma;
     }
-    return std::fprintf(file_, "YUV4MPEG2 W%d H%d F%d:1 Ip A1:1 %s XCOLORRANGE=%s\n", width, height, fps,
-                        luma ? "C420jpeg" : "C444", range == Y4mRange::limited ? "LIMITED" : "FULL") > 0;
+    path_ = path;
+    const int header = std::fprintf(file_, "YUV4MPEG2 W%d H%d F%d:1 Ip A1:1 %s XCOLORRANGE=%s\n", width, height, fps,
+                                    luma ? "C420jpeg" : "C444", range == Y4mRange::limited ? "LIMITED" : "FULL");
+    header_size_ = header;
+    return header > 0;
 }
 
 bool Y4mWriter::write(const sy::image &frame) {
@@ -102,6 +110,15 @@ bool Y4mWriter::close() {
         ok = std::fclose(file_) == 0 && ok;
     }
     file_ = nullptr;
+    struct stat st {};
+    if (!ok && !is_stdout_ && stat(path_.c_str(), &st) == 0 && st.st_size > header_size_) {
+        const int err = errno;
+        const off_t frames = (st.st_size - header_size_) / static_cast<off_t>(frame_size_);
+        if (truncate(path_.c_str(), header_size_ + (frames * static_cast<off_t>(frame_size_))) != 0) {
+            // The failed write is reported all the same.
+        }
+        errno = err;
+    }
     return ok;
 }
 

@@ -40,12 +40,16 @@ public:
     // Appends one frame from the image's planes; false on a write error or an
     // image of another size or format.
     bool write(const sy::image &frame);
-    // Flushes and closes; false when anything written was lost.
+    // Flushes and closes; false when anything written was lost. A file is
+    // then cut back to its last whole frame, so that it still reads.
     bool close();
 
 private:
     std::FILE *file_ = nullptr;
+    std::string path_;
     bool is_stdout_ = false;
+    long header_size_ = 0;
+    size_t frame_size_ = 0;
     int32_t width_ = 0;
     int32_t height_ = 0;
     bool luma_ = false;
