@@ -73,8 +73,8 @@ protected:
     // the command (">/dev/full").
     Outcome run(const std::vector<std::string> &args, const std::string &shell = "",
                 const std::string &redirect = "") const {
-        const std::string cmd = "cd " + quote(dir_.string()) + " && " + shell + command(args) + " " + redirect +
-                                " 2>" + quote((dir_ / "stderr.txt").string());
+        const std::string cmd = "cd " + quote(dir_.string()) + " && { " + shell + command(args) + " " + redirect +
+                                "; } 2>" + quote((dir_ / "stderr.txt").string());
         Outcome r;
         std::FILE *pipe = popen(cmd.c_str(), "r");
         if (pipe == nullptr) {
