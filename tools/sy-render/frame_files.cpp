@@ -14,7 +14,9 @@
 namespace syr {
 namespace {
 
-std::string reason() { return errno != 0 ? std::strerror(errno) : "unknown error"; }
+std::string reason() {
+    return errno != 0 ? std::strerror(errno) : "unknown error";
+}
 
 std::string numbered(const char *dir, int32_t frame, const std::string &ext) {
     char name[32];
@@ -61,8 +63,8 @@ bool read_ppm(const std::string &path, int32_t width, int32_t height, std::vecto
     int maxval = 0;
     const size_t size = static_cast<size_t>(width) * static_cast<size_t>(height) * 3;
     pixels.resize(size);
-    const bool ok = std::fscanf(file, "P6 %d %d %d", &w, &h, &maxval) == 3 && std::fgetc(file) == '\n' &&
-                    w == width && h == height && maxval == 255 && std::fread(pixels.data(), 1, size, file) == size;
+    const bool ok = std::fscanf(file, "P6 %d %d %d", &w, &h, &maxval) == 3 && std::fgetc(file) == '\n' && w == width &&
+                    h == height && maxval == 255 && std::fread(pixels.data(), 1, size, file) == size;
     std::fclose(file);
     if (!ok && errno == 0) {
         errno = EIO;
@@ -89,13 +91,21 @@ FrameFiles::FrameFiles(std::string work, ImageFormat format, bool luma, bool ove
     }
 }
 
-FrameFiles::~FrameFiles() { finish(); }
+FrameFiles::~FrameFiles() {
+    finish();
+}
 
-void FrameFiles::finish() { unlink(scratch_.c_str()); }
+void FrameFiles::finish() {
+    unlink(scratch_.c_str());
+}
 
-std::string FrameFiles::image_name(int32_t frame) const { return numbered("img1", frame, image_ext_); }
+std::string FrameFiles::image_name(int32_t frame) const {
+    return numbered("img1", frame, image_ext_);
+}
 
-std::string FrameFiles::overlay_name(int32_t frame) const { return numbered("overlay", frame, overlay_ext_); }
+std::string FrameFiles::overlay_name(int32_t frame) const {
+    return numbered("overlay", frame, overlay_ext_);
+}
 
 void FrameFiles::write_image(const sy::image &frame, int32_t number) {
     const std::string name = image_name(number);

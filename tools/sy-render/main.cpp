@@ -78,8 +78,8 @@ std::string publish(OutputDir &dir, const RenderRun *run, const Scenario &s, con
     return dir.publish(suffix, [&](const std::string &name) {
         std::string base = OutputDir::base_name(name);
         base.resize(base.size() - suffix.size());
-        SequenceInfo info = run != nullptr ? run->info(base) : SequenceInfo{base, "img1", s.fps, 0, s.width, s.height,
-                                                                             ".png"};
+        SequenceInfo info =
+            run != nullptr ? run->info(base) : SequenceInfo{base, "img1", s.fps, 0, s.width, s.height, ".png"};
         if (!write_seqinfo(dir.work() + "/seqinfo.ini", info)) {
             throw OutputError("seqinfo.ini", std::strerror(errno));
         }
@@ -153,7 +153,7 @@ int render(const Options &options, const Scenario &scenario) {
                      signo == SIGINT ? "SIGINT" : "SIGTERM", run->frames_done(), scenario.frames, name.c_str());
         return 128 + signo;
     }
-    Summary summary{name,           scenario.frames, scenario.width, scenario.height, scenario.format == Format::luma,
+    Summary summary{name,         scenario.frames, scenario.width, scenario.height, scenario.format == Format::luma,
                     took.count(), run->files()};
     if (options.json) {
         return put_stdout(summary_json(summary));

@@ -70,8 +70,7 @@ bool write_seqinfo(const std::string &path, const SequenceInfo &info) {
     if (file == nullptr) {
         return false;
     }
-    std::fprintf(file,
-                 "[Sequence]\nname=%s\nimDir=%s\nframeRate=%d\nseqLength=%d\nimWidth=%d\nimHeight=%d\nimExt=%s\n",
+    std::fprintf(file, "[Sequence]\nname=%s\nimDir=%s\nframeRate=%d\nseqLength=%d\nimWidth=%d\nimHeight=%d\nimExt=%s\n",
                  info.name.c_str(), info.image_dir.c_str(), info.fps, info.frames, info.width, info.height,
                  info.image_ext.c_str());
     const bool ok = std::fflush(file) == 0 && std::ferror(file) == 0;

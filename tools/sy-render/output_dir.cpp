@@ -87,8 +87,7 @@ OutputDir::OutputDir(const std::string &path, bool exact) : exact_(exact) {
     chmod(work_.c_str(), 0755 & ~mask);
 }
 
-std::string OutputDir::publish(const std::string &suffix,
-                               const std::function<void(const std::string &name)> &before) {
+std::string OutputDir::publish(const std::string &suffix, const std::function<void(const std::string &name)> &before) {
     // A complete exact target has one name only; everything else counts up.
     const int32_t attempts = exact_ && suffix.empty() ? 1 : 1000;
     for (int32_t n = 1; n <= attempts; ++n) {

@@ -18,7 +18,9 @@ constexpr size_t stream_buffer = size_t{1} << 20;
 // caller, naming the file.
 extern "C" void png_quiet(png_structp /*png*/, png_const_charp /*message*/) {}
 
-extern "C" void png_fail(png_structp png, png_const_charp /*message*/) { png_longjmp(png, 1); }
+extern "C" void png_fail(png_structp png, png_const_charp /*message*/) {
+    png_longjmp(png, 1);
+}
 
 // libpng reports errors by longjmp: this function holds no object with a
 // destructor, so the jump skips nothing that needs running.

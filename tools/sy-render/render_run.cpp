@@ -18,7 +18,9 @@ const char *const gt_name = "gt/gt.txt";
 const char *const det_name = "det/det.txt";
 const char *const y4m_name = "sequence.y4m";
 
-std::string reason() { return errno != 0 ? std::strerror(errno) : "unknown error"; }
+std::string reason() {
+    return errno != 0 ? std::strerror(errno) : "unknown error";
+}
 
 void open_rows(RowFile &file, const std::string &work, const char *name) {
     const std::string path = work + "/" + name;

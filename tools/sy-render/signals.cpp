@@ -7,7 +7,9 @@ namespace {
 
 volatile std::sig_atomic_t requested = 0;
 
-extern "C" void on_stop_signal(int signo) { requested = signo; }
+extern "C" void on_stop_signal(int signo) {
+    requested = signo;
+}
 
 } // namespace
 
@@ -22,6 +24,8 @@ void catch_stop_signals() {
     std::signal(SIGPIPE, SIG_IGN);
 }
 
-int stop_signal() { return requested; }
+int stop_signal() {
+    return requested;
+}
 
 } // namespace syr

@@ -6,7 +6,9 @@
 namespace syr {
 namespace {
 
-double frames_per_second(const Summary &s) { return s.seconds > 0.0 ? s.frames / s.seconds : 0.0; }
+double frames_per_second(const Summary &s) {
+    return s.seconds > 0.0 ? s.frames / s.seconds : 0.0;
+}
 
 } // namespace
 
@@ -23,11 +25,13 @@ std::string summary_json(const Summary &s) {
     for (const auto &[kind, name] : s.files) {
         files[kind] = name;
     }
-    const nlohmann::ordered_json j = {
-        {"directory", s.directory}, {"frames", s.frames},
-        {"width", s.width},         {"height", s.height},
-        {"format", s.luma ? "luma" : "yc"}, {"frames_per_second", frames_per_second(s)},
-        {"files", files}};
+    const nlohmann::ordered_json j = {{"directory", s.directory},
+                                      {"frames", s.frames},
+                                      {"width", s.width},
+                                      {"height", s.height},
+                                      {"format", s.luma ? "luma" : "yc"},
+                                      {"frames_per_second", frames_per_second(s)},
+                                      {"files", files}};
     // Replacement instead of an exception for a name that is not UTF-8.
     return j.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
 }

@@ -17,7 +17,9 @@ char stdout_buffer[stream_buffer];
 
 } // namespace
 
-uint8_t limited_luma(uint8_t y) { return static_cast<uint8_t>(16 + ((219 * y) + 127) / 255); }
+uint8_t limited_luma(uint8_t y) {
+    return static_cast<uint8_t>(16 + ((219 * y) + 127) / 255);
+}
 
 uint8_t limited_chroma(uint8_t c) {
     const int32_t d = static_cast<int32_t>(c) - 128;
@@ -30,8 +32,7 @@ Y4mWriter::~Y4mWriter() {
     }
 }
 
-bool Y4mWriter::open(const std::string &path, int32_t width, int32_t height, bool luma, int32_t fps,
-                     Y4mRange range) {
+bool Y4mWriter::open(const std::string &path, int32_t width, int32_t height, bool luma, int32_t fps, Y4mRange range) {
     is_stdout_ = path == "-";
     file_ = is_stdout_ ? stdout : std::fopen(path.c_str(), "wb");
     if (file_ == nullptr) {

@@ -226,8 +226,7 @@ void expect_whole_rows(const fs::path &path, size_t count, long frames) {
 
 size_t y4m_frame_size(int w, int h, bool luma) {
     const size_t luma_size = static_cast<size_t>(w) * static_cast<size_t>(h);
-    const size_t chroma = luma ? static_cast<size_t>((w + 1) / 2) * static_cast<size_t>((h + 1) / 2)
-                               : luma_size;
+    const size_t chroma = luma ? static_cast<size_t>((w + 1) / 2) * static_cast<size_t>((h + 1) / 2) : luma_size;
     return 6 + luma_size + (2 * chroma);
 }
 
@@ -254,16 +253,16 @@ TEST_F(SyRender, RunsWriteTheMotLayout) {
         args.insert(args.end(), k.args.begin(), k.args.end());
         const Outcome r = run(args);
         ASSERT_EQ(r.status, 0) << name << ": " << r.err;
-        EXPECT_EQ(r.out, "sy-render: 12 frames of 96x64 " + std::string(k.luma ? "luma" : "Y/Cb/Cr") + " in " +
-                             name + r.out.substr(r.out.find(" (")))
+        EXPECT_EQ(r.out, "sy-render: 12 frames of 96x64 " + std::string(k.luma ? "luma" : "Y/Cb/Cr") + " in " + name +
+                             r.out.substr(r.out.find(" (")))
             << name;
         EXPECT_NE(r.out.find(" frames/s)\n"), std::string::npos) << r.out;
         const fs::path out = dir_ / name;
 
         const std::map<std::string, std::string> ini = read_ini(out / "seqinfo.ini");
         const std::map<std::string, std::string> want = {
-            {"name", name},          {"imDir", "img1"},   {"frameRate", std::to_string(k.fps)},
-            {"seqLength", "12"},     {"imWidth", "96"},   {"imHeight", "64"},
+            {"name", name},      {"imDir", "img1"}, {"frameRate", std::to_string(k.fps)},
+            {"seqLength", "12"}, {"imWidth", "96"}, {"imHeight", "64"},
             {"imExt", k.ext}};
         EXPECT_EQ(ini, want) << name;
 
@@ -325,8 +324,7 @@ TEST_F(SyRender, RunsWriteTheMotLayout) {
 // The default output directory is named by the local time; runs in the
 // same second get distinct names, and each is whole.
 TEST_F(SyRender, RunsInTheSameSecondAllSucceed) {
-    const std::string one =
-        command({"--out", "out/run_", "--frames", "1", "--size", "16x16", "--no-y4m", "--quiet"});
+    const std::string one = command({"--out", "out/run_", "--frames", "1", "--size", "16x16", "--no-y4m", "--quiet"});
     const Outcome r = run({"--version"}, "(" + one + " & " + one + " & " + one + " & wait); ");
     ASSERT_EQ(r.status, 0) << r.err;
     const std::vector<fs::path> found = outputs_of("out");
@@ -372,8 +370,8 @@ TEST_F(SyRender, GroundTruthBoxesHoldThePaintedPixels) {
         {"shape": "polygon", "position": [10, 60], "vertices": [[0, 0], [30, 0], [30, 20], [15, 8], [0, 20]],
          "color": [0.3, 0.5, 0.5], "speed": [2, -1], "scale_rate": 0.05}
       ]})");
-    const Outcome r = run({"--scenario", "plain.json", "--out", "out/", "--quiet", "--no-y4m", "--no-overlay",
-                           "--image-format", "ppm"});
+    const Outcome r = run(
+        {"--scenario", "plain.json", "--out", "out/", "--quiet", "--no-y4m", "--no-overlay", "--image-format", "ppm"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(r.out.empty()) << r.out;
     const fs::path out = output_of("out");
@@ -519,8 +517,8 @@ TEST_F(SyRender, SameSeedGivesTheSameBytes) {
 // format: the same figure here and under qemu-aarch64 shows that both
 // architectures write the same bytes.
 TEST_F(SyRender, SeededRunHasTheSameChecksumOnEveryArchitecture) {
-    const Outcome r = run({"--frames", "3", "--size", "160x120", "--objects", "12", "--seed", "5", "--out-dir",
-                           "seq", "--quiet", "--image-format", "ppm", "--y4m-range", "full"});
+    const Outcome r = run({"--frames", "3", "--size", "160x120", "--objects", "12", "--seed", "5", "--out-dir", "seq",
+                           "--quiet", "--image-format", "ppm", "--y4m-range", "full"});
     ASSERT_EQ(r.status, 0) << r.err;
     const std::vector<fs::path> files = files_under(dir_ / "seq");
     uint64_t hash = 14695981039346656037ull; // FNV-1a
@@ -552,8 +550,8 @@ TEST(Y4mRange, StudioSwingEnds) {
 TEST_F(SyRender, Y4mStreamsMapEverySampleToStudioRange) {
     for (const std::string format : {"yc", "luma"}) {
         const bool luma = format == "luma";
-        const std::vector<std::string> common = {"--frames", "3",       "--size",         "33x17", "--objects",
-                                                 "6",        "--format", format,          "--quiet", "--image-format",
+        const std::vector<std::string> common = {"--frames", "3",           "--size", "33x17",   "--objects",
+                                                 "6",        "--format",    format,   "--quiet", "--image-format",
                                                  "ppm",      "--no-overlay"};
         auto with = [&](const std::string &dir, const std::vector<std::string> &more) {
             std::vector<std::string> args = common;
@@ -585,8 +583,9 @@ TEST_F(SyRender, Y4mStreamsMapEverySampleToStudioRange) {
             for (size_t i = 6; i < frame; ++i) {
                 const auto v = static_cast<uint8_t>(in[i]);
                 const bool is_luma = i < 6 + (33 * 17);
-                ASSERT_EQ(static_cast<uint8_t>(out[i]), is_luma ? 16 + ((219 * v) + 127) / 255
-                                                                : 128 + ((224 * (v - 128)) + (v >= 128 ? 127 : -127)) / 255)
+                ASSERT_EQ(static_cast<uint8_t>(out[i]), is_luma
+                                                            ? 16 + ((219 * v) + 127) / 255
+                                                            : 128 + ((224 * (v - 128)) + (v >= 128 ? 127 : -127)) / 255)
                     << format << " frame " << f << " sample " << i;
             }
             if (luma) {
@@ -603,9 +602,10 @@ TEST_F(SyRender, HelpAndVersion) {
     const Outcome help = run({"--help"});
     EXPECT_EQ(help.status, 0);
     for (const char *option :
-         {"--frames", "--size", "--fps", "--seed", "--format", "--objects", "--scenario", "--out", "--out-dir",
-          "--image-format", "--no-overlay", "--detections", "--y4m -", "--y4m-range", "--no-y4m", "--json", "--quiet",
-          "--version", "--help", "BT.601, full range as in JFIF"}) {
+         {"--frames",     "--size",       "--fps",     "--seed",      "--format",
+          "--objects",    "--scenario",   "--out",     "--out-dir",   "--image-format",
+          "--no-overlay", "--detections", "--y4m -",   "--y4m-range", "--no-y4m",
+          "--json",       "--quiet",      "--version", "--help",      "BT.601, full range as in JFIF"}) {
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
     }
     const Outcome version = run({"--version"});
@@ -618,9 +618,10 @@ TEST_F(SyRender, HelpAndVersion) {
 // What is asked for on standard output must arrive: a full device there is
 // a failed run, said on standard error.
 TEST_F(SyRender, FailedStandardOutputIsExitOne) {
-    for (const std::vector<std::string> &args :
-         {std::vector<std::string>{"--help"}, {"--version"}, {"--frames", "1", "--size", "16x16", "--out", "out/"},
-          {"--frames", "1", "--size", "16x16", "--out", "out/", "--json"}}) {
+    for (const std::vector<std::string> &args : {std::vector<std::string>{"--help"},
+                                                 {"--version"},
+                                                 {"--frames", "1", "--size", "16x16", "--out", "out/"},
+                                                 {"--frames", "1", "--size", "16x16", "--out", "out/", "--json"}}) {
         const Outcome r = run(args, "", ">/dev/full");
         EXPECT_EQ(r.status, 1) << args[0];
         EXPECT_NE(r.err.find("sy-render: cannot write standard output"), std::string::npos) << args[0] << r.err;
@@ -767,7 +768,8 @@ TEST_F(SyRender, StoppedRunLeavesWholeFrames) {
         expect_whole_rows(out / "gt/gt.txt", 9, done);
         expect_whole_rows(out / "det/det.txt", 10, done);
         const std::string head = "YUV4MPEG2 W48 H32 F25:1 Ip A1:1 C444 XCOLORRANGE=LIMITED\n";
-        EXPECT_EQ(fs::file_size(out / "sequence.y4m"), head.size() + static_cast<size_t>(done) * y4m_frame_size(48, 32, false));
+        EXPECT_EQ(fs::file_size(out / "sequence.y4m"),
+                  head.size() + static_cast<size_t>(done) * y4m_frame_size(48, 32, false));
         EXPECT_NE(err.find(std::string("sy-render: stopped by SIG") + k.signal + " after " + std::to_string(done) +
                            " of 100000 frames; the output in '" + name + ".incomplete' is incomplete"),
                   std::string::npos)
