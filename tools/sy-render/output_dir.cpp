@@ -91,7 +91,7 @@ std::string OutputDir::publish(const std::string &suffix, const std::function<vo
     // A complete exact target has one name only; everything else counts up.
     const int32_t attempts = exact_ && suffix.empty() ? 1 : 1000;
     for (int32_t n = 1; n <= attempts; ++n) {
-        const std::string name = target_ + (n == 1 ? "" : "_" + std::to_string(n)) + suffix;
+        std::string name = target_ + (n == 1 ? "" : "_" + std::to_string(n)) + suffix;
         before(name);
         if (rename_noreplace(work_, name)) {
             return name;
