@@ -87,7 +87,7 @@ std::string publish(OutputDir &dir, const RenderRun *run, const Scenario &s, con
 }
 
 // A run that could not write everything: what was done goes to
-// <name>.incomplete.
+// <name>.incomplete. file names the file that failed, or is empty.
 int fail(OutputDir &dir, RenderRun *run, const Scenario &s, const std::string &file, const std::string &reason) {
     if (run != nullptr) {
         try {
@@ -96,13 +96,15 @@ int fail(OutputDir &dir, RenderRun *run, const Scenario &s, const std::string &f
             // The first failure is the one reported.
         }
     }
+    const std::string what = file.empty() ? reason : "cannot write '" + file + "': " + reason;
     try {
         const std::string name = publish(dir, run, s, incomplete);
-        std::fprintf(stderr, "sy-render: cannot write '%s/%s': %s; the output in '%s' is incomplete\n", name.c_str(),
-                     file.c_str(), reason.c_str(), name.c_str());
+        // The file as it is named now, inside the renamed directory.
+        const std::string where = file.empty() ? reason : "cannot write '" + name + "/" + file + "': " + reason;
+        std::fprintf(stderr, "sy-render: %s; the output in '%s' is incomplete\n", where.c_str(), name.c_str());
     } catch (const std::exception &e) {
-        std::fprintf(stderr, "sy-render: cannot write '%s': %s; the incomplete output stays in '%s' (%s)\n",
-                     file.c_str(), reason.c_str(), dir.work().c_str(), e.what());
+        std::fprintf(stderr, "sy-render: %s; the incomplete output stays in '%s' (%s)\n", what.c_str(),
+                     dir.work().c_str(), e.what());
     }
     return exit_output;
 }
@@ -133,7 +135,8 @@ int render(const Options &options, const Scenario &scenario) {
     } catch (const OutputError &e) {
         return fail(*dir, run ? &*run : nullptr, scenario, e.file, e.what());
     } catch (const std::exception &e) {
-        return fail(*dir, run ? &*run : nullptr, scenario, "img1", e.what());
+        // Not a file of the run: the library or the memory failed.
+        return fail(*dir, run ? &*run : nullptr, scenario, "", e.what());
     }
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
 
