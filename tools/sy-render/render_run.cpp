@@ -22,6 +22,11 @@ std::string reason() {
     return errno != 0 ? std::strerror(errno) : "unknown error";
 }
 
+// The stream's failure: standard output is no file of the directory.
+OutputError y4m_error(bool to_stdout) {
+    return to_stdout ? OutputError("", "cannot write standard output: " + reason()) : OutputError(y4m_name, reason());
+}
+
 void open_rows(RowFile &file, const std::string &work, const char *name) {
     const std::string path = work + "/" + name;
     const std::string dir = path.substr(0, path.rfind('/'));
@@ -64,7 +69,7 @@ RenderRun::RenderRun(const Scenario &scenario, const Options &options, const std
         const std::string path = options_.y4m_stdout ? "-" : work_ + "/" + y4m_name;
         if (!y4m_.open(path, scenario_.width, scenario_.height, scenario_.format == Format::luma, scenario_.fps,
                        options_.y4m_range)) {
-            throw OutputError(options_.y4m_stdout ? "standard output" : y4m_name, reason());
+            throw y4m_error(options_.y4m_stdout);
         }
     }
 }
@@ -94,7 +99,7 @@ void RenderRun::render() {
         }
         errno = 0;
         if (options_.y4m && !y4m_.write(frame)) {
-            throw OutputError(options_.y4m_stdout ? "standard output" : y4m_name, reason());
+            throw y4m_error(options_.y4m_stdout);
         }
         // The rows last: a frame counts as done once all its files are.
         std::string rows;
@@ -128,7 +133,7 @@ void RenderRun::finish() {
     }
     errno = 0;
     if (!y4m_.close()) {
-        throw OutputError(options_.y4m_stdout ? "standard output" : y4m_name, reason());
+        throw y4m_error(options_.y4m_stdout);
     }
 }
 
