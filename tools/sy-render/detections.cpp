@@ -19,8 +19,7 @@ std::string Detector::frame_lines(int32_t frame, const std::vector<Truth> &truth
         int32_t w = 0;
         int32_t h = 0;
         // The box as the ground truth states it.
-        if (std::sscanf(gt.c_str(), "%d,%d,%d,%d,%d,%d", &f, &id, &left, &top, &w, &h) != 6 || w <= 0 || h <= 0 ||
-            left > width_ || top > height_) {
+        if (std::sscanf(gt.c_str(), "%d,%d,%d,%d,%d,%d", &f, &id, &left, &top, &w, &h) != 6) {
             continue;
         }
         std::snprintf(row, sizeof row, "%d,-1,%d,%d,%d,%d,1,-1,-1,-1\n", frame, left, top, w, h);

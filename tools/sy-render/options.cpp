@@ -65,6 +65,7 @@ const char *usage_text() {
 
 Options parse_options(int argc, char **argv) {
     Options o;
+    bool out_given = false;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         std::string value;
@@ -118,6 +119,7 @@ Options parse_options(int argc, char **argv) {
             o.scenario = take();
         } else if (arg == "--out") {
             o.out = take();
+            out_given = true;
             // The directory is made by the library, which takes prefixes of
             // up to 50 characters.
             if (o.out.size() > 50) {
@@ -182,7 +184,7 @@ Options parse_options(int argc, char **argv) {
     if (o.objects && o.scenario) {
         throw InputError("--objects and --scenario cannot be used together");
     }
-    if (o.out_dir && o.out != "./") {
+    if (o.out_dir && out_given) {
         throw InputError("--out and --out-dir cannot be used together");
     }
     if (o.y4m_stdout && !o.y4m) {
