@@ -4,8 +4,7 @@
 
 namespace syr {
 
-Detector::Detector(const DetectionKnobs & /*knobs*/, uint32_t /*seed*/, int32_t width, int32_t height)
-    : width_(width), height_(height) {}
+Detector::Detector(const DetectionKnobs & /*knobs*/, uint32_t /*seed*/, int32_t /*width*/, int32_t /*height*/) {}
 
 std::string Detector::frame_lines(int32_t frame, const std::vector<Truth> &truth) {
     std::string out;

@@ -21,10 +21,6 @@ public:
     Detector(const DetectionKnobs &knobs, uint32_t seed, int32_t width, int32_t height);
     // The rows of det.txt for the 1-based frame, each ended by '\n'.
     std::string frame_lines(int32_t frame, const std::vector<Truth> &truth);
-
-private:
-    int32_t width_;
-    int32_t height_;
 };
 
 } // namespace syr
