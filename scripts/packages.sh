@@ -4,12 +4,14 @@
 # make: apt-get only recommends it with cmake, and a plain `cmake -S . -B b`
 # build (CMake's default generator) needs it.
 SY_BUILD_PACKAGES=(cmake ninja-build make g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev
-                   nlohmann-json3-dev
+                   nlohmann-json3-dev libpng-dev
                    python3 python3-pytest python3-setuptools python3-wheel python3-pip
                    python3-numpy)
 SY_ARM_PACKAGES=(g++-aarch64-linux-gnu qemu-user libgtest-dev:arm64 libgmock-dev:arm64
-                 nlohmann-json3-dev)
+                 nlohmann-json3-dev libpng-dev:arm64)
 SY_CHECK_PACKAGES=(clang-format clang-tidy shellcheck doxygen)
 # scripts/check-fresh-root: a Debian root made from scratch, and a clone of
 # the project in it.
 SY_FRESH_ROOT_PACKAGES=(debootstrap debian-archive-keyring git)
+# What scripts/check-y4m-consumers decodes the stream with.
+SY_Y4M_CHECK_PACKAGES=(ffmpeg gstreamer1.0-tools gstreamer1.0-plugins-base gstreamer1.0-plugins-bad python3-opencv)

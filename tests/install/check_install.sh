@@ -80,8 +80,8 @@ fi
 # The installed program finds its libraries from where it lies.
 render=$work/render
 mkdir -p "$render"
-(cd "$render" && "$tree/bin/sy-render" --frames 2 --quiet) || fail "the installed sy-render failed"
-out=$(find "$render" -mindepth 1 -maxdepth 1 -type d)
-[[ -s $out/gt.txt && -s $out/frame_0002.ppm && -s $out/overlay_0002.ppm ]] ||
+out=$render/seq
+"$tree/bin/sy-render" --frames 2 --quiet --out-dir "$out" || fail "the installed sy-render failed"
+[[ -s $out/gt/gt.txt && -s $out/img1/000002.png && -s $out/overlay/000002.png && -s $out/seqinfo.ini ]] ||
     fail "the installed sy-render left no frames or ground truth in $render"
 echo "the moved installed tree works through find_package and pkg-config, and its sy-render runs"

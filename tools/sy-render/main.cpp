@@ -1,21 +1,24 @@
 // sy-render: renders a synthetic image sequence with its ground truth.
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <optional>
 #include <string>
 #include <sys/stat.h>
 
-#include "ground_truth.h"
+#include "mot_files.h"
 #include "options.h"
+#include "output_dir.h"
+#include "output_error.h"
 #include "platform/logger.h"
-#include "progress.h"
+#include "render_run.h"
 #include "scenario.h"
-#include "sequence.h"
-#include "sypolygon.hpp"
-#include "y4m.h"
+#include "signals.h"
+#include "summary.h"
 
 namespace {
 
@@ -23,25 +26,7 @@ using namespace syr;
 
 constexpr int exit_input = 2;  // bad options or scenario
 constexpr int exit_output = 1; // the output could not be made or written
-
-// A failure while writing; main() adds where the incomplete output lies.
-struct OutputError : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
-
-std::string errno_text() {
-    return errno != 0 ? std::strerror(errno) : "unknown error";
-}
-
-// sy_saver_to_disk reports success once the file is open; a full disk only
-// shows in the file's size, which is at least one byte per sample.
-void check_saved(int32_t saved, const std::string &path, const Scenario &s) {
-    const int64_t samples = static_cast<int64_t>(s.width) * s.height * (s.format == Format::luma ? 1 : 3);
-    struct stat st {};
-    if (saved != 1 || stat(path.c_str(), &st) != 0 || st.st_size < samples) {
-        throw OutputError("cannot write '" + path + "': " + errno_text());
-    }
-}
+const char *const incomplete = ".incomplete";
 
 Scenario make_scenario(const Options &o) {
     const int32_t width = o.width.value_or(640);
@@ -65,6 +50,9 @@ Scenario make_scenario(const Options &o) {
     if (o.format) {
         s.format = *o.format;
     }
+    if (o.fps) {
+        s.fps = *o.fps;
+    }
     try {
         validate_scenario(s);
     } catch (const InputError &e) {
@@ -73,71 +61,115 @@ Scenario make_scenario(const Options &o) {
     return s;
 }
 
-void render(const Scenario &s, const Options &o, const std::string &dir) {
-    const bool luma = s.format == Format::luma;
-    const char *ext = luma ? "pgm" : "ppm";
-    Sequence sequence(s);
-
-    const std::string gt_path = dir + "/gt.txt";
-    std::FILE *gt = std::fopen(gt_path.c_str(), "w");
-    if (gt == nullptr) {
-        throw OutputError("cannot write '" + gt_path + "': " + errno_text());
+// Standard output carries only what was asked for; a write that fails there
+// (a full disk, a closed pipe) is a failed run.
+int put_stdout(const std::string &text) {
+    std::fputs(text.c_str(), stdout);
+    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+        std::fprintf(stderr, "sy-render: cannot write standard output: %s\n", std::strerror(errno));
+        return exit_output;
     }
-    Y4mWriter y4m;
-    const std::string y4m_path = dir + "/sequence.y4m";
-    if (o.y4m && !y4m.open(y4m_path, s.width, s.height, luma)) {
-        std::fclose(gt);
-        throw OutputError("cannot write '" + y4m_path + "': " + errno_text());
-    }
-    Progress progress(s.frames, !o.quiet);
-    try {
-        char name[64];
-        for (int32_t f = 0; f < s.frames; ++f) {
-            sequence.turn_at_borders();
-            const sy::image frame = sequence.render();
-            if (!frame) {
-                throw OutputError("cannot make frame " + std::to_string(f + 1) + ": out of memory");
-            }
-            std::snprintf(name, sizeof name, "/frame_%04d.%s", f + 1, ext);
-            const std::string frame_path = dir + name;
-            errno = 0;
-            check_saved(frame.to_disk(frame_path.c_str()), frame_path, s);
+    return 0;
+}
 
-            const std::vector<Truth> truth = frame_truth(sequence);
-            for (const Truth &t : truth) {
-                if (std::fputs(mot_line(f + 1, t).c_str(), gt) < 0) {
-                    throw OutputError("cannot write '" + gt_path + "': " + errno_text());
-                }
-            }
-            if (o.y4m && !y4m.write(frame)) {
-                throw OutputError("cannot write '" + y4m_path + "': " + errno_text());
-            }
-            if (o.overlay) {
-                const sy::scene scene = truth_scene(truth, s.width, s.height);
-                if (!scene) {
-                    throw OutputError("cannot build the scene of frame " + std::to_string(f + 1));
-                }
-                std::snprintf(name, sizeof name, "/overlay_%04d.%s", f + 1, ext);
-                const std::string overlay_path = dir + name;
-                errno = 0;
-                check_saved(frame.scene_to_disk(scene, overlay_path.c_str()), overlay_path, s);
-            }
-            sequence.step();
-            progress.update(f + 1);
+// Renames the working directory into place and writes seqinfo.ini under the
+// name it gets. Returns the name; throws when it cannot be taken.
+std::string publish(OutputDir &dir, const RenderRun *run, const Scenario &s, const std::string &suffix) {
+    return dir.publish(suffix, [&](const std::string &name) {
+        std::string base = OutputDir::base_name(name);
+        base.resize(base.size() - suffix.size());
+        SequenceInfo info =
+            run != nullptr ? run->info(base) : SequenceInfo{base, "img1", s.fps, 0, s.width, s.height, ".png"};
+        if (!write_seqinfo(dir.work() + "/seqinfo.ini", info)) {
+            throw OutputError("seqinfo.ini", std::strerror(errno));
         }
-    } catch (...) {
-        progress.finish();
-        std::fclose(gt);
-        throw;
+    });
+}
+
+// A run that could not write everything: what was done goes to
+// <name>.incomplete. file names the file that failed, or is empty.
+int fail(OutputDir &dir, RenderRun *run, const Scenario &s, const std::string &file, const std::string &reason) {
+    if (run != nullptr) {
+        try {
+            run->finish();
+        } catch (const std::exception &) {
+            // The first failure is the one reported.
+        }
     }
-    progress.finish();
-    const bool gt_ok = std::ferror(gt) == 0;
-    if (std::fclose(gt) != 0 || !gt_ok) {
-        throw OutputError("cannot write '" + gt_path + "': " + errno_text());
+    const std::string what = file.empty() ? reason : "cannot write '" + file + "': " + reason;
+    try {
+        const std::string name = publish(dir, run, s, incomplete);
+        // The file as it is named now, inside the renamed directory.
+        const std::string where = file.empty() ? reason : "cannot write '" + name + "/" + file + "': " + reason;
+        std::fprintf(stderr, "sy-render: %s; the output in '%s' is incomplete\n", where.c_str(), name.c_str());
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "sy-render: %s; the incomplete output stays in '%s' (%s)\n", what.c_str(),
+                     dir.work().c_str(), e.what());
     }
-    if (!y4m.close()) {
-        throw OutputError("cannot write '" + y4m_path + "': " + errno_text());
+    return exit_output;
+}
+
+int render(const Options &options, const Scenario &scenario) {
+    // The library's own reports would repeat what is said here in one line.
+    logger_level = -3;
+    catch_stop_signals();
+    std::optional<OutputDir> dir;
+    try {
+        dir.emplace(options.out_dir.value_or(options.out), options.out_dir.has_value());
+    } catch (const std::exception &e) {
+        if (options.out_dir) {
+            std::fprintf(stderr, "sy-render: cannot make the output directory '%s': %s\n", options.out_dir->c_str(),
+                         e.what());
+        } else {
+            std::fprintf(stderr, "sy-render: cannot make an output directory with the prefix '%s': %s\n",
+                         options.out.c_str(), e.what());
+        }
+        return exit_output;
     }
+    const auto start = std::chrono::steady_clock::now();
+    std::optional<RenderRun> run;
+    try {
+        run.emplace(scenario, options, dir->work());
+        run->render();
+        run->finish();
+    } catch (const OutputError &e) {
+        return fail(*dir, run ? &*run : nullptr, scenario, e.file, e.what());
+    } catch (const std::exception &e) {
+        // Not a file of the run: the library or the memory failed.
+        return fail(*dir, run ? &*run : nullptr, scenario, "", e.what());
+    }
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+
+    const bool stopped = run->frames_done() < scenario.frames;
+    std::string name;
+    try {
+        name = publish(*dir, &*run, scenario, stopped ? incomplete : "");
+    } catch (const OutputError &e) {
+        return fail(*dir, &*run, scenario, e.file, e.what());
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "sy-render: %s\n", e.what());
+        return exit_output;
+    }
+    if (stopped) {
+        const int signo = stop_signal();
+        std::fprintf(stderr, "sy-render: stopped by %s after %d of %d frames; the output in '%s' is incomplete\n",
+                     signo == SIGINT ? "SIGINT" : "SIGTERM", run->frames_done(), scenario.frames, name.c_str());
+        return 128 + signo;
+    }
+    Summary summary{name,         scenario.frames, scenario.width, scenario.height, scenario.format == Format::luma,
+                    took.count(), run->files()};
+    if (options.json) {
+        return put_stdout(summary_json(summary));
+    }
+    if (!options.quiet) {
+        // With the stream on standard output, nothing else may go there.
+        if (options.y4m_stdout) {
+            std::fputs(summary_line(summary).c_str(), stderr);
+        } else {
+            return put_stdout(summary_line(summary));
+        }
+    }
+    return 0;
 }
 
 } // namespace
@@ -148,44 +180,21 @@ int main(int argc, char **argv) {
     try {
         options = parse_options(argc, argv);
         if (options.help) {
-            std::fputs(usage_text(), stdout);
-            return 0;
+            return put_stdout(usage_text());
+        }
+        if (options.version) {
+            return put_stdout(std::string("sy-render ") + SY_RENDER_VERSION + "\n");
+        }
+        struct stat st {};
+        if (options.out_dir && lstat(options.out_dir->c_str(), &st) == 0) {
+            throw InputError("--out-dir: '" + *options.out_dir + "' already exists");
         }
         // Before the random scenario: it draws from the same stream as the noise.
         srandom(options.seed);
         scenario = make_scenario(options);
-    } catch (const InputError &e) {
-        std::fprintf(stderr, "sy-render: %s\n", e.what());
-        return exit_input;
     } catch (const std::exception &e) {
         std::fprintf(stderr, "sy-render: %s\n", e.what());
         return exit_input;
     }
-
-    // The library's own reports would repeat what is said here in one line.
-    logger_level = -3;
-    errno = 0;
-    const sy::c_string dir = sy::saver_create_temp_dir(options.out.c_str());
-    if (!dir) {
-        // Names are made to the second: a run in the same second finds its directory taken.
-        const bool taken = errno == EEXIST;
-        std::fprintf(stderr, "sy-render: cannot make an output directory with the prefix '%s': %s%s\n",
-                     options.out.c_str(), errno_text().c_str(), taken ? " (another run in the same second?)" : "");
-        return exit_output;
-    }
-    const auto start = std::chrono::steady_clock::now();
-    try {
-        render(scenario, options, dir.get());
-    } catch (const std::exception &e) {
-        std::fprintf(stderr, "sy-render: %s; the output in '%s' is incomplete\n", e.what(), dir.get());
-        return exit_output;
-    }
-    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-    if (!options.quiet) {
-        const double seconds = took.count();
-        std::printf("sy-render: %d frames of %dx%d %s in %s (%.1f frames/s)\n", scenario.frames, scenario.width,
-                    scenario.height, scenario.format == Format::luma ? "luma" : "Y/Cb/Cr", dir.get(),
-                    seconds > 0.0 ? scenario.frames / seconds : 0.0);
-    }
-    return 0;
+    return render(options, scenario);
 }

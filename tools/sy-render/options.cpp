@@ -9,7 +9,9 @@ namespace syr {
 namespace {
 
 // A decimal integer that fills the whole text and lies in lo..hi.
-int64_t parse_int(const std::string &option, const std::string &text, int64_t lo, int64_t hi) {
+// `what` names the part of the option's value, where it has several.
+int64_t parse_int(const std::string &option, const std::string &text, int64_t lo, int64_t hi,
+                  const std::string &what = "") {
     if (text.empty() || (text[0] != '-' && (text[0] < '0' || text[0] > '9'))) {
         throw InputError(option + ": '" + text + "' is not a number");
     }
@@ -20,8 +22,8 @@ int64_t parse_int(const std::string &option, const std::string &text, int64_t lo
         throw InputError(option + ": '" + text + "' is not a number");
     }
     if (errno == ERANGE || value < lo || value > hi) {
-        throw InputError(option + ": " + text + " is out of range (" + std::to_string(lo) + ".." + std::to_string(hi) +
-                         ")");
+        throw InputError(option + ": " + what + text + " is out of range (" + std::to_string(lo) + ".." +
+                         std::to_string(hi) + ")");
     }
     return value;
 }
@@ -30,28 +32,40 @@ int64_t parse_int(const std::string &option, const std::string &text, int64_t lo
 
 const char *usage_text() {
     return "Usage: sy-render [options]\n"
-           "Renders a synthetic image sequence with its ground truth into a new time-stamped\n"
-           "directory <PREFIX><local time>.\n"
+           "Renders a synthetic image sequence with its ground truth, in the MOTChallenge\n"
+           "layout, into a new directory <PREFIX><local time> (or exactly --out-dir DIR).\n"
            "\n"
-           "  --frames N        number of frames (1..100000; default 100)\n"
-           "  --size WxH        frame size in pixels (16..8192 each; default 640x480)\n"
-           "  --seed S          seed of the random() stream (0..4294967295; default 1)\n"
-           "  --format yc|luma  Y/Cb/Cr frames (default) or luma only\n"
-           "  --objects N       a random scenario of N objects (1..1000) instead of the built-in one\n"
-           "  --scenario FILE   a JSON scenario instead of the built-in one\n"
-           "  --out PREFIX      prefix of the output directory, at most 50 characters (default ./)\n"
-           "  --no-overlay      do not write overlay_NNNN images\n"
-           "  --no-y4m          do not write sequence.y4m\n"
-           "  --quiet           no progress bar and no summary line\n"
-           "  --help            this text\n"
+           "  --frames N           number of frames (1..100000; default 100)\n"
+           "  --size WxH           frame size in pixels (16..8192 each; default 640x480)\n"
+           "  --fps N              frame rate of seqinfo.ini and the y4m (1..1000; default 25)\n"
+           "  --seed S             seed of the random() stream (0..4294967295; default 1)\n"
+           "  --format yc|luma     Y/Cb/Cr frames (default) or luma only\n"
+           "  --objects N          a random scenario of N objects (1..1000) instead of the built-in one\n"
+           "  --scenario FILE      a JSON scenario instead of the built-in one\n"
+           "  --out PREFIX         prefix of the output directory, at most 50 characters (default ./)\n"
+           "  --out-dir DIR        write exactly DIR, which must not exist\n"
+           "  --image-format png|ppm  frames and overlays as PNG (default) or as the library's PPM/PGM\n"
+           "  --no-overlay         do not write overlay/NNNNNN images\n"
+           "  --detections         also write det/det.txt, detections derived from the ground truth\n"
+           "  --y4m -              stream the y4m to standard output instead of sequence.y4m\n"
+           "  --y4m-range limited|full  studio-range samples (default) or the library's full range\n"
+           "  --no-y4m             do not write the y4m stream\n"
+           "  --json               print the summary as one JSON object\n"
+           "  --quiet              no progress bar and no summary\n"
+           "  --version            the version\n"
+           "  --help               this text\n"
            "\n"
-           "Writes frame_NNNN.ppm (.pgm for luma), overlay_NNNN.ppm, gt.txt (MOTChallenge:\n"
-           "frame,id,bb_left,bb_top,bb_width,bb_height,1,1,visibility) and sequence.y4m.\n"
-           "--frames, --size and --format override the values of a scenario file.\n";
+           "Writes seqinfo.ini, img1/NNNNNN.png, overlay/NNNNNN.png, gt/gt.txt (MOTChallenge:\n"
+           "frame,id,bb_left,bb_top,bb_width,bb_height,1,1,visibility) and sequence.y4m\n"
+           "(YUV4MPEG2, C444 or Cmono; colours are BT.601, full range as in JFIF, written\n"
+           "at limited range unless --y4m-range full). An interrupted or failed run leaves\n"
+           "<name>.incomplete. --frames, --size, --format and --fps override a scenario file.\n"
+           "Exit status: 0 done, 1 output failed, 2 bad input, 130/143 stopped by SIGINT/SIGTERM.\n";
 }
 
 Options parse_options(int argc, char **argv) {
     Options o;
+    bool out_given = false;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         std::string value;
@@ -86,8 +100,8 @@ Options parse_options(int argc, char **argv) {
             if (x == std::string::npos) {
                 throw InputError("--size: '" + text + "' is not WxH");
             }
-            o.width = static_cast<int32_t>(parse_int("--size", text.substr(0, x), min_side, max_side));
-            o.height = static_cast<int32_t>(parse_int("--size", text.substr(x + 1), min_side, max_side));
+            o.width = static_cast<int32_t>(parse_int("--size", text.substr(0, x), min_side, max_side, "width "));
+            o.height = static_cast<int32_t>(parse_int("--size", text.substr(x + 1), min_side, max_side, "height "));
         } else if (arg == "--seed") {
             o.seed = static_cast<uint32_t>(parse_int(arg, take(), 0, UINT32_MAX));
         } else if (arg == "--format") {
@@ -105,12 +119,53 @@ Options parse_options(int argc, char **argv) {
             o.scenario = take();
         } else if (arg == "--out") {
             o.out = take();
+            out_given = true;
             // The directory is made by the library, which takes prefixes of
             // up to 50 characters.
             if (o.out.size() > 50) {
                 throw InputError("--out: the prefix has " + std::to_string(o.out.size()) +
                                  " characters, at most 50 are allowed");
             }
+        } else if (arg == "--out-dir") {
+            o.out_dir = take();
+            if (o.out_dir->empty()) {
+                throw InputError("--out-dir: the name is empty");
+            }
+        } else if (arg == "--fps") {
+            o.fps = static_cast<int32_t>(parse_int(arg, take(), 1, max_fps));
+        } else if (arg == "--image-format") {
+            const std::string text = take();
+            if (text == "png") {
+                o.image_format = ImageFormat::png;
+            } else if (text == "ppm") {
+                o.image_format = ImageFormat::ppm;
+            } else {
+                throw InputError("--image-format: '" + text + "' is not png or ppm");
+            }
+        } else if (arg == "--y4m") {
+            const std::string text = take();
+            if (text != "-") {
+                throw InputError("--y4m: '" + text + "' is not - (standard output); the file is sequence.y4m");
+            }
+            o.y4m_stdout = true;
+        } else if (arg == "--y4m-range") {
+            const std::string text = take();
+            if (text == "limited") {
+                o.y4m_range = Y4mRange::limited;
+            } else if (text == "full") {
+                o.y4m_range = Y4mRange::full;
+            } else {
+                throw InputError("--y4m-range: '" + text + "' is not limited or full");
+            }
+        } else if (arg == "--detections") {
+            flag();
+            o.detections = true;
+        } else if (arg == "--json") {
+            flag();
+            o.json = true;
+        } else if (arg == "--version") {
+            flag();
+            o.version = true;
         } else if (arg == "--no-overlay") {
             flag();
             o.overlay = false;
@@ -128,6 +183,15 @@ Options parse_options(int argc, char **argv) {
     }
     if (o.objects && o.scenario) {
         throw InputError("--objects and --scenario cannot be used together");
+    }
+    if (o.out_dir && out_given) {
+        throw InputError("--out and --out-dir cannot be used together");
+    }
+    if (o.y4m_stdout && !o.y4m) {
+        throw InputError("--y4m - and --no-y4m cannot be used together");
+    }
+    if (o.y4m_stdout && o.json) {
+        throw InputError("--y4m - and --json cannot be used together: both write standard output");
     }
     return o;
 }

@@ -6,22 +6,33 @@
 #include <string>
 
 #include "scenario.h"
+#include "y4m.h"
 
 namespace syr {
+
+enum class ImageFormat { png, ppm };
 
 struct Options {
     std::optional<int32_t> frames;
     std::optional<int32_t> width;
     std::optional<int32_t> height;
+    std::optional<int32_t> fps;
     uint32_t seed = 1;
     std::optional<Format> format;
     std::optional<int32_t> objects;
     std::optional<std::string> scenario;
     std::string out = "./";
+    std::optional<std::string> out_dir;
+    ImageFormat image_format = ImageFormat::png;
     bool overlay = true;
     bool y4m = true;
+    bool y4m_stdout = false;
+    Y4mRange y4m_range = Y4mRange::limited;
+    bool detections = false;
+    bool json = false;
     bool quiet = false;
     bool help = false;
+    bool version = false;
 };
 
 // Parses argv; throws InputError naming the option at fault.

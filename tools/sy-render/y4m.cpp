@@ -1,27 +1,70 @@
 #include "y4m.h"
 
 #include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/vision.h"
 
 namespace syr {
+namespace {
+
+constexpr size_t stream_buffer = size_t{1} << 20;
+
+// Standard output outlives any writer (exit flushes it), so its buffer is
+// static.
+char stdout_buffer[stream_buffer];
+
+} // namespace
+
+uint8_t limited_luma(uint8_t y) {
+    return static_cast<uint8_t>(16 + ((219 * y) + 127) / 255);
+}
+
+uint8_t limited_chroma(uint8_t c) {
+    const int32_t d = static_cast<int32_t>(c) - 128;
+    return static_cast<uint8_t>(128 + ((224 * d) + (d >= 0 ? 127 : -127)) / 255);
+}
 
 Y4mWriter::~Y4mWriter() {
-    if (file_ != nullptr) {
+    if (file_ != nullptr && !is_stdout_) {
         std::fclose(file_);
     }
 }
 
-bool Y4mWriter::open(const std::string &path, int32_t width, int32_t height, bool luma, int32_t fps) {
-    file_ = std::fopen(path.c_str(), "wb");
+bool Y4mWriter::open(const std::string &path, int32_t width, int32_t height, bool luma, int32_t fps, Y4mRange range) {
+    is_stdout_ = path == "-";
+    file_ = is_stdout_ ? stdout : std::fopen(path.c_str(), "wb");
     if (file_ == nullptr) {
         return false;
+    }
+    if (is_stdout_) {
+        std::setvbuf(file_, stdout_buffer, _IOFBF, stream_buffer);
+    } else {
+        buffer_.resize(stream_buffer);
+        std::setvbuf(file_, buffer_.data(), _IOFBF, buffer_.size());
     }
     width_ = width;
     height_ = height;
     luma_ = luma;
-    return std::fprintf(file_, "YUV4MPEG2 W%d H%d F%d:1 Ip A1:1 %s XCOLORRANGE=FULL\n", width, height, fps,
-                        luma ? "Cmono" : "C444") > 0;
+    range_ = range;
+    for (int32_t v = 0; v < 256; ++v) {
+        luma_map_[static_cast<size_t>(v)] = limited_luma(static_cast<uint8_t>(v));
+        chroma_map_[static_cast<size_t>(v)] = limited_chroma(static_cast<uint8_t>(v));
+    }
+    row_.resize(static_cast<size_t>(width));
+    const size_t samples = static_cast<size_t>(width) * static_cast<size_t>(height);
+    frame_size_ = 6 + (luma ? samples : 3 * samples);
+    if (luma) {
+        const size_t chroma = static_cast<size_t>((width + 1) / 2) * static_cast<size_t>((height + 1) / 2);
+        neutral_.assign(2 * chroma, 128);
+        frame_size_ += 2 * chroma;
+    }
+    path_ = path;
+    const int header = std::fprintf(file_, "YUV4MPEG2 W%d H%d F%d:1 Ip A1:1 %s XCOLORRANGE=%s\n", width, height, fps,
+                                    luma ? "C420jpeg" : "C444", range == Y4mRange::limited ? "LIMITED" : "FULL");
+    header_size_ = header;
+    return header > 0;
 }
 
 bool Y4mWriter::write(const sy::image &frame) {
@@ -34,6 +77,7 @@ bool Y4mWriter::write(const sy::image &frame) {
         return false;
     }
     const int32_t planes = luma_ ? 1 : 3;
+    const size_t width = static_cast<size_t>(width_);
     for (int32_t p = 0; p < planes; ++p) {
         int32_t stride = 0;
         const uint8_t *row = frame.read_pixels_c(p, stride);
@@ -41,23 +85,42 @@ bool Y4mWriter::write(const sy::image &frame) {
             errno = EINVAL;
             return false;
         }
+        const std::array<uint8_t, 256> &map = p == 0 ? luma_map_ : chroma_map_;
         for (int32_t y = 0; y < height_; ++y, row += stride) {
-            if (std::fwrite(row, 1, static_cast<size_t>(width_), file_) != static_cast<size_t>(width_)) {
+            const uint8_t *out = row;
+            if (range_ == Y4mRange::limited) {
+                for (size_t x = 0; x < width; ++x) {
+                    row_[x] = map[row[x]];
+                }
+                out = row_.data();
+            }
+            if (std::fwrite(out, 1, width, file_) != width) {
                 return false;
             }
         }
     }
-    return true;
+    return neutral_.empty() || std::fwrite(neutral_.data(), 1, neutral_.size(), file_) == neutral_.size();
 }
 
 bool Y4mWriter::close() {
     if (file_ == nullptr) {
         return true;
     }
-    const bool ok = std::ferror(file_) == 0;
-    const bool closed = std::fclose(file_) == 0;
+    bool ok = std::fflush(file_) == 0 && std::ferror(file_) == 0;
+    if (!is_stdout_) {
+        ok = std::fclose(file_) == 0 && ok;
+    }
     file_ = nullptr;
-    return ok && closed;
+    struct stat st {};
+    if (!ok && !is_stdout_ && stat(path_.c_str(), &st) == 0 && st.st_size > header_size_) {
+        const int err = errno;
+        const off_t frames = (st.st_size - header_size_) / static_cast<off_t>(frame_size_);
+        if (truncate(path_.c_str(), header_size_ + (frames * static_cast<off_t>(frame_size_))) != 0) {
+            // The failed write is reported all the same.
+        }
+        errno = err;
+    }
+    return ok;
 }
 
 } // namespace syr

@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
@@ -17,6 +19,7 @@
 #include "ground_truth.h"
 #include "scenario.h"
 #include "sypolygon.hpp"
+#include "y4m.h"
 
 namespace fs = std::filesystem;
 
@@ -56,15 +59,22 @@ protected:
         }
     }
 
-    // Runs sy-render in the scratch directory with the given arguments.
-    // shell runs first, in the same shell (limits, traps).
-    Outcome run(const std::vector<std::string> &args, const std::string &shell = "") const {
-        std::string cmd =
-            "cd " + quote(dir_.string()) + " && " + shell + SY_RENDER_EMULATOR + " " + quote(SY_RENDER_PATH);
+    // The command line of sy-render with the given arguments.
+    static std::string command(const std::vector<std::string> &args) {
+        std::string cmd = std::string(SY_RENDER_EMULATOR) + " " + quote(SY_RENDER_PATH);
         for (const std::string &a : args) {
             cmd += " " + quote(a);
         }
-        cmd += " 2>" + quote((dir_ / "stderr.txt").string());
+        return cmd;
+    }
+
+    // Runs sy-render in the scratch directory with the given arguments.
+    // shell runs first, in the same shell (limits, traps); redirect follows
+    // the command (">/dev/full").
+    Outcome run(const std::vector<std::string> &args, const std::string &shell = "",
+                const std::string &redirect = "") const {
+        const std::string cmd = "cd " + quote(dir_.string()) + " && { " + shell + command(args) + " " + redirect +
+                                "; } 2>" + quote((dir_ / "stderr.txt").string());
         Outcome r;
         std::FILE *pipe = popen(cmd.c_str(), "r");
         if (pipe == nullptr) {
@@ -82,12 +92,19 @@ protected:
         return r;
     }
 
-    // The one output directory made under prefix (a directory of its own).
-    fs::path output_of(const std::string &prefix) const {
+    // The output directories made under prefix (a directory of its own),
+    // in order of their names; hidden working directories included.
+    std::vector<fs::path> outputs_of(const std::string &prefix) const {
         std::vector<fs::path> found;
         for (const auto &entry : fs::directory_iterator(dir_ / prefix)) {
             found.push_back(entry.path());
         }
+        std::sort(found.begin(), found.end());
+        return found;
+    }
+    // The one output directory made under prefix.
+    fs::path output_of(const std::string &prefix) const {
+        const std::vector<fs::path> found = outputs_of(prefix);
         EXPECT_EQ(found.size(), 1u);
         return found.empty() ? fs::path() : found[0];
     }
@@ -115,11 +132,62 @@ std::vector<long> fields(const std::string &line) {
     return out;
 }
 
-size_t count_files(const fs::path &dir, const std::string &prefix, const std::string &ext) {
-    return static_cast<size_t>(std::count_if(fs::directory_iterator(dir), fs::directory_iterator(), [&](const auto &e) {
-        const std::string name = e.path().filename().string();
-        return name.rfind(prefix, 0) == 0 && e.path().extension() == ext;
-    }));
+// The numbered files of a directory: all must be NNNNNN<ext>, 1 to n.
+size_t count_numbered(const fs::path &dir, const std::string &ext) {
+    std::vector<std::string> names;
+    for (const auto &entry : fs::directory_iterator(dir)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    for (size_t i = 0; i < names.size(); ++i) {
+        char want[32];
+        std::snprintf(want, sizeof want, "%06zu%s", i + 1, ext.c_str());
+        EXPECT_EQ(names[i], want) << dir;
+    }
+    return names.size();
+}
+
+std::map<std::string, std::string> read_ini(const fs::path &path) {
+    std::map<std::string, std::string> keys;
+    const std::vector<std::string> lines = lines_of(slurp(path));
+    EXPECT_FALSE(lines.empty()) << path;
+    if (!lines.empty()) {
+        EXPECT_EQ(lines[0], "[Sequence]") << path;
+    }
+    for (size_t i = 1; i < lines.size(); ++i) {
+        const size_t eq = lines[i].find('=');
+        EXPECT_NE(eq, std::string::npos) << lines[i];
+        keys[lines[i].substr(0, eq)] = lines[i].substr(eq + 1);
+    }
+    return keys;
+}
+
+// Width, height, bit depth and colour type from a PNG's header.
+struct PngHeader {
+    uint32_t width = 0;
+    uint32_t height = 0;
+    int depth = 0;
+    int colour = -1; // 0 grey, 2 RGB
+};
+
+PngHeader read_png_header(const fs::path &path) {
+    const std::string data = slurp(path);
+    PngHeader h;
+    if (data.size() < 33 || data.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0 || data.compare(12, 4, "IHDR") != 0) {
+        return h;
+    }
+    const auto be32 = [&](size_t at) {
+        uint32_t v = 0;
+        for (size_t i = 0; i < 4; ++i) {
+            v = (v << 8) | static_cast<uint8_t>(data[at + i]);
+        }
+        return v;
+    };
+    h.width = be32(16);
+    h.height = be32(20);
+    h.depth = static_cast<uint8_t>(data[24]);
+    h.colour = static_cast<uint8_t>(data[25]);
+    return h;
 }
 
 // Width, height and the offset of the samples of a binary netpbm file.
@@ -137,51 +205,164 @@ Netpbm read_netpbm(const fs::path &path) {
     int maxval = 0;
     in >> img.magic >> img.width >> img.height >> maxval;
     in.get();
-    img.samples = data.substr(static_cast<size_t>(in.tellg()));
+    img.samples = in ? data.substr(static_cast<size_t>(in.tellg())) : std::string();
     return img;
 }
 
-TEST_F(SyRender, DefaultScenarioWritesEveryFileOfEveryFrame) {
-    const Outcome r = run({"--out", "out/"});
+// Every row of a row file has `count` comma-separated fields and whole
+// lines, in frame order up to `frames`. Ground truth has rows in every frame
+// (the objects stay in view); detections may miss a whole frame.
+enum class Frames { every, some };
+void expect_whole_rows(const fs::path &path, size_t count, long frames, Frames which = Frames::every) {
+    const std::string text = slurp(path);
+    ASSERT_TRUE(text.empty() || text.back() == '\n') << path << " ends inside a row";
+    long last = 0;
+    for (const std::string &line : lines_of(text)) {
+        ASSERT_EQ(fields(line).size(), count) << path << ": " << line;
+        const long frame = fields(line)[0];
+        EXPECT_TRUE(frame == last || frame == last + 1 || (which == Frames::some && frame > last))
+            << path << ": " << line;
+        last = frame;
+    }
+    if (which == Frames::every) {
+        EXPECT_EQ(last, frames) << path;
+    } else {
+        EXPECT_LE(last, frames) << path;
+    }
+}
+
+size_t y4m_frame_size(int w, int h, bool luma) {
+    const size_t luma_size = static_cast<size_t>(w) * static_cast<size_t>(h);
+    const size_t chroma = luma ? static_cast<size_t>((w + 1) / 2) * static_cast<size_t>((h + 1) / 2) : luma_size;
+    return 6 + luma_size + (2 * chroma);
+}
+
+// The MOTChallenge layout, for each image format and kind of frame.
+TEST_F(SyRender, RunsWriteTheMotLayout) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string ext;
+        std::string overlay_ext;
+        bool luma;
+        int fps;
+    };
+    const std::vector<Case> cases = {
+        {{}, ".png", ".png", false, 25},
+        {{"--format", "luma", "--fps", "30"}, ".png", ".png", true, 30},
+        {{"--image-format", "ppm"}, ".ppm", ".ppm", false, 25},
+        {{"--image-format", "ppm", "--format", "luma", "--detections"}, ".pgm", ".ppm", true, 25},
+    };
+    const int frames = 12;
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const Case &k = cases[i];
+        const std::string name = "seq" + std::to_string(i);
+        std::vector<std::string> args = {"--out-dir", name, "--frames", std::to_string(frames), "--size", "96x64"};
+        args.insert(args.end(), k.args.begin(), k.args.end());
+        const Outcome r = run(args);
+        ASSERT_EQ(r.status, 0) << name << ": " << r.err;
+        EXPECT_EQ(r.out, "sy-render: 12 frames of 96x64 " + std::string(k.luma ? "luma" : "Y/Cb/Cr") + " in " + name +
+                             r.out.substr(r.out.find(" (")))
+            << name;
+        EXPECT_NE(r.out.find(" frames/s)\n"), std::string::npos) << r.out;
+        const fs::path out = dir_ / name;
+
+        const std::map<std::string, std::string> ini = read_ini(out / "seqinfo.ini");
+        const std::map<std::string, std::string> want = {
+            {"name", name},      {"imDir", "img1"}, {"frameRate", std::to_string(k.fps)},
+            {"seqLength", "12"}, {"imWidth", "96"}, {"imHeight", "64"},
+            {"imExt", k.ext}};
+        EXPECT_EQ(ini, want) << name;
+
+        EXPECT_EQ(count_numbered(out / "img1", k.ext), size_t{frames}) << name;
+        EXPECT_EQ(count_numbered(out / "overlay", k.overlay_ext), size_t{frames}) << name;
+        if (k.ext == ".png") {
+            const PngHeader frame = read_png_header(out / "img1/000012.png");
+            const PngHeader overlay = read_png_header(out / "overlay/000012.png");
+            EXPECT_EQ(frame.width, 96u);
+            EXPECT_EQ(frame.height, 64u);
+            EXPECT_EQ(frame.depth, 8);
+            EXPECT_EQ(frame.colour, k.luma ? 0 : 2) << name;
+            EXPECT_EQ(overlay.colour, 2) << name << ": overlays show the identity colours";
+        } else {
+            const Netpbm frame = read_netpbm(out / ("img1/000001" + k.ext));
+            EXPECT_EQ(frame.magic, k.luma ? "P5" : "P6") << name;
+            EXPECT_EQ(frame.samples.size(), size_t{96} * 64 * (k.luma ? 1 : 3)) << name;
+            const Netpbm overlay = read_netpbm(out / "overlay/000001.ppm");
+            EXPECT_EQ(overlay.magic, "P6") << name;
+            // A luma run's overlay is in colour: its identity colours differ
+            // between the planes somewhere.
+            bool coloured = false;
+            for (size_t p = 0; p + 2 < overlay.samples.size(); p += 3) {
+                coloured = coloured || overlay.samples[p] != overlay.samples[p + 1];
+            }
+            EXPECT_TRUE(coloured) << name;
+        }
+        expect_whole_rows(out / "gt/gt.txt", 9, frames);
+        const bool detections = std::find(k.args.begin(), k.args.end(), "--detections") != k.args.end();
+        EXPECT_EQ(fs::exists(out / "det/det.txt"), detections) << name;
+        if (fs::exists(out / "det/det.txt")) {
+            expect_whole_rows(out / "det/det.txt", 10, frames, Frames::some);
+            for (const std::string &line : lines_of(slurp(out / "det/det.txt"))) {
+                const std::vector<long> f = fields(line);
+                EXPECT_EQ(f[1], -1) << line;
+                EXPECT_EQ(std::vector<long>(f.begin() + 7, f.end()), std::vector<long>(3, -1)) << line;
+            }
+        }
+        const std::string y4m = slurp(out / "sequence.y4m");
+        const std::string header = "YUV4MPEG2 W96 H64 F" + std::to_string(k.fps) + ":1 Ip A1:1 " +
+                                   (k.luma ? "C420jpeg" : "C444") + " XCOLORRANGE=LIMITED\n";
+        EXPECT_EQ(y4m.substr(0, header.size()), header) << name;
+        EXPECT_EQ(y4m.size(), header.size() + frames * y4m_frame_size(96, 64, k.luma)) << name;
+        // Nothing else: no scratch files, no working directory left beside it.
+        size_t entries = 0;
+        for (const auto &entry : fs::recursive_directory_iterator(out)) {
+            entries += entry.path().filename().string()[0] == '.' ? 100 : 1;
+        }
+        EXPECT_EQ(entries, 4u + 2 * frames + 2 + (fs::exists(out / "det") ? 2 : 0)) << name;
+    }
+    size_t top = 0;
+    for (const auto &entry : fs::directory_iterator(dir_)) {
+        EXPECT_NE(entry.path().filename().string()[0], '.') << entry.path();
+        ++top;
+    }
+    EXPECT_EQ(top, cases.size() + 1); // and out/
+}
+
+// The default output directory is named by the local time; runs in the
+// same second get distinct names, and each is whole.
+TEST_F(SyRender, RunsInTheSameSecondAllSucceed) {
+    const std::string one = command({"--out", "out/run_", "--frames", "1", "--size", "16x16", "--no-y4m", "--quiet"});
+    const Outcome r = run({"--version"}, "(" + one + " & " + one + " & " + one + " & wait); ");
     ASSERT_EQ(r.status, 0) << r.err;
-    const fs::path out = output_of("out");
-    EXPECT_NE(r.out.find(out.filename().string()), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("100 frames"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("frames/s"), std::string::npos) << r.out;
-    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1);
-    EXPECT_TRUE(r.err.empty()) << r.err; // no terminal, so no progress bar
-
-    EXPECT_EQ(count_files(out, "frame_", ".ppm"), 100u);
-    EXPECT_EQ(count_files(out, "overlay_", ".ppm"), 100u);
-    for (const char *name : {"frame_0001.ppm", "frame_0100.ppm", "overlay_0001.ppm", "overlay_0100.ppm"}) {
-        const Netpbm img = read_netpbm(out / name);
-        EXPECT_EQ(img.magic, "P6") << name;
-        EXPECT_EQ(img.width, 640) << name;
-        EXPECT_EQ(img.height, 480) << name;
-        EXPECT_EQ(img.samples.size(), size_t{640} * 480 * 3) << name;
+    const std::vector<fs::path> found = outputs_of("out");
+    ASSERT_EQ(found.size(), 3u) << r.err;
+    for (const fs::path &d : found) {
+        const std::string name = d.filename().string();
+        EXPECT_EQ(name.rfind("run_", 0), 0u) << name;
+        EXPECT_EQ(read_ini(d / "seqinfo.ini").at("name"), name);
+        EXPECT_EQ(count_numbered(d / "img1", ".png"), 1u);
     }
-    // The overlay draws over the frame, so the two differ.
-    EXPECT_NE(slurp(out / "frame_0050.ppm"), slurp(out / "overlay_0050.ppm"));
-
-    const std::vector<std::string> gt = lines_of(slurp(out / "gt.txt"));
-    ASSERT_EQ(gt.size(), 800u);
-    bool occluded = false;
-    for (size_t i = 0; i < gt.size(); ++i) {
-        const std::vector<long> f = fields(gt[i]);
-        ASSERT_EQ(f.size(), 9u) << gt[i];
-        EXPECT_EQ(f[0], static_cast<long>(i / 8 + 1)) << gt[i];
-        EXPECT_EQ(f[1], static_cast<long>(i % 8 + 1)) << gt[i];
-        EXPECT_EQ(f[6], 1);
-        EXPECT_EQ(f[7], 1);
-        const double visibility = std::strtod(gt[i].substr(gt[i].rfind(',') + 1).c_str(), nullptr);
-        EXPECT_GE(visibility, 0.0);
-        EXPECT_LE(visibility, 1.0);
-        occluded = occluded || visibility < 0.9;
+    const Outcome single = run({"--out", "out/run_", "--frames", "1", "--size", "16x16", "--format", "luma"});
+    ASSERT_EQ(single.status, 0) << single.err;
+    EXPECT_EQ(single.out.rfind("sy-render: 1 frame of 16x16 luma in out/run_", 0), 0u) << single.out;
+    const Outcome json = run({"--out", "out/run_", "--frames", "1", "--size", "16x16", "--json"});
+    ASSERT_EQ(json.status, 0) << json.err;
+    const nlohmann::json summary = nlohmann::json::parse(json.out);
+    EXPECT_EQ(std::count(json.out.begin(), json.out.end(), '\n'), 1);
+    const std::string made = summary.at("directory");
+    EXPECT_TRUE(fs::is_directory(dir_ / made)) << made;
+    EXPECT_EQ(summary.at("frames"), 1);
+    EXPECT_GT(summary.at("frames_per_second").get<double>(), 0.0);
+    for (const auto &[kind, file] : summary.at("files").items()) {
+        std::string path = file;
+        if (const size_t pattern = path.find("%06d"); pattern != std::string::npos) {
+            path.replace(pattern, 4, "000001");
+        }
+        EXPECT_TRUE(fs::is_regular_file(dir_ / made / path)) << kind << ": " << path;
     }
-    EXPECT_TRUE(occluded) << "an object of the built-in scenario passes behind another";
-    const auto y4m = fs::file_size(out / "sequence.y4m");
-    const std::string header = "YUV4MPEG2 W640 H480 F25:1 Ip A1:1 C444 XCOLORRANGE=FULL\n";
-    EXPECT_EQ(y4m, header.size() + size_t{100} * (size_t{6} + size_t{640} * 480 * 3));
+    EXPECT_EQ(summary.at("files").size(), 5u);
+    EXPECT_EQ(outputs_of("out").size(), 5u);
+    EXPECT_EQ(r.out.rfind("sy-render ", 0), 0u) << r.out;
 }
 
 // Plain luma frames without noise: each object's painted pixels can be found
@@ -196,19 +377,20 @@ TEST_F(SyRender, GroundTruthBoxesHoldThePaintedPixels) {
         {"shape": "polygon", "position": [10, 60], "vertices": [[0, 0], [30, 0], [30, 20], [15, 8], [0, 20]],
          "color": [0.3, 0.5, 0.5], "speed": [2, -1], "scale_rate": 0.05}
       ]})");
-    const Outcome r = run({"--scenario", "plain.json", "--out", "out/", "--quiet", "--no-y4m", "--no-overlay"});
+    const Outcome r = run(
+        {"--scenario", "plain.json", "--out", "out/", "--quiet", "--no-y4m", "--no-overlay", "--image-format", "ppm"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(r.out.empty()) << r.out;
     const fs::path out = output_of("out");
     EXPECT_FALSE(fs::exists(out / "sequence.y4m"));
-    EXPECT_EQ(count_files(out, "overlay_", ".pgm"), 0u);
-    const std::vector<std::string> gt = lines_of(slurp(out / "gt.txt"));
+    EXPECT_FALSE(fs::exists(out / "overlay"));
+    const std::vector<std::string> gt = lines_of(slurp(out / "gt/gt.txt"));
     ASSERT_EQ(gt.size(), 18u);
     const std::array<int, 3> level = {255, 153, 77};
     for (const std::string &line : gt) {
         const std::vector<long> f = fields(line);
         char name[32];
-        std::snprintf(name, sizeof name, "frame_%04ld.pgm", f[0]);
+        std::snprintf(name, sizeof name, "img1/%06ld.pgm", f[0]);
         const Netpbm img = read_netpbm(out / name);
         ASSERT_EQ(img.magic, "P5");
         // Extent of the object's samples, 1-based.
@@ -224,13 +406,12 @@ TEST_F(SyRender, GroundTruthBoxesHoldThePaintedPixels) {
                 }
             }
         }
-        // The box runs from vertex to vertex; the painted pixels lie strictly
-        // inside, one column and row in from each end of it.
+        // The box is the tight box of the painted pixels, both ends included.
         ASSERT_GE(x1, 0) << line;
-        EXPECT_EQ(x0, f[2] + 1) << line;
-        EXPECT_EQ(y0, f[3] + 1) << line;
-        EXPECT_EQ(x1, f[2] + f[4] - 2) << line;
-        EXPECT_EQ(y1, f[3] + f[5] - 2) << line;
+        EXPECT_EQ(x0, f[2]) << line;
+        EXPECT_EQ(y0, f[3]) << line;
+        EXPECT_EQ(x1, f[2] + f[4] - 1) << line;
+        EXPECT_EQ(y1, f[3] + f[5] - 1) << line;
         EXPECT_EQ(line.substr(line.rfind(',') + 1), "1.000000") << line;
     }
 }
@@ -245,11 +426,13 @@ TEST_F(SyRender, VisibilityCountsWhatLaterObjectsCover) {
       ]})");
     const Outcome r = run({"--scenario", "cover.json", "--out", "out/", "--quiet"});
     ASSERT_EQ(r.status, 0) << r.err;
-    const std::vector<std::string> gt = lines_of(slurp(output_of("out") / "gt.txt"));
+    const std::vector<std::string> gt = lines_of(slurp(output_of("out") / "gt/gt.txt"));
     ASSERT_EQ(gt.size(), 3u);
-    EXPECT_EQ(gt[0], "1,1,11,11,101,41,1,1,0.500000");
-    EXPECT_EQ(gt[1], "1,2,61,11,101,41,1,1,1.000000");
-    EXPECT_EQ(gt[2], "1,3,11,61,41,21,1,1,1.000000");
+    // Object 1 paints columns 11..109 and rows 11..49 (0-based), 99 x 39
+    // pixels; object 2 covers its columns 61..109, 49 of the 99.
+    EXPECT_EQ(gt[0], "1,1,12,12,99,39,1,1,0.505051");
+    EXPECT_EQ(gt[1], "1,2,62,12,99,39,1,1,1.000000");
+    EXPECT_EQ(gt[2], "1,3,12,62,39,19,1,1,1.000000");
 }
 
 // Pixel corners go to scene coordinates and come back to the same pixels
@@ -277,93 +460,154 @@ TEST(SceneCoordinates, CornersComeBackToTheirPixels) {
     EXPECT_EQ(my, 51); // 3 * 8192 / 480 = 51.2, y up
 }
 
-TEST_F(SyRender, SameSeedGivesTheSameBytes) {
-    const std::vector<std::string> common = {"--frames", "4", "--size", "128x96", "--objects", "7", "--quiet"};
-    auto with = [&](const std::string &seed, const std::string &prefix) {
-        std::vector<std::string> args = common;
-        args.insert(args.end(), {"--seed", seed, "--out", prefix});
-        return run(args);
-    };
-    fs::create_directories(dir_ / "a");
-    fs::create_directories(dir_ / "b");
-    fs::create_directories(dir_ / "c");
-    ASSERT_EQ(with("9", "a/").status, 0);
-    ASSERT_EQ(with("9", "b/").status, 0);
-    ASSERT_EQ(with("10", "c/").status, 0);
-    const fs::path a = output_of("a");
-    const fs::path b = output_of("b");
-    const fs::path c = output_of("c");
-    size_t files = 0;
-    for (const auto &entry : fs::directory_iterator(a)) {
-        const fs::path name = entry.path().filename();
-        EXPECT_EQ(slurp(entry.path()), slurp(b / name)) << name;
-        ++files;
-    }
-    EXPECT_EQ(files, 4u * 2u + 2u);
-    EXPECT_NE(slurp(a / "frame_0001.ppm"), slurp(c / "frame_0001.ppm"));
-    EXPECT_NE(slurp(a / "gt.txt"), slurp(c / "gt.txt"));
-}
-
-// One checksum over every file of a seeded run: the same figure here and
-// under qemu-aarch64 shows that both architectures write the same bytes.
-TEST_F(SyRender, SeededRunHasTheSameChecksumOnEveryArchitecture) {
-    const Outcome r =
-        run({"--frames", "3", "--size", "160x120", "--objects", "12", "--seed", "5", "--out", "out/", "--quiet"});
-    ASSERT_EQ(r.status, 0) << r.err;
-    const fs::path out = output_of("out");
+// Every file under dir, by its name relative to dir, in order.
+std::vector<fs::path> files_under(const fs::path &dir) {
     std::vector<fs::path> files;
-    for (const auto &entry : fs::directory_iterator(out)) {
-        files.push_back(entry.path());
+    for (const auto &entry : fs::recursive_directory_iterator(dir)) {
+        if (entry.is_regular_file()) {
+            files.push_back(fs::relative(entry.path(), dir));
+        }
     }
     std::sort(files.begin(), files.end());
+    return files;
+}
+
+TEST_F(SyRender, SameSeedGivesTheSameBytes) {
+    const std::vector<std::string> common = {"--frames", "4", "--size", "128x96", "--objects", "7", "--quiet"};
+    auto with = [&](const std::string &seed, const std::string &dir) {
+        std::vector<std::string> args = common;
+        args.insert(args.end(), {"--seed", seed, "--out-dir", dir});
+        return run(args);
+    };
+    ASSERT_EQ(with("9", "a").status, 0);
+    ASSERT_EQ(with("9", "b").status, 0);
+    ASSERT_EQ(with("10", "c").status, 0);
+    const std::vector<fs::path> files = files_under(dir_ / "a");
+    EXPECT_EQ(files.size(), (4u * 2u) + 3u);
+    EXPECT_EQ(files_under(dir_ / "b"), files);
+    for (const fs::path &name : files) {
+        // seqinfo.ini names its own directory.
+        if (name != "seqinfo.ini") {
+            EXPECT_EQ(slurp(dir_ / "a" / name), slurp(dir_ / "b" / name)) << name;
+        }
+    }
+    EXPECT_NE(slurp(dir_ / "a/img1/000001.png"), slurp(dir_ / "c/img1/000001.png"));
+    EXPECT_NE(slurp(dir_ / "a/gt/gt.txt"), slurp(dir_ / "c/gt/gt.txt"));
+}
+
+// One checksum over every file of a seeded run in the library's own image
+// format: the same figure here and under qemu-aarch64 shows that both
+// architectures write the same bytes.
+TEST_F(SyRender, SeededRunHasTheSameChecksumOnEveryArchitecture) {
+    const Outcome r = run({"--frames", "3", "--size", "160x120", "--objects", "12", "--seed", "5", "--out-dir", "seq",
+                           "--quiet", "--image-format", "ppm", "--y4m-range", "full"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::vector<fs::path> files = files_under(dir_ / "seq");
     uint64_t hash = 14695981039346656037ull; // FNV-1a
     for (const fs::path &file : files) {
-        for (const char c : file.filename().string() + slurp(file)) {
+        for (const char c : file.string() + slurp(dir_ / "seq" / file)) {
             hash = (hash ^ static_cast<uint8_t>(c)) * 1099511628211ull;
         }
     }
-    EXPECT_EQ(files.size(), 8u);
-    EXPECT_EQ(hash, 0x963a74ab3bcc182ull) << std::hex << hash;
+    EXPECT_EQ(files.size(), 9u);
+    EXPECT_EQ(hash, 0xf17a4d6dbee8663bull) << std::hex << hash;
 }
 
-TEST_F(SyRender, Y4mStreamHoldsThePlanesOfEveryFrame) {
+TEST(Y4mRange, StudioSwingEnds) {
     struct Case {
-        const char *format;
-        const char *colour;
-        size_t planes;
+        uint8_t full;
+        uint8_t luma;
+        uint8_t chroma;
     };
-    for (const Case &k : {Case{"yc", "C444", 3}, Case{"luma", "Cmono", 1}}) {
-        const std::string prefix = std::string(k.format) + "/";
-        fs::create_directories(dir_ / prefix);
-        const Outcome r = run({"--frames", "3", "--size", "64x48", "--format", k.format, "--out", prefix, "--quiet"});
-        ASSERT_EQ(r.status, 0) << r.err;
-        const fs::path out = output_of(k.format);
-        const std::string y4m = slurp(out / "sequence.y4m");
-        const std::string header = std::string("YUV4MPEG2 W64 H48 F25:1 Ip A1:1 ") + k.colour + " XCOLORRANGE=FULL\n";
-        ASSERT_EQ(y4m.substr(0, header.size()), header);
-        const size_t frame = size_t{64} * 48 * k.planes;
-        ASSERT_EQ(y4m.size(), header.size() + 3u * (6u + frame)) << k.format;
+    for (const Case &k : {Case{0, 16, 16}, Case{1, 17, 16}, Case{127, 125, 127}, Case{128, 126, 128},
+                          Case{129, 127, 129}, Case{254, 234, 239}, Case{255, 235, 240}}) {
+        EXPECT_EQ(syr::limited_luma(k.full), k.luma) << int{k.full};
+        EXPECT_EQ(syr::limited_chroma(k.full), k.chroma) << int{k.full};
+    }
+}
+
+// The limited-range stream holds the mapped samples of the full-range one,
+// sample by sample; luma frames are the PGM frames' samples with neutral
+// chroma. The stream on standard output is the same.
+TEST_F(SyRender, Y4mStreamsMapEverySampleToStudioRange) {
+    for (const std::string format : {"yc", "luma"}) {
+        const bool luma = format == "luma";
+        const std::vector<std::string> common = {"--frames", "3",           "--size", "33x17",   "--objects",
+                                                 "6",        "--format",    format,   "--quiet", "--image-format",
+                                                 "ppm",      "--no-overlay"};
+        auto with = [&](const std::string &dir, const std::vector<std::string> &more) {
+            std::vector<std::string> args = common;
+            args.insert(args.end(), {"--out-dir", format + dir});
+            args.insert(args.end(), more.begin(), more.end());
+            return run(args);
+        };
+        ASSERT_EQ(with("full", {"--y4m-range", "full"}).status, 0);
+        ASSERT_EQ(with("limited", {}).status, 0);
+        const Outcome piped = with("piped", {"--y4m", "-"});
+        ASSERT_EQ(piped.status, 0) << piped.err;
+        const std::string full = slurp(dir_ / (format + "full/sequence.y4m"));
+        const std::string limited = slurp(dir_ / (format + "limited/sequence.y4m"));
+        EXPECT_EQ(piped.out, limited) << format;
+        EXPECT_FALSE(fs::exists(dir_ / (format + "piped/sequence.y4m")));
+
+        const std::string colour = luma ? "C420jpeg" : "C444";
+        const std::string head = "YUV4MPEG2 W33 H17 F25:1 Ip A1:1 " + colour + " XCOLORRANGE=";
+        ASSERT_EQ(full.substr(0, head.size() + 5), head + "FULL\n");
+        ASSERT_EQ(limited.substr(0, head.size() + 8), head + "LIMITED\n");
+        const size_t frame = y4m_frame_size(33, 17, luma);
+        ASSERT_EQ(full.size(), head.size() + 5 + 3 * frame);
+        ASSERT_EQ(limited.size(), head.size() + 8 + 3 * frame);
         for (size_t f = 0; f < 3; ++f) {
-            const size_t at = header.size() + f * (6u + frame);
-            EXPECT_EQ(y4m.substr(at, 6), "FRAME\n");
-            if (k.planes == 1) {
-                // Luma frames are saved as they are: the stream holds the same samples.
+            const std::string in = full.substr(head.size() + 5 + (f * frame), frame);
+            const std::string out = limited.substr(head.size() + 8 + (f * frame), frame);
+            ASSERT_EQ(in.substr(0, 6), "FRAME\n");
+            ASSERT_EQ(out.substr(0, 6), "FRAME\n");
+            for (size_t i = 6; i < frame; ++i) {
+                const auto v = static_cast<uint8_t>(in[i]);
+                const bool is_luma = i < 6 + (33 * 17);
+                ASSERT_EQ(static_cast<uint8_t>(out[i]), is_luma
+                                                            ? 16 + ((219 * v) + 127) / 255
+                                                            : 128 + ((224 * (v - 128)) + (v >= 128 ? 127 : -127)) / 255)
+                    << format << " frame " << f << " sample " << i;
+            }
+            if (luma) {
                 char name[32];
-                std::snprintf(name, sizeof name, "frame_%04zu.pgm", f + 1);
-                EXPECT_EQ(y4m.substr(at + 6, frame), read_netpbm(out / name).samples) << name;
+                std::snprintf(name, sizeof name, "img1/%06zu.pgm", f + 1);
+                EXPECT_EQ(in.substr(6, 33 * 17), read_netpbm(dir_ / (format + "full") / name).samples) << name;
+                EXPECT_EQ(in.substr(6 + (33 * 17)), std::string(2 * 17 * 9, '\x80'));
             }
         }
     }
 }
 
-TEST_F(SyRender, HelpListsTheOptions) {
-    const Outcome r = run({"--help"});
-    EXPECT_EQ(r.status, 0);
-    for (const char *option : {"--frames", "--size", "--seed", "--format", "--objects", "--scenario", "--out",
-                               "--no-overlay", "--no-y4m", "--quiet", "--help"}) {
-        EXPECT_NE(r.out.find(option), std::string::npos) << option;
+TEST_F(SyRender, HelpAndVersion) {
+    const Outcome help = run({"--help"});
+    EXPECT_EQ(help.status, 0);
+    for (const char *option :
+         {"--frames",     "--size",       "--fps",     "--seed",      "--format",
+          "--objects",    "--scenario",   "--out",     "--out-dir",   "--image-format",
+          "--no-overlay", "--detections", "--y4m -",   "--y4m-range", "--no-y4m",
+          "--json",       "--quiet",      "--version", "--help",      "BT.601, full range as in JFIF"}) {
+        EXPECT_NE(help.out.find(option), std::string::npos) << option;
     }
+    const Outcome version = run({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out.rfind("sy-render ", 0), 0u) << version.out;
+    EXPECT_EQ(std::count(version.out.begin(), version.out.end(), '\n'), 1);
     EXPECT_TRUE(fs::is_empty(dir_ / "out"));
+}
+
+// What is asked for on standard output must arrive: a full device there is
+// a failed run, said on standard error.
+TEST_F(SyRender, FailedStandardOutputIsExitOne) {
+    for (const std::vector<std::string> &args : {std::vector<std::string>{"--help"},
+                                                 {"--version"},
+                                                 {"--frames", "1", "--size", "16x16", "--out", "out/"},
+                                                 {"--frames", "1", "--size", "16x16", "--out", "out/", "--json"}}) {
+        const Outcome r = run(args, "", ">/dev/full");
+        EXPECT_EQ(r.status, 1) << args[0];
+        EXPECT_NE(r.err.find("sy-render: cannot write standard output"), std::string::npos) << args[0] << r.err;
+    }
 }
 
 TEST_F(SyRender, BadInputGetsOneLineNamingTheProblem) {
@@ -381,6 +625,7 @@ TEST_F(SyRender, BadInputGetsOneLineNamingTheProblem) {
     write_file("frames.json", R"({"frames": "ten", "objects": []})");
     write_file("top.json", R"({"objects": [], "extra": 1})");
     const std::string long_prefix(51, 'p');
+    fs::create_directory(dir_ / "taken");
     struct Case {
         std::vector<std::string> args;
         int status;
@@ -394,8 +639,15 @@ TEST_F(SyRender, BadInputGetsOneLineNamingTheProblem) {
         {{"--frames", "100001"}, 2, "--frames: 100001 is out of range (1..100000)"},
         {{"--frames", "12x"}, 2, "--frames: '12x' is not a number"},
         {{"--size", "640"}, 2, "--size: '640' is not WxH"},
-        {{"--size", "8x480"}, 2, "--size: 8 is out of range (16..8192)"},
-        {{"--size", "640x9000"}, 2, "--size: 9000 is out of range (16..8192)"},
+        {{"--size", "8x480"}, 2, "--size: width 8 is out of range (16..8192)"},
+        {{"--size", "640x9000"}, 2, "--size: height 9000 is out of range (16..8192)"},
+        {{"--fps", "0"}, 2, "--fps: 0 is out of range (1..1000)"},
+        {{"--image-format", "gif"}, 2, "--image-format: 'gif' is not png or ppm"},
+        {{"--y4m", "out.y4m"}, 2, "--y4m: 'out.y4m' is not - (standard output)"},
+        {{"--y4m-range", "tv"}, 2, "--y4m-range: 'tv' is not limited or full"},
+        {{"--out-dir", "taken"}, 2, "--out-dir: 'taken' already exists"},
+        {{"--out-dir", "new", "--out", "x/"}, 2, "--out and --out-dir cannot be used together"},
+        {{"--y4m", "-", "--json"}, 2, "--y4m - and --json cannot be used together"},
         {{"--seed", "-1"}, 2, "--seed: -1 is out of range (0..4294967295)"},
         {{"--format", "rgb"}, 2, "--format: 'rgb' is not yc or luma"},
         {{"--objects", "0"}, 2, "--objects: 0 is out of range (1..1000)"},
@@ -429,23 +681,83 @@ TEST_F(SyRender, BadInputGetsOneLineNamingTheProblem) {
     EXPECT_TRUE(fs::is_empty(dir_ / "out"));
     size_t entries = 0;
     for (const auto &entry : fs::directory_iterator(dir_)) {
-        EXPECT_TRUE(entry.path().extension() == ".json" || entry.path().filename() == "out") << entry.path();
+        const fs::path name = entry.path().filename();
+        EXPECT_TRUE(entry.path().extension() == ".json" || name == "out" || name == "taken") << entry.path();
         ++entries;
     }
-    EXPECT_EQ(entries, 13u);
+    EXPECT_EQ(entries, 14u);
+    EXPECT_TRUE(fs::is_empty(dir_ / "taken"));
 }
 
-// A write that fails half-way says so, and says where the partial output
-// is. The file-size limit makes the growing stream fail (with the signal
-// ignored, the write reports EFBIG), whoever runs the test.
-TEST_F(SyRender, FailedWriteIsReportedWithTheIncompleteOutput) {
-    const Outcome r = run({"--frames", "12", "--size", "64x48", "--out", "out/", "--quiet", "--no-overlay"},
+// A write that fails half-way says so, and renames what was done to
+// <name>.incomplete, where every file holds whole frames. The file-size
+// limit makes the growing stream fail (with the signal ignored, the write
+// reports EFBIG), whoever runs the test.
+TEST_F(SyRender, FailedWriteLeavesAnIncompleteDirectory) {
+    const Outcome r = run({"--frames", "12", "--size", "64x48", "--out-dir", "seq", "--quiet", "--no-overlay"},
                           "trap '' XFSZ; ulimit -f 64; ");
     EXPECT_EQ(r.status, 1) << r.err;
-    const std::string out = "out/" + output_of("out").filename().string();
-    EXPECT_NE(r.err.find("sy-render: cannot write '" + out + "/sequence.y4m'"), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find("the output in '" + out + "' is incomplete"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("sy-render: cannot write 'seq.incomplete/sequence.y4m'"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("the output in 'seq.incomplete' is incomplete"), std::string::npos) << r.err;
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_FALSE(fs::exists(dir_ / "seq"));
+    const fs::path out = dir_ / "seq.incomplete";
+    const long done = std::stol(read_ini(out / "seqinfo.ini").at("seqLength"));
+    EXPECT_GT(done, 0);
+    EXPECT_LE(done, 12);
+    EXPECT_EQ(read_ini(out / "seqinfo.ini").at("name"), "seq");
+    expect_whole_rows(out / "gt/gt.txt", 9, done);
+    EXPECT_GE(count_numbered(out / "img1", ".png"), static_cast<size_t>(done));
+    // The stream is cut back to its last whole frame.
+    const size_t head = std::string("YUV4MPEG2 W64 H48 F25:1 Ip A1:1 C444 XCOLORRANGE=LIMITED\n").size();
+    const size_t size = fs::file_size(out / "sequence.y4m");
+    EXPECT_LT(size, head + (12 * y4m_frame_size(64, 48, false)));
+    EXPECT_EQ((size - head) % y4m_frame_size(64, 48, false), 0u) << size;
+}
+
+// A run stopped by a signal finishes the frame it is on, keeps every file
+// of the frames done, and says so: each file parses, with whole rows.
+TEST_F(SyRender, StoppedRunLeavesWholeFrames) {
+    struct Case {
+        const char *signal;
+        int status;
+    };
+    for (const Case &k : {Case{"INT", 130}, Case{"TERM", 143}}) {
+        const std::string name = std::string("seq") + k.signal;
+        write_file("long.json", R"({"size": [48, 32], "frames": 100000, "objects": [
+          {"shape": "rect", "position": [5, 6], "size": [20, 10], "speed": [1, 1], "noise": 0.1}]})");
+        // Until the third frame is on disk in the working directory, then
+        // the signal; the run has far more frames than it could finish.
+        const std::string script = command({"--scenario", "long.json", "--out-dir", name, "--detections"}) +
+                                   " 2>err.txt & pid=$!; n=0; until ls ." + name +
+                                   ".partial-*/img1/000003.png >/dev/null 2>&1 || [ $n -gt 600 ]; do sleep 0.05; "
+                                   "n=$((n+1)); done; kill -" +
+                                   k.signal + " $pid; wait $pid; echo $?; exit 0; ";
+        const Outcome r = run({"--version"}, script);
+        const std::string err = slurp(dir_ / "err.txt");
+        ASSERT_EQ(r.status, 0) << err;
+        EXPECT_EQ(r.out, std::to_string(k.status) + "\n") << err;
+        const fs::path out = dir_ / (name + ".incomplete");
+        ASSERT_TRUE(fs::is_directory(out)) << r.err;
+        EXPECT_FALSE(fs::exists(dir_ / name));
+        const std::map<std::string, std::string> ini = read_ini(out / "seqinfo.ini");
+        const long done = std::stol(ini.at("seqLength"));
+        EXPECT_GE(done, 3);
+        EXPECT_LT(done, 100000);
+        EXPECT_EQ(ini.at("name"), name);
+        EXPECT_EQ(count_numbered(out / "img1", ".png"), static_cast<size_t>(done));
+        EXPECT_EQ(count_numbered(out / "overlay", ".png"), static_cast<size_t>(done));
+        expect_whole_rows(out / "gt/gt.txt", 9, done);
+        expect_whole_rows(out / "det/det.txt", 10, done, Frames::some);
+        const std::string head = "YUV4MPEG2 W48 H32 F25:1 Ip A1:1 C444 XCOLORRANGE=LIMITED\n";
+        EXPECT_EQ(fs::file_size(out / "sequence.y4m"),
+                  head.size() + static_cast<size_t>(done) * y4m_frame_size(48, 32, false));
+        EXPECT_NE(err.find(std::string("sy-render: stopped by SIG") + k.signal + " after " + std::to_string(done) +
+                           " of 100000 frames; the output in '" + name + ".incomplete' is incomplete"),
+                  std::string::npos)
+            << err;
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    }
 }
 
 } // namespace

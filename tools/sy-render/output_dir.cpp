@@ -1,0 +1,107 @@
+#include "output_dir.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <stdexcept>
+#include <sys/stat.h>
+#include <vector>
+
+namespace syr {
+namespace {
+
+std::string parent_of(const std::string &path) {
+    const size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos) {
+        return ".";
+    }
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Renames without ever replacing: rename(2) alone would put a directory in
+// place of an existing empty one.
+bool rename_noreplace(const std::string &from, const std::string &to) {
+    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
+        return true;
+    }
+    if (errno != EINVAL && errno != ENOSYS) {
+        return false;
+    }
+    // A file system without RENAME_NOREPLACE: look first, then rename.
+    struct stat st {};
+    if (lstat(to.c_str(), &st) == 0) {
+        errno = EEXIST;
+        return false;
+    }
+    return std::rename(from.c_str(), to.c_str()) == 0;
+}
+
+} // namespace
+
+std::string local_time_text() {
+    const std::time_t now = std::time(nullptr);
+    char text[64] = {};
+    if (ctime_r(&now, text) == nullptr) {
+        return "unknown_time";
+    }
+    std::string out = text;
+    for (char &c : out) {
+        if (c == ':' || std::isspace(static_cast<unsigned char>(c)) != 0) {
+            c = '_';
+        }
+    }
+    if (!out.empty()) {
+        out.pop_back(); // the newline
+    }
+    return out;
+}
+
+std::string OutputDir::base_name(const std::string &path) {
+    std::string p = path;
+    while (p.size() > 1 && p.back() == '/') {
+        p.pop_back();
+    }
+    const size_t slash = p.find_last_of('/');
+    return slash == std::string::npos ? p : p.substr(slash + 1);
+}
+
+OutputDir::OutputDir(const std::string &path, bool exact) : exact_(exact) {
+    target_ = exact ? path : path + local_time_text();
+    while (exact && target_.size() > 1 && target_.back() == '/') {
+        target_.pop_back();
+    }
+    std::string pattern = parent_of(target_) + "/." + base_name(target_) + ".partial-XXXXXX";
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    if (mkdtemp(name.data()) == nullptr) {
+        throw std::runtime_error(std::strerror(errno));
+    }
+    work_ = name.data();
+    // mkdtemp makes it private; a finished sequence is as readable as any
+    // directory the user makes.
+    const mode_t mask = umask(0);
+    umask(mask);
+    chmod(work_.c_str(), 0755 & ~mask);
+}
+
+std::string OutputDir::publish(const std::string &suffix, const std::function<void(const std::string &name)> &before) {
+    // A complete exact target has one name only; everything else counts up.
+    const int32_t attempts = exact_ && suffix.empty() ? 1 : 1000;
+    for (int32_t n = 1; n <= attempts; ++n) {
+        std::string name = target_ + (n == 1 ? "" : "_" + std::to_string(n)) + suffix;
+        before(name);
+        if (rename_noreplace(work_, name)) {
+            return name;
+        }
+        if (errno != EEXIST && errno != ENOTEMPTY) {
+            break;
+        }
+    }
+    const int err = errno;
+    throw std::runtime_error("cannot rename '" + work_ + "' to '" + target_ + suffix + "': " + std::strerror(err));
+}
+
+} // namespace syr
