@@ -35,6 +35,8 @@
 #include <cstring>
 #include <new>
 
+#include "interleave.h"
+
 #define VISION_EXPORT extern "C" __attribute__((visibility("default")))
 
 namespace {
@@ -156,9 +158,10 @@ bool write_all(std::FILE *stream, const void *data, std::size_t size) noexcept {
 }
 
 // Writes the planes interleaved, pixel by pixel, through a buffer on the
-// stack: no allocation, whatever the width.
+// stack: no allocation, whatever the width. Three planes (all that files
+// interleave) take the vector path; any other count the plain loop.
 bool write_interleaved(std::FILE *stream, const ox_image *image, int32_t channels) noexcept {
-    constexpr int32_t kChunkPixels = 1024;
+    constexpr int32_t kChunkPixels = 4096;
     uint8_t buffer[kChunkPixels * kMaxPlanes];
     for (int32_t y = 0; y < image->height; ++y) {
         const uint8_t *rows[kMaxPlanes] = {};
@@ -167,13 +170,17 @@ bool write_interleaved(std::FILE *stream, const ox_image *image, int32_t channel
         }
         for (int32_t x0 = 0; x0 < image->width; x0 += kChunkPixels) {
             const int32_t n = image->width - x0 < kChunkPixels ? image->width - x0 : kChunkPixels;
-            uint8_t *out = buffer;
-            for (int32_t x = x0; x < x0 + n; ++x) {
-                for (int32_t c = 0; c < channels; ++c) {
-                    *out++ = rows[c][x];
+            if (channels == 3) {
+                vision::interleave3(rows[0] + x0, rows[1] + x0, rows[2] + x0, buffer, n);
+            } else {
+                uint8_t *out = buffer;
+                for (int32_t x = x0; x < x0 + n; ++x) {
+                    for (int32_t c = 0; c < channels; ++c) {
+                        *out++ = rows[c][x];
+                    }
                 }
             }
-            if (!write_all(stream, buffer, static_cast<std::size_t>(out - buffer))) {
+            if (!write_all(stream, buffer, static_cast<std::size_t>(n) * static_cast<std::size_t>(channels))) {
                 return false;
             }
         }
