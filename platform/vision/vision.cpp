@@ -3,8 +3,9 @@
 //
 // Layout. Every plane of an image has the same stride, the width rounded up
 // to a multiple of 64 bytes, and starts on a 64-byte boundary; the planes of
-// one image share one zeroed allocation. A plane that nothing has written
-// to yet is known to be zero, so clearing it (operation 16) costs nothing.
+// one image share one allocation, zeroed for a new image and copied into for
+// a copy. A plane that nothing has written to yet is known to be zero, so
+// clearing it (operation 16) costs nothing.
 // Which planes exist depends on the format: luma (7) has plane 0; field (8)
 // has planes 0 and 1, the labels being in plane 1; Y/Cb/Cr (9) and RGB (10)
 // have planes 0, 1 and 2. Any other format code is kept as given, with no
@@ -103,9 +104,10 @@ inline uint8_t q16_to_sample(int32_t q) noexcept {
     return static_cast<uint8_t>((static_cast<uint32_t>(q) * 255u + 32768u) >> 16);
 }
 
-// Storage for the planes, or null on failure. Zeroed, so that a new image is
-// black and reads the same on every run.
-bool allocate_planes(ox_image *image, int32_t count) noexcept {
+// Storage for the planes, or null on failure. Zeroed unless the caller is
+// about to overwrite every byte of it (a copy), so that a new image is black
+// and reads the same on every run.
+bool allocate_planes(ox_image *image, int32_t count, bool zeroed = true) noexcept {
     image->storage = nullptr;
     image->stride = 0;
     image->plane_bytes = 0;
@@ -122,7 +124,8 @@ bool allocate_planes(ox_image *image, int32_t count) noexcept {
         return false;
     }
     const std::size_t plane_bytes = static_cast<std::size_t>(bytes);
-    void *storage = std::calloc(plane_bytes * static_cast<std::size_t>(count) + kAlign - 1, 1);
+    const std::size_t size = plane_bytes * static_cast<std::size_t>(count) + kAlign - 1;
+    void *storage = zeroed ? std::calloc(size, 1) : std::malloc(size);
     if (storage == nullptr) {
         return false;
     }
@@ -228,13 +231,21 @@ VISION_EXPORT ox_image *ox_image_copy(const ox_image *image, int32_t /*flags*/, 
     if (copy == nullptr) {
         return nullptr;
     }
+    // Every byte of every plane, padding included, is written below: a
+    // plane by copying, an untouched one by clearing (and it stays untouched),
+    // so zeroing the allocation first would write it twice.
     const int32_t count = planes_of(image->format);
-    if (!allocate_planes(copy, count)) {
+    if (!allocate_planes(copy, count, false)) {
         delete copy;
         return nullptr;
     }
     for (int32_t i = 0; i < count; ++i) {
-        if (copy->plane[i] != nullptr && !image->untouched[i]) {
+        if (copy->plane[i] == nullptr) {
+            continue;
+        }
+        if (image->untouched[i]) {
+            std::memset(copy->plane[i], 0, copy->plane_bytes);
+        } else {
             std::memcpy(copy->plane[i], image->plane[i], image->plane_bytes);
             copy->untouched[i] = false;
         }
