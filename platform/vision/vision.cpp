@@ -161,34 +161,42 @@ bool write_all(std::FILE *stream, const void *data, std::size_t size) noexcept {
 }
 
 // Writes the planes interleaved, pixel by pixel, through a buffer on the
-// stack: no allocation, whatever the width. Three planes (all that files
-// interleave) take the vector path; any other count the plain loop.
+// stack: no allocation, whatever the width. Rows are packed into it one
+// after another, so that the stream sees a few large writes rather than one
+// per row. Three planes (all that files interleave) take the vector path.
 bool write_interleaved(std::FILE *stream, const ox_image *image, int32_t channels) noexcept {
-    constexpr int32_t kChunkPixels = 4096;
-    uint8_t buffer[kChunkPixels * kMaxPlanes];
+    constexpr int32_t kBufferPixels = 4096;
+    uint8_t buffer[kBufferPixels * kMaxPlanes];
+    int32_t filled = 0; // pixels in the buffer
     for (int32_t y = 0; y < image->height; ++y) {
         const uint8_t *rows[kMaxPlanes] = {};
         for (int32_t c = 0; c < channels; ++c) {
             rows[c] = row_of(image, c, y);
         }
-        for (int32_t x0 = 0; x0 < image->width; x0 += kChunkPixels) {
-            const int32_t n = image->width - x0 < kChunkPixels ? image->width - x0 : kChunkPixels;
+        for (int32_t x0 = 0; x0 < image->width;) {
+            const int32_t room = kBufferPixels - filled;
+            const int32_t n = image->width - x0 < room ? image->width - x0 : room;
+            uint8_t *out = buffer + static_cast<std::ptrdiff_t>(filled) * channels;
             if (channels == 3) {
-                vision::interleave3(rows[0] + x0, rows[1] + x0, rows[2] + x0, buffer, n);
+                vision::interleave3(rows[0] + x0, rows[1] + x0, rows[2] + x0, out, n);
             } else {
-                uint8_t *out = buffer;
                 for (int32_t x = x0; x < x0 + n; ++x) {
                     for (int32_t c = 0; c < channels; ++c) {
                         *out++ = rows[c][x];
                     }
                 }
             }
-            if (!write_all(stream, buffer, static_cast<std::size_t>(n) * static_cast<std::size_t>(channels))) {
-                return false;
+            x0 += n;
+            filled += n;
+            if (filled == kBufferPixels) {
+                if (!write_all(stream, buffer, sizeof buffer / kMaxPlanes * static_cast<std::size_t>(channels))) {
+                    return false;
+                }
+                filled = 0;
             }
         }
     }
-    return true;
+    return write_all(stream, buffer, static_cast<std::size_t>(filled) * static_cast<std::size_t>(channels));
 }
 
 bool write_rows(std::FILE *stream, const ox_image *image, int32_t plane) noexcept {

@@ -399,8 +399,9 @@ TEST(VisionFile, WritesNetpbmThatParsesBackToTheSamples) {
         {IMAGE_FORMAT_YC, "P7", "YCBCR", {0, 1, 2}},
         {IMAGE_FORMAT_FIELD, "P7", "FIELD_LABEL", {1}},
     };
-    // 1030 columns: wider than one write chunk, and not a multiple of 64.
-    for (const auto &[w, h] : {std::pair{1, 1}, std::pair{1030, 3}, std::pair{7, 5}}) {
+    // 1030 columns: not a multiple of 64, rows packed into one write; 4100:
+    // wider than the writer's buffer, which fills in the middle of a row.
+    for (const auto &[w, h] : {std::pair{1, 1}, std::pair{1030, 3}, std::pair{7, 5}, std::pair{4100, 3}}) {
         for (const Case &c : cases) {
             Image a = make(c.format, w, h);
             fill_pattern(a.get(), c.format == IMAGE_FORMAT_FIELD ? 2 : (c.format == IMAGE_FORMAT_LUMA ? 1 : 3));
