@@ -4,6 +4,7 @@
 // temporary behind. The image library's writer is interposed, to look at
 // the directory while the save is under way and to make the write fail on
 // demand; a small tmpfs (mounted when the test runs as root) fills for real.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -21,7 +22,6 @@
 #include <regex>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "image_fixture.h"
@@ -231,14 +231,18 @@ TEST_F(SaverReplaceTest, ALinkToAFileReplacesTheFileAndKeepsTheLink) {
 TEST_F(SaverReplaceTest, AFifoIsWrittenDirectly) {
     const std::string path = at("pipe");
     ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
-    std::string received;
-    std::thread reader([&] { received = read_file(path); });
-    ImagePtr image = patterned(IMAGE_FORMAT_LUMA, 300, 300, 5); // several pipe buffers
-    const int32_t result = sy_saver_to_disk(image.get(), path.c_str());
-    reader.join();
-    EXPECT_EQ(result, 1);
-    EXPECT_EQ(received.size(), 15u + 300 * 300);
-    EXPECT_EQ(received.substr(0, 15), "P5\n300 300\n255\n");
+    // The reading end is opened first, so that the save's open does not wait,
+    // and the image fits the pipe's buffer, so that no write does: no second
+    // thread or process (some emulators cannot start either).
+    const int reader = open(path.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    ImagePtr image = patterned(IMAGE_FORMAT_LUMA, 100, 100, 5);
+    EXPECT_EQ(sy_saver_to_disk(image.get(), path.c_str()), 1);
+    std::string received(20000, '\0');
+    const ssize_t got = read(reader, received.data(), received.size());
+    close(reader);
+    ASSERT_EQ(got, 15 + 100 * 100);
+    EXPECT_EQ(received.substr(0, 15), "P5\n100 100\n255\n");
     struct stat st {};
     ASSERT_EQ(lstat(path.c_str(), &st), 0);
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
