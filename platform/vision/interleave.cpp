@@ -4,6 +4,7 @@
 // aarch64. The tail, and machines without either, take the portable loop.
 #include "interleave.h"
 
+#include <cstddef>
 #include <cstring>
 
 #if defined(__x86_64__)
@@ -63,7 +64,7 @@ __attribute__((target("ssse3"))) void interleave3_ssse3(const uint8_t *p0, const
             const __m128i v =
                 _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(a, m[block][0]), _mm_shuffle_epi8(b, m[block][1])),
                              _mm_shuffle_epi8(c, m[block][2]));
-            _mm_storeu_si128(reinterpret_cast<__m128i *>(o + 16 * block), v);
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(o + static_cast<std::ptrdiff_t>(16) * block), v);
         }
     }
     interleave3_portable(p0 + i, p1 + i, p2 + i, out + static_cast<std::ptrdiff_t>(3) * i, count - i);
