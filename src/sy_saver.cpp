@@ -2,8 +2,10 @@
 // extensions. This is the one family that talks to the file system, and the
 // one that explains its failures in words, through the logger library.
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -79,7 +81,7 @@ bool format_supported(int32_t format) noexcept {
 // beside it, which is renamed over the path only once it has been written and
 // closed without error: a full disk, a quota or a failing device leaves the
 // old file exactly as it was and no temporary behind. Every other kind of
-// path (a FIFO, a device, /dev/stdout) is written directly, as it can only be.
+// path (a FIFO, a device, /dev/stdout) is written directly, as before.
 
 // What became of a save; each failure has its own report.
 enum class Outcome { saved, not_opened, not_written, write_directly };
@@ -121,6 +123,54 @@ Outcome write_directly(const ox_image *output, const char *path) noexcept {
     return write_and_close(stream, output) ? Outcome::saved : Outcome::not_written;
 }
 
+// Whether following the symbolic links of path reaches a link of the proc
+// file system: a descriptor's magic link, whose "target" is an open file
+// rather than a name. Each link is looked at where it lives (the directory
+// part of the path so far, itself followed), so /dev/stdout -> /proc/self/fd/1
+// and /dev/fd/1 are both found. On doubt (a broken or looping chain, no
+// memory) the answer is yes, which writes the path directly as fopen would.
+bool passes_through_descriptor(const char *path) noexcept {
+    constexpr long kProcMagic = 0x9fa0; // PROC_SUPER_MAGIC
+    constexpr int kMaxHops = 40;        // the kernel's own limit on a chain
+    char current[PATH_MAX];
+    char link[PATH_MAX];
+    if (std::strlen(path) >= sizeof current) {
+        return true;
+    }
+    std::strcpy(current, path);
+    for (int hop = 0; hop < kMaxHops; ++hop) {
+        struct stat status {};
+        if (lstat(current, &status) != 0) {
+            return true;
+        }
+        if (!S_ISLNK(status.st_mode)) {
+            return false;
+        }
+        char *slash = std::strrchr(current, '/');
+        const std::size_t dir_length = slash != nullptr ? static_cast<std::size_t>(slash - current) + 1 : 0;
+        char dir[PATH_MAX];
+        std::memcpy(dir, current, dir_length);
+        dir[dir_length] = '\0';
+        struct statfs where {};
+        if (statfs(dir_length > 0 ? dir : ".", &where) != 0 || where.f_type == kProcMagic) {
+            return true;
+        }
+        const ssize_t length = readlink(current, link, sizeof link - 1);
+        if (length <= 0) {
+            return true;
+        }
+        link[length] = '\0';
+        if (link[0] == '/') {
+            std::memcpy(current, link, static_cast<std::size_t>(length) + 1);
+        } else if (dir_length + static_cast<std::size_t>(length) < sizeof current) {
+            std::memcpy(current + dir_length, link, static_cast<std::size_t>(length) + 1);
+        } else {
+            return true;
+        }
+    }
+    return true;
+}
+
 // Decides how the path is written. False only when memory runs out.
 bool plan_destination(const char *path, Destination &destination) noexcept {
     destination.target = nullptr;
@@ -145,8 +195,11 @@ bool plan_destination(const char *path, Destination &destination) noexcept {
         // A link to a regular file: the file is replaced and the link kept.
         // A link to anything else, or to nothing, is written through as fopen
         // does.
+        // So is a descriptor's link (/dev/stdout, /dev/fd/N, /proc/self/fd/N):
+        // a file open as standard output must be written through that
+        // descriptor's file, not replaced under the program's feet.
         struct stat linked {};
-        if (stat(path, &linked) != 0 || !S_ISREG(linked.st_mode)) {
+        if (stat(path, &linked) != 0 || !S_ISREG(linked.st_mode) || passes_through_descriptor(path)) {
             return true;
         }
         destination.target = realpath(path, nullptr);

@@ -21,8 +21,10 @@ extern "C" {
  * permission bits, owner and group; a new one gets 0666 less the umask. A
  * symbolic link to a regular file keeps the link and replaces the file it
  * names. Other paths are written directly, as fopen opens them: a FIFO, a
- * device such as /dev/stdout, a link to one of those or a dangling link (the
- * file it names is made). So is an existing file in a directory this process
+ * device, a link to one of those, a dangling link (the file it names is
+ * made), and a link to an open descriptor (/dev/stdout, /dev/fd/N,
+ * /proc/self/fd/N) whatever it refers to, so that standard output sent to a
+ * file is written into that file, not replaced. So is an existing file in a directory this process
  * may not write, and one that it cannot hand to another owner: there a
  * failed save can leave a partial file. Other hard links of a replaced file
  * keep the old contents. The file is not synced to the device. */

@@ -249,6 +249,28 @@ TEST_F(SaverReplaceTest, AFifoIsWrittenDirectly) {
     EXPECT_EQ(names_in(dir_), std::set<std::string>{"pipe"});
 }
 
+TEST_F(SaverReplaceTest, AFileOpenAsADescriptorIsWrittenThroughItNotReplaced) {
+    // As /dev/stdout is when standard output goes to a file: replacing that
+    // file would leave the program writing into an unlinked one.
+    const std::string path = at("stdout.pgm");
+    ImagePtr image = patterned(IMAGE_FORMAT_LUMA, 4, 4, 8);
+    for (const std::string prefix : {"/proc/self/fd/", "/dev/fd/"}) {
+        SCOPED_TRACE(prefix);
+        write_file(path, "old");
+        const int fd = open(path.c_str(), O_WRONLY);
+        ASSERT_GE(fd, 0);
+        struct stat before {};
+        ASSERT_EQ(fstat(fd, &before), 0);
+        EXPECT_EQ(sy_saver_to_disk(image.get(), (prefix + std::to_string(fd)).c_str()), 1);
+        struct stat after {};
+        ASSERT_EQ(stat(path.c_str(), &after), 0);
+        close(fd);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(read_file(path).substr(0, 11), "P5\n4 4\n255\n");
+        EXPECT_EQ(names_in(dir_), std::set<std::string>{"stdout.pgm"});
+    }
+}
+
 TEST_F(SaverReplaceTest, AMissingDirectoryOrAnUnwritableOneIsAnOpenFailure) {
     ImagePtr image = patterned(IMAGE_FORMAT_LUMA, 3, 3, 6);
     EXPECT_EQ(sy_saver_to_disk(image.get(), at("missing/a.pgm").c_str()), 0);
