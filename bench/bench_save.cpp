@@ -43,6 +43,9 @@ std::string scratch_path(const char *name) {
 // choice is internal; this is the same rule).
 const char *interleave_path() {
 #if defined(__x86_64__)
+    if (__builtin_cpu_supports("avx2")) {
+        return "avx2";
+    }
     return __builtin_cpu_supports("ssse3") ? "ssse3" : "portable";
 #elif defined(__aarch64__)
     return "neon";

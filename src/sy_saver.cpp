@@ -97,7 +97,7 @@ struct Destination {
 
 // The stream's buffer: large enough for a 640x480 RGB frame to leave in one
 // write(2). The stdio default (4 KiB) costs about 225 system calls per frame.
-constexpr std::size_t kStreamBuffer = std::size_t{1} << 20;
+constexpr std::size_t kStreamBuffer = std::size_t{64} << 10;
 
 // Writes the image into a stream of its own and closes it. True only when the
 // writer, the stream's error flag and the close all succeeded: a full disk

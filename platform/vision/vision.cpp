@@ -160,43 +160,56 @@ bool write_all(std::FILE *stream, const void *data, std::size_t size) noexcept {
     return std::fwrite(data, 1, size, stream) == size;
 }
 
-// Writes the planes interleaved, pixel by pixel, through a buffer on the
-// stack: no allocation, whatever the width. Rows are packed into it one
-// after another, so that the stream sees a few large writes rather than one
-// per row. Three planes (all that files interleave) take the vector path.
-bool write_interleaved(std::FILE *stream, const ox_image *image, int32_t channels) noexcept {
-    constexpr int32_t kBufferPixels = 4096;
-    uint8_t buffer[kBufferPixels * kMaxPlanes];
-    int32_t filled = 0; // pixels in the buffer
-    for (int32_t y = 0; y < image->height; ++y) {
+// Interleaves pixels [first, first + count) of the image, counted row by row,
+// into out.
+void interleave_pixels(const ox_image *image, int32_t channels, int64_t first, int64_t count, uint8_t *out) noexcept {
+    while (count > 0) {
+        const auto y = static_cast<int32_t>(first / image->width);
+        const auto x0 = static_cast<int32_t>(first % image->width);
+        const int32_t n = static_cast<int32_t>(count < image->width - x0 ? count : image->width - x0);
         const uint8_t *rows[kMaxPlanes] = {};
         for (int32_t c = 0; c < channels; ++c) {
-            rows[c] = row_of(image, c, y);
+            rows[c] = row_of(image, c, y) + x0;
         }
-        for (int32_t x0 = 0; x0 < image->width;) {
-            const int32_t room = kBufferPixels - filled;
-            const int32_t n = image->width - x0 < room ? image->width - x0 : room;
-            uint8_t *out = buffer + static_cast<std::ptrdiff_t>(filled) * channels;
-            if (channels == 3) {
-                vision::interleave3(rows[0] + x0, rows[1] + x0, rows[2] + x0, out, n);
-            } else {
-                for (int32_t x = x0; x < x0 + n; ++x) {
-                    for (int32_t c = 0; c < channels; ++c) {
-                        *out++ = rows[c][x];
-                    }
+        if (channels == 3) {
+            vision::interleave3(rows[0], rows[1], rows[2], out, n);
+        } else {
+            for (int32_t x = 0; x < n; ++x) {
+                for (int32_t c = 0; c < channels; ++c) {
+                    out[static_cast<std::ptrdiff_t>(x) * channels + c] = rows[c][x];
                 }
             }
-            x0 += n;
-            filled += n;
-            if (filled == kBufferPixels) {
-                if (!write_all(stream, buffer, sizeof buffer / kMaxPlanes * static_cast<std::size_t>(channels))) {
-                    return false;
-                }
-                filled = 0;
-            }
         }
+        out += static_cast<std::ptrdiff_t>(n) * channels;
+        first += n;
+        count -= n;
     }
-    return write_all(stream, buffer, static_cast<std::size_t>(filled) * static_cast<std::size_t>(channels));
+}
+
+// Writes the planes interleaved, pixel by pixel, in a few large writes: the
+// pixels are gathered in a heap buffer of up to 4 MiB (a 640x480 frame in
+// one), which a stream passes straight to the kernel when it is larger than
+// the stream's own buffer. Without the memory for it, a buffer on the stack
+// does the same in smaller pieces.
+bool write_interleaved(std::FILE *stream, const ox_image *image, int32_t channels) noexcept {
+    constexpr int64_t kHeapPixels = (int64_t{4} << 20) / kMaxPlanes;
+    constexpr int64_t kStackPixels = 4096;
+    const int64_t total = static_cast<int64_t>(image->width) * image->height;
+    int64_t chunk = total < kHeapPixels ? total : kHeapPixels;
+    uint8_t stack_buffer[kStackPixels * kMaxPlanes];
+    auto *buffer = static_cast<uint8_t *>(std::malloc(static_cast<std::size_t>(chunk) * kMaxPlanes));
+    if (buffer == nullptr) {
+        chunk = kStackPixels;
+    }
+    uint8_t *out = buffer != nullptr ? buffer : stack_buffer;
+    bool ok = true;
+    for (int64_t first = 0; ok && first < total; first += chunk) {
+        const int64_t n = total - first < chunk ? total - first : chunk;
+        interleave_pixels(image, channels, first, n, out);
+        ok = write_all(stream, out, static_cast<std::size_t>(n) * static_cast<std::size_t>(channels));
+    }
+    std::free(buffer);
+    return ok;
 }
 
 bool write_rows(std::FILE *stream, const ox_image *image, int32_t plane) noexcept {
