@@ -427,6 +427,28 @@ TEST(VisionFile, WritesNetpbmThatParsesBackToTheSamples) {
     }
 }
 
+TEST(VisionFile, ALargeImageIsWrittenInPiecesThatMeetMidRow) {
+    // More pixels than the writer gathers at once (4 MiB of triples), with a
+    // width that puts the seam in the middle of a row.
+    constexpr int32_t w = 1500;
+    constexpr int32_t h = 1000;
+    Image a = make(IMAGE_FORMAT_RGB, w, h);
+    fill_pattern(a.get(), 3);
+    int32_t result = 1;
+    const Netpbm file = parse_netpbm(write_to_string(a.get(), &result));
+    EXPECT_EQ(result, 0);
+    std::vector<uint8_t> expected;
+    expected.reserve(static_cast<std::size_t>(w) * h * 3);
+    for (int32_t y = 0; y < h; ++y) {
+        for (int32_t x = 0; x < w; ++x) {
+            for (int32_t c = 0; c < 3; ++c) {
+                expected.push_back(pattern(c, x, y));
+            }
+        }
+    }
+    EXPECT_TRUE(file.raster == expected); // one comparison: no 4.5 MB diff on failure
+}
+
 TEST(VisionFile, FailuresReturnMinusOne) {
     Image luma = make(IMAGE_FORMAT_LUMA, 3, 3);
     EXPECT_EQ(ox_file_write(nullptr, luma.get()), -1);
