@@ -95,8 +95,10 @@ struct Destination {
     struct stat old; // the replaced file's status, when it existed
 };
 
-// The stream's buffer: large enough for a 640x480 RGB frame to leave in one
-// write(2). The stdio default (4 KiB) costs about 225 system calls per frame.
+// The stream's buffer. The image library hands an RGB frame over in one
+// large fwrite, which glibc passes straight to write(2) past a buffer smaller
+// than it; what comes in small pieces (the header, luma rows) is gathered
+// here. The stdio default (4 KiB) cost about 225 system calls per frame.
 constexpr std::size_t kStreamBuffer = std::size_t{64} << 10;
 
 // Writes the image into a stream of its own and closes it. True only when the
@@ -127,8 +129,8 @@ Outcome write_directly(const ox_image *output, const char *path) noexcept {
 // file system: a descriptor's magic link, whose "target" is an open file
 // rather than a name. Each link is looked at where it lives (the directory
 // part of the path so far, itself followed), so /dev/stdout -> /proc/self/fd/1
-// and /dev/fd/1 are both found. On doubt (a broken or looping chain, no
-// memory) the answer is yes, which writes the path directly as fopen would.
+// and /dev/fd/1 are both found. On doubt (a broken or looping chain, a name
+// too long) the answer is yes, which writes the path directly as fopen would.
 bool passes_through_descriptor(const char *path) noexcept {
     constexpr long kProcMagic = 0x9fa0; // PROC_SUPER_MAGIC
     constexpr int kMaxHops = 40;        // the kernel's own limit on a chain
