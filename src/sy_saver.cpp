@@ -1,10 +1,16 @@
 // Saving images to files, time-stamped output directories and names without
 // extensions. This is the one family that talks to the file system, and the
 // one that explains its failures in words, through the logger library.
+#include <fcntl.h>
+#include <limits.h>
+#include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -68,6 +74,297 @@ bool format_supported(int32_t format) noexcept {
            format == IMAGE_FORMAT_FIELD;
 }
 
+// ---- Writing a file -----------------------------------------------------
+//
+// A save over a good file must never leave less than that file. So where the
+// path names a regular file, or nothing yet, the image goes into a new file
+// beside it, which is renamed over the path only once it has been written and
+// closed without error: a full disk, a quota or a failing device leaves the
+// old file exactly as it was and no temporary behind. Every other kind of
+// path (a FIFO, a device, /dev/stdout) is written directly, as before.
+
+// What became of a save; each failure has its own report.
+enum class Outcome { saved, not_opened, not_written, write_directly };
+
+// Where a save goes. target is a heap block (null when the path is written
+// directly): the regular file that the new file replaces, a symbolic link
+// resolved to the file it names.
+struct Destination {
+    char *target;
+    bool existed;
+    struct stat old; // the replaced file's status, when it existed
+};
+
+// The stream's buffer. The image library hands an RGB frame over in one
+// large fwrite, which glibc passes straight to write(2) past a buffer smaller
+// than it; what comes in small pieces (the header, luma rows) is gathered
+// here. The stdio default (4 KiB) cost about 225 system calls per frame.
+constexpr std::size_t kStreamBuffer = std::size_t{64} << 10;
+
+// Writes the image into a stream of its own and closes it. True only when the
+// writer, the stream's error flag and the close all succeeded: a full disk
+// may show in any of the three, the last buffer going out at fclose.
+bool write_and_close(std::FILE *stream, const ox_image *output) noexcept {
+    char *buffer = static_cast<char *>(std::malloc(kStreamBuffer));
+    if (buffer != nullptr && std::setvbuf(stream, buffer, _IOFBF, kStreamBuffer) != 0) {
+        std::free(buffer);
+        buffer = nullptr; // the stream keeps its own buffer: slower, still right
+    }
+    const bool written = ox_file_write(stream, output) == 0;
+    const bool stream_ok = std::ferror(stream) == 0;
+    const bool closed = std::fclose(stream) == 0;
+    std::free(buffer);
+    return written && stream_ok && closed;
+}
+
+Outcome write_directly(const ox_image *output, const char *path) noexcept {
+    std::FILE *stream = std::fopen(path, "w");
+    if (stream == nullptr) {
+        return Outcome::not_opened;
+    }
+    return write_and_close(stream, output) ? Outcome::saved : Outcome::not_written;
+}
+
+// Whether following the symbolic links of path reaches a link of the proc
+// file system: a descriptor's magic link, whose "target" is an open file
+// rather than a name. Each link is looked at where it lives (the directory
+// part of the path so far, itself followed), so /dev/stdout -> /proc/self/fd/1
+// and /dev/fd/1 are both found. On doubt (a broken or looping chain, a name
+// too long) the answer is yes, which writes the path directly as fopen would.
+bool passes_through_descriptor(const char *path) noexcept {
+    constexpr long kProcMagic = 0x9fa0; // PROC_SUPER_MAGIC
+    constexpr int kMaxHops = 40;        // the kernel's own limit on a chain
+    char current[PATH_MAX];
+    char link[PATH_MAX];
+    if (std::strlen(path) >= sizeof current) {
+        return true;
+    }
+    std::strcpy(current, path);
+    for (int hop = 0; hop < kMaxHops; ++hop) {
+        struct stat status {};
+        if (lstat(current, &status) != 0) {
+            return true;
+        }
+        if (!S_ISLNK(status.st_mode)) {
+            return false;
+        }
+        char *slash = std::strrchr(current, '/');
+        const std::size_t dir_length = slash != nullptr ? static_cast<std::size_t>(slash - current) + 1 : 0;
+        char dir[PATH_MAX];
+        std::memcpy(dir, current, dir_length);
+        dir[dir_length] = '\0';
+        struct statfs where {};
+        if (statfs(dir_length > 0 ? dir : ".", &where) != 0 || where.f_type == kProcMagic) {
+            return true;
+        }
+        const ssize_t length = readlink(current, link, sizeof link - 1);
+        if (length <= 0) {
+            return true;
+        }
+        link[length] = '\0';
+        if (link[0] == '/') {
+            std::memcpy(current, link, static_cast<std::size_t>(length) + 1);
+        } else if (dir_length + static_cast<std::size_t>(length) < sizeof current) {
+            std::memcpy(current + dir_length, link, static_cast<std::size_t>(length) + 1);
+        } else {
+            return true;
+        }
+    }
+    return true;
+}
+
+// Decides how the path is written. False only when memory runs out.
+bool plan_destination(const char *path, Destination &destination) noexcept {
+    destination.target = nullptr;
+    destination.existed = false;
+    const std::size_t length = std::strlen(path);
+    // "" and "dir/" name no file that could be made; fopen says so.
+    if (length == 0 || path[length - 1] == '/') {
+        return true;
+    }
+    struct stat status {};
+    if (lstat(path, &status) != 0) {
+        // Nothing there yet: made through a new file like any other. Other
+        // errors (a missing search right, a file used as a directory) fail
+        // the same way for fopen, which reports them.
+        if (errno == ENOENT) {
+            destination.target = strdup(path);
+            return destination.target != nullptr;
+        }
+        return true;
+    }
+    if (S_ISLNK(status.st_mode)) {
+        // A link to a regular file: the file is replaced and the link kept.
+        // A link to anything else, or to nothing, is written through as fopen
+        // does.
+        // So is a descriptor's link (/dev/stdout, /dev/fd/N, /proc/self/fd/N):
+        // a file open as standard output must be written through that
+        // descriptor's file, not replaced under the program's feet.
+        struct stat linked {};
+        if (stat(path, &linked) != 0 || !S_ISREG(linked.st_mode) || passes_through_descriptor(path)) {
+            return true;
+        }
+        destination.target = realpath(path, nullptr);
+        if (destination.target == nullptr) {
+            return errno != ENOMEM;
+        }
+        status = linked;
+    } else if (!S_ISREG(status.st_mode)) {
+        return true;
+    } else {
+        destination.target = strdup(path);
+        if (destination.target == nullptr) {
+            return false;
+        }
+    }
+    // A file that this process may not write keeps fopen's refusal: it is
+    // not replaced just because its directory is writable.
+    if (faccessat(AT_FDCWD, destination.target, W_OK, AT_EACCESS) != 0) {
+        std::free(destination.target);
+        destination.target = nullptr;
+        return true;
+    }
+    destination.existed = true;
+    destination.old = status;
+    return true;
+}
+
+// Twelve characters of [0-9A-Za-z] that no other process can guess. From the
+// kernel's generator, never from random(): the caller's seeded stream must
+// not move.
+void random_suffix(char *out, std::size_t count, uint64_t attempt) noexcept {
+    static constexpr char kAlphabet[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+    unsigned char bytes[16] = {};
+    const std::size_t wanted = count < sizeof bytes ? count : sizeof bytes;
+    if (getrandom(bytes, wanted, GRND_NONBLOCK) != static_cast<ssize_t>(wanted)) {
+        // No entropy yet (early boot): a mix of clock, process and attempt
+        // still makes a clash unlikely, and O_EXCL makes one harmless.
+        struct timespec now {};
+        clock_gettime(CLOCK_REALTIME, &now);
+        uint64_t x = static_cast<uint64_t>(now.tv_nsec) ^ (static_cast<uint64_t>(now.tv_sec) << 30) ^
+                     (static_cast<uint64_t>(getpid()) << 40) ^ (attempt * 0x9E3779B97F4A7C15ULL);
+        for (std::size_t i = 0; i < wanted; ++i) {
+            x += 0x9E3779B97F4A7C15ULL;
+            uint64_t z = x;
+            z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+            z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+            bytes[i] = static_cast<unsigned char>(z ^ (z >> 31));
+        }
+    }
+    for (std::size_t i = 0; i < wanted; ++i) {
+        out[i] = kAlphabet[bytes[i] % (sizeof kAlphabet - 1)];
+    }
+}
+
+// Makes the new file ".<name>.<12 random characters>" beside target, with
+// the permission bits that fopen would give a new file (0666 less the umask,
+// or the directory's default ACL), and returns its descriptor, -1 with errno
+// on failure. The name is written into a fresh heap block at *name.
+int create_beside(const char *target, char **name) noexcept {
+    constexpr std::size_t kSuffix = 12;
+    // A long file name is shortened in the temporary's, which must still fit
+    // the file system's 255-byte limit.
+    constexpr std::size_t kMaxBase = 200;
+    const char *slash = std::strrchr(target, '/');
+    const std::size_t dir_length = slash != nullptr ? static_cast<std::size_t>(slash - target) + 1 : 0;
+    const char *base = target + dir_length;
+    const std::size_t base_length = strnlen(base, kMaxBase);
+    const std::size_t size = dir_length + 1 + base_length + 1 + kSuffix + 1;
+    char *temporary = static_cast<char *>(std::malloc(size));
+    if (temporary == nullptr) {
+        errno = ENOMEM;
+        return -1;
+    }
+    char *p = temporary;
+    std::memcpy(p, target, dir_length);
+    p += dir_length;
+    *p++ = '.';
+    std::memcpy(p, base, base_length);
+    p += base_length;
+    *p++ = '.';
+    char *suffix = p;
+    suffix[kSuffix] = '\0';
+    constexpr int kAttempts = 100;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        random_suffix(suffix, kSuffix, static_cast<uint64_t>(attempt));
+        const int fd = open(temporary, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            *name = temporary;
+            return fd;
+        }
+        if (errno != EEXIST) {
+            break;
+        }
+    }
+    const int error = errno;
+    std::free(temporary);
+    errno = error;
+    return -1;
+}
+
+// Gives the new file the replaced file's permission bits, owner and group, so
+// that replacing it changes no more than writing into it would. False when
+// that cannot be done (another user's file this process may only write).
+bool take_over_status(int fd, const struct stat &old) noexcept {
+    if (fchmod(fd, old.st_mode & 0777) != 0) {
+        return false;
+    }
+    struct stat made {};
+    if (fstat(fd, &made) != 0) {
+        return false;
+    }
+    if (made.st_uid == old.st_uid && made.st_gid == old.st_gid) {
+        return true;
+    }
+    return fchown(fd, old.st_uid, old.st_gid) == 0;
+}
+
+// Writes the image into a new file beside the destination and renames it into
+// place. Falls back to writing the path directly where that is what fopen
+// would have done and no new file can stand in for the old one.
+Outcome write_replacing(const ox_image *output, const Destination &destination) noexcept {
+    if (destination.target == nullptr) {
+        return Outcome::write_directly;
+    }
+    char *temporary = nullptr;
+    const int fd = create_beside(destination.target, &temporary);
+    if (fd < 0) {
+        // A file that may be written in a directory that may not: the old way
+        // is the only way. Anything else (no space for even an empty file, no
+        // such directory) fails here, before the old file is touched.
+        if (destination.existed && (errno == EACCES || errno == EPERM)) {
+            return Outcome::write_directly;
+        }
+        return Outcome::not_opened;
+    }
+    if (destination.existed && !take_over_status(fd, destination.old)) {
+        close(fd);
+        unlink(temporary);
+        std::free(temporary);
+        return Outcome::write_directly;
+    }
+    std::FILE *stream = fdopen(fd, "w");
+    if (stream == nullptr) {
+        close(fd);
+        unlink(temporary);
+        std::free(temporary);
+        return Outcome::not_opened;
+    }
+    Outcome outcome = Outcome::saved;
+    if (!write_and_close(stream, output)) {
+        unlink(temporary);
+        outcome = Outcome::not_written;
+    } else if (rename(temporary, destination.target) != 0) {
+        const int error = errno;
+        unlink(temporary);
+        // A file mounted over (a container's bound file) cannot be replaced,
+        // only written.
+        outcome = error == EBUSY || error == EXDEV ? Outcome::write_directly : Outcome::not_written;
+    }
+    std::free(temporary);
+    return outcome;
+}
+
 } // namespace
 
 SY_EXPORT int32_t sy_saver_to_disk(const ox_image *image, const char *path) noexcept {
@@ -82,30 +379,32 @@ SY_EXPORT int32_t sy_saver_to_disk(const ox_image *image, const char *path) noex
         return 0;
     }
     // Made before the file is opened: when there is nothing to write, an
-    // existing file at the path must not be truncated for nothing.
+    // existing file at the path must not be touched for nothing.
     ox_image *output = image_to_write(image, format);
     if (output == nullptr) {
         SAVER_REPORT("sy_saver_to_disk", "Can't convert image for file '%s'.", shown(path));
         return 0;
     }
-    std::FILE *stream = path != nullptr ? std::fopen(path, "w") : nullptr;
-    if (stream == nullptr) {
-        SAVER_REPORT("sy_saver_to_disk", "Can't open file \"%s\" for writing.", shown(path));
-        ox_image_delete(output);
-        return 0;
+    Outcome outcome = Outcome::not_opened;
+    if (path != nullptr) {
+        Destination destination{};
+        outcome = plan_destination(path, destination) ? write_replacing(output, destination) : Outcome::not_opened;
+        if (outcome == Outcome::write_directly) {
+            outcome = write_directly(output, path);
+        }
+        std::free(destination.target);
     }
-    // A full disk or a failing device shows in the writer's result, in the
-    // stream's error flag, or only when the last buffer goes out at fclose:
-    // any of the three makes the save a failure.
-    const bool written = ox_file_write(stream, output) == 0;
-    const bool stream_ok = std::ferror(stream) == 0;
-    const bool closed = std::fclose(stream) == 0;
     ox_image_delete(output);
-    if (!written || !stream_ok || !closed) {
+    switch (outcome) {
+    case Outcome::saved:
+        return 1;
+    case Outcome::not_written:
         SAVER_REPORT("sy_saver_to_disk", "Can't write file \"%s\".", shown(path));
         return 0;
+    default:
+        SAVER_REPORT("sy_saver_to_disk", "Can't open file \"%s\" for writing.", shown(path));
+        return 0;
     }
-    return 1;
 }
 
 SY_EXPORT char *sy_saver_create_temp_dir(const char *prefix) noexcept {

@@ -3,8 +3,9 @@
 //
 // Layout. Every plane of an image has the same stride, the width rounded up
 // to a multiple of 64 bytes, and starts on a 64-byte boundary; the planes of
-// one image share one zeroed allocation. A plane that nothing has written
-// to yet is known to be zero, so clearing it (operation 16) costs nothing.
+// one image share one allocation, zeroed for a new image and copied into for
+// a copy. A plane that nothing has written to yet is known to be zero, so
+// clearing it (operation 16) costs nothing.
 // Which planes exist depends on the format: luma (7) has plane 0; field (8)
 // has planes 0 and 1, the labels being in plane 1; Y/Cb/Cr (9) and RGB (10)
 // have planes 0, 1 and 2. Any other format code is kept as given, with no
@@ -34,6 +35,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+
+#include "interleave.h"
 
 #define VISION_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -101,9 +104,10 @@ inline uint8_t q16_to_sample(int32_t q) noexcept {
     return static_cast<uint8_t>((static_cast<uint32_t>(q) * 255u + 32768u) >> 16);
 }
 
-// Storage for the planes, or null on failure. Zeroed, so that a new image is
-// black and reads the same on every run.
-bool allocate_planes(ox_image *image, int32_t count) noexcept {
+// Storage for the planes, or null on failure. Zeroed unless the caller is
+// about to overwrite every byte of it (a copy), so that a new image is black
+// and reads the same on every run.
+bool allocate_planes(ox_image *image, int32_t count, bool zeroed = true) noexcept {
     image->storage = nullptr;
     image->stride = 0;
     image->plane_bytes = 0;
@@ -120,7 +124,8 @@ bool allocate_planes(ox_image *image, int32_t count) noexcept {
         return false;
     }
     const std::size_t plane_bytes = static_cast<std::size_t>(bytes);
-    void *storage = std::calloc(plane_bytes * static_cast<std::size_t>(count) + kAlign - 1, 1);
+    const std::size_t size = plane_bytes * static_cast<std::size_t>(count) + kAlign - 1;
+    void *storage = zeroed ? std::calloc(size, 1) : std::malloc(size);
     if (storage == nullptr) {
         return false;
     }
@@ -155,30 +160,56 @@ bool write_all(std::FILE *stream, const void *data, std::size_t size) noexcept {
     return std::fwrite(data, 1, size, stream) == size;
 }
 
-// Writes the planes interleaved, pixel by pixel, through a buffer on the
-// stack: no allocation, whatever the width.
-bool write_interleaved(std::FILE *stream, const ox_image *image, int32_t channels) noexcept {
-    constexpr int32_t kChunkPixels = 1024;
-    uint8_t buffer[kChunkPixels * kMaxPlanes];
-    for (int32_t y = 0; y < image->height; ++y) {
+// Interleaves pixels [first, first + count) of the image, counted row by row,
+// into out.
+void interleave_pixels(const ox_image *image, int32_t channels, int64_t first, int64_t count, uint8_t *out) noexcept {
+    while (count > 0) {
+        const auto y = static_cast<int32_t>(first / image->width);
+        const auto x0 = static_cast<int32_t>(first % image->width);
+        const int32_t n = static_cast<int32_t>(count < image->width - x0 ? count : image->width - x0);
         const uint8_t *rows[kMaxPlanes] = {};
         for (int32_t c = 0; c < channels; ++c) {
-            rows[c] = row_of(image, c, y);
+            rows[c] = row_of(image, c, y) + x0;
         }
-        for (int32_t x0 = 0; x0 < image->width; x0 += kChunkPixels) {
-            const int32_t n = image->width - x0 < kChunkPixels ? image->width - x0 : kChunkPixels;
-            uint8_t *out = buffer;
-            for (int32_t x = x0; x < x0 + n; ++x) {
+        if (channels == 3) {
+            vision::interleave3(rows[0], rows[1], rows[2], out, n);
+        } else {
+            for (int32_t x = 0; x < n; ++x) {
                 for (int32_t c = 0; c < channels; ++c) {
-                    *out++ = rows[c][x];
+                    out[static_cast<std::ptrdiff_t>(x) * channels + c] = rows[c][x];
                 }
             }
-            if (!write_all(stream, buffer, static_cast<std::size_t>(out - buffer))) {
-                return false;
-            }
         }
+        out += static_cast<std::ptrdiff_t>(n) * channels;
+        first += n;
+        count -= n;
     }
-    return true;
+}
+
+// Writes the planes interleaved, pixel by pixel, in a few large writes: the
+// pixels are gathered in a heap buffer of up to 4 MiB (a 640x480 frame in
+// one), which a stream passes straight to the kernel when it is larger than
+// the stream's own buffer. Without the memory for it, a buffer on the stack
+// does the same in smaller pieces.
+bool write_interleaved(std::FILE *stream, const ox_image *image, int32_t channels) noexcept {
+    constexpr int64_t kHeapPixels = (int64_t{4} << 20) / kMaxPlanes;
+    constexpr int64_t kStackPixels = 4096;
+    const int64_t total = static_cast<int64_t>(image->width) * image->height;
+    int64_t chunk = total < kHeapPixels ? total : kHeapPixels;
+    uint8_t stack_buffer[kStackPixels * kMaxPlanes];
+    auto *buffer = static_cast<uint8_t *>(std::malloc(static_cast<std::size_t>(chunk) * kMaxPlanes));
+    if (buffer == nullptr) {
+        chunk = kStackPixels;
+    }
+    uint8_t *out = buffer != nullptr ? buffer : stack_buffer;
+    bool ok = true;
+    for (int64_t first = 0; ok && first < total; first += chunk) {
+        const int64_t n = total - first < chunk ? total - first : chunk;
+        interleave_pixels(image, channels, first, n, out);
+        ok = write_all(stream, out, static_cast<std::size_t>(n) * static_cast<std::size_t>(channels));
+    }
+    std::free(buffer);
+    return ok;
 }
 
 bool write_rows(std::FILE *stream, const ox_image *image, int32_t plane) noexcept {
@@ -221,13 +252,21 @@ VISION_EXPORT ox_image *ox_image_copy(const ox_image *image, int32_t /*flags*/, 
     if (copy == nullptr) {
         return nullptr;
     }
+    // Every byte of every plane, padding included, is written below: a
+    // plane by copying, an untouched one by clearing (and it stays untouched),
+    // so zeroing the allocation first would write it twice.
     const int32_t count = planes_of(image->format);
-    if (!allocate_planes(copy, count)) {
+    if (!allocate_planes(copy, count, false)) {
         delete copy;
         return nullptr;
     }
     for (int32_t i = 0; i < count; ++i) {
-        if (copy->plane[i] != nullptr && !image->untouched[i]) {
+        if (copy->plane[i] == nullptr) {
+            continue;
+        }
+        if (image->untouched[i]) {
+            std::memset(copy->plane[i], 0, copy->plane_bytes);
+        } else {
             std::memcpy(copy->plane[i], image->plane[i], image->plane_bytes);
             copy->untouched[i] = false;
         }

@@ -399,8 +399,9 @@ TEST(VisionFile, WritesNetpbmThatParsesBackToTheSamples) {
         {IMAGE_FORMAT_YC, "P7", "YCBCR", {0, 1, 2}},
         {IMAGE_FORMAT_FIELD, "P7", "FIELD_LABEL", {1}},
     };
-    // 1030 columns: wider than one write chunk, and not a multiple of 64.
-    for (const auto &[w, h] : {std::pair{1, 1}, std::pair{1030, 3}, std::pair{7, 5}}) {
+    // 1030 columns: not a multiple of 64, rows packed into one write; 4100:
+    // wider than the writer's buffer, which fills in the middle of a row.
+    for (const auto &[w, h] : {std::pair{1, 1}, std::pair{1030, 3}, std::pair{7, 5}, std::pair{4100, 3}}) {
         for (const Case &c : cases) {
             Image a = make(c.format, w, h);
             fill_pattern(a.get(), c.format == IMAGE_FORMAT_FIELD ? 2 : (c.format == IMAGE_FORMAT_LUMA ? 1 : 3));
@@ -424,6 +425,28 @@ TEST(VisionFile, WritesNetpbmThatParsesBackToTheSamples) {
             }
         }
     }
+}
+
+TEST(VisionFile, ALargeImageIsWrittenInPiecesThatMeetMidRow) {
+    // More pixels than the writer gathers at once (4 MiB of triples), with a
+    // width that puts the seam in the middle of a row.
+    constexpr int32_t w = 1500;
+    constexpr int32_t h = 1000;
+    Image a = make(IMAGE_FORMAT_RGB, w, h);
+    fill_pattern(a.get(), 3);
+    int32_t result = 1;
+    const Netpbm file = parse_netpbm(write_to_string(a.get(), &result));
+    EXPECT_EQ(result, 0);
+    std::vector<uint8_t> expected;
+    expected.reserve(static_cast<std::size_t>(w) * h * 3);
+    for (int32_t y = 0; y < h; ++y) {
+        for (int32_t x = 0; x < w; ++x) {
+            for (int32_t c = 0; c < 3; ++c) {
+                expected.push_back(pattern(c, x, y));
+            }
+        }
+    }
+    EXPECT_TRUE(file.raster == expected); // one comparison: no 4.5 MB diff on failure
 }
 
 TEST(VisionFile, FailuresReturnMinusOne) {
