@@ -84,8 +84,8 @@ void FrameSource::rebuild() {
     // the random scenario's, then the background's.
     sequence_ = stream_.with([&] {
         if (!from_file_ && settings_.objects > 0) {
-            syr::Scenario drawn = make_scenario(settings_, nullptr, scenario_.width, scenario_.height,
-                                                scenario_.frames, scenario_.format);
+            syr::Scenario drawn = make_scenario(settings_, nullptr, scenario_.width, scenario_.height, scenario_.frames,
+                                                scenario_.format);
             return std::make_unique<syr::Sequence>(drawn);
         }
         return std::make_unique<syr::Sequence>(scenario_);

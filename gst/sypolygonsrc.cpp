@@ -108,9 +108,9 @@ GstCaps *offered_caps(const Offer &offer) {
     const bool fixed = offer.known && offer.fixed_size;
     GstCaps *caps = gst_caps_new_empty();
     const auto add = [&](const char *format, const char *colorimetry) {
-        GstStructure *s = gst_structure_new("video/x-raw", "format", G_TYPE_STRING, format, "framerate",
-                                            GST_TYPE_FRACTION_RANGE, 1, G_MAXINT, G_MAXINT, 1, "pixel-aspect-ratio",
-                                            GST_TYPE_FRACTION, 1, 1, nullptr);
+        GstStructure *s =
+            gst_structure_new("video/x-raw", "format", G_TYPE_STRING, format, "framerate", GST_TYPE_FRACTION_RANGE, 1,
+                              G_MAXINT, G_MAXINT, 1, "pixel-aspect-ratio", GST_TYPE_FRACTION, 1, 1, nullptr);
         if (fixed) {
             gst_structure_set(s, "width", G_TYPE_INT, offer.width, "height", G_TYPE_INT, offer.height, nullptr);
         } else {
@@ -137,7 +137,8 @@ GstCaps *offered_caps(const Offer &offer) {
 }
 
 GstClockTime frame_time(int64_t n, const GstVideoInfo &info) {
-    return gst_util_uint64_scale(static_cast<guint64>(n), static_cast<guint64>(GST_VIDEO_INFO_FPS_D(&info)) * GST_SECOND,
+    return gst_util_uint64_scale(static_cast<guint64>(n),
+                                 static_cast<guint64>(GST_VIDEO_INFO_FPS_D(&info)) * GST_SECOND,
                                  static_cast<guint64>(GST_VIDEO_INFO_FPS_N(&info)));
 }
 
@@ -215,10 +216,10 @@ gboolean start(GstBaseSrc *bsrc) {
     const gint num_buffers = bsrc->num_buffers;
     GST_OBJECT_UNLOCK(bsrc);
     if (num_buffers > syr::max_frames) {
-        GST_ELEMENT_ERROR(bsrc, RESOURCE, SETTINGS,
-                          ("num-buffers: a sequence has at most %d frames (-1 keeps the scenario's length)",
-                           syr::max_frames),
-                          (nullptr));
+        GST_ELEMENT_ERROR(
+            bsrc, RESOURCE, SETTINGS,
+            ("num-buffers: a sequence has at most %d frames (-1 keeps the scenario's length)", syr::max_frames),
+            (nullptr));
         return FALSE;
     }
     // num-buffers is the sequence's length, as sy-render's --frames: the
@@ -368,9 +369,9 @@ gboolean do_seek(GstBaseSrc *bsrc, GstSegment *segment) {
     GST_OBJECT_LOCK(bsrc);
     int64_t n = 0;
     if (st.negotiated && GST_CLOCK_TIME_IS_VALID(segment->position)) {
-        n = static_cast<int64_t>(gst_util_uint64_scale(segment->position,
-                                                       static_cast<guint64>(GST_VIDEO_INFO_FPS_N(&st.info)),
-                                                       static_cast<guint64>(GST_VIDEO_INFO_FPS_D(&st.info)) * GST_SECOND));
+        n = static_cast<int64_t>(
+            gst_util_uint64_scale(segment->position, static_cast<guint64>(GST_VIDEO_INFO_FPS_N(&st.info)),
+                                  static_cast<guint64>(GST_VIDEO_INFO_FPS_D(&st.info)) * GST_SECOND));
     }
     st.next_frame = n;
     GST_OBJECT_UNLOCK(bsrc);
@@ -476,8 +477,8 @@ GstFlowReturn fill(GstPushSrc *psrc, GstBuffer *buffer) {
         const sygst::Frame frame = st.source->render(static_cast<int32_t>(n));
         GstVideoFrame video;
         if (!gst_video_frame_map(&video, &info, buffer, GST_MAP_WRITE)) {
-            GST_ELEMENT_ERROR(bsrc, RESOURCE, WRITE, ("cannot write into a buffer of %" G_GSIZE_FORMAT " bytes",
-                                                      gst_buffer_get_size(buffer)),
+            GST_ELEMENT_ERROR(bsrc, RESOURCE, WRITE,
+                              ("cannot write into a buffer of %" G_GSIZE_FORMAT " bytes", gst_buffer_get_size(buffer)),
                               (nullptr));
             return GST_FLOW_ERROR;
         }
@@ -528,8 +529,8 @@ static void gst_sy_polygon_src_class_init(GstSyPolygonSrcClass *klass) {
     g_object_class_install_property(
         object_class, PROP_OBJECTS,
         g_param_spec_int("objects", "Objects",
-                         "A random scenario of this many objects (0: the built-in scenario, unless scenario is set)",
-                         0, syr::max_objects, 0, flags));
+                         "A random scenario of this many objects (0: the built-in scenario, unless scenario is set)", 0,
+                         syr::max_objects, 0, flags));
     g_object_class_install_property(object_class, PROP_SEED,
                                     g_param_spec_uint("seed", "Seed",
                                                       "Seed of the random() stream, as sy-render's --seed", 0,
@@ -540,8 +541,7 @@ static void gst_sy_polygon_src_class_init(GstSyPolygonSrcClass *klass) {
                                                          FALSE, flags));
 
     GstCaps *caps = offered_caps(Offer());
-    gst_element_class_add_pad_template(element_class,
-                                       gst_pad_template_new("src", GST_PAD_SRC, GST_PAD_ALWAYS, caps));
+    gst_element_class_add_pad_template(element_class, gst_pad_template_new("src", GST_PAD_SRC, GST_PAD_ALWAYS, caps));
     gst_caps_unref(caps);
     gst_element_class_set_static_metadata(
         element_class, "Synthetic polygon sequence", "Source/Video",
