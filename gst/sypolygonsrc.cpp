@@ -293,7 +293,7 @@ GstCaps *fixate(GstBaseSrc *bsrc, GstCaps *caps) {
     gst_structure_fixate_field_nearest_int(s, "width", offer.width);
     gst_structure_fixate_field_nearest_int(s, "height", offer.height);
     gst_structure_fixate_field_nearest_fraction(s, "framerate", offer.fps, 1);
-    if (gst_structure_has_field(s, "colorimetry")) {
+    if (gst_structure_has_field(s, "colorimetry") != FALSE) {
         gst_structure_fixate_field_string(s, "colorimetry", yuv_colorimetry(false).c_str());
     }
     return GST_BASE_SRC_CLASS(gst_sy_polygon_src_parent_class)->fixate(bsrc, caps);
@@ -328,7 +328,7 @@ gboolean set_caps(GstBaseSrc *bsrc, GstCaps *caps) {
     State &st = state_of(bsrc);
     GstVideoInfo info;
     sygst::Layout layout = sygst::Layout::yuv_full;
-    if (!gst_video_info_from_caps(&info, caps) || GST_VIDEO_INFO_FPS_N(&info) <= 0 ||
+    if (gst_video_info_from_caps(&info, caps) == FALSE || GST_VIDEO_INFO_FPS_N(&info) <= 0 ||
         GST_VIDEO_INFO_FPS_D(&info) <= 0 || !layout_of(info, layout) || !st.source) {
         GST_WARNING_OBJECT(bsrc, "cannot make %" GST_PTR_FORMAT, static_cast<void *>(caps));
         return FALSE;
@@ -353,7 +353,7 @@ gboolean set_caps(GstBaseSrc *bsrc, GstCaps *caps) {
 
 gboolean is_seekable(GstBaseSrc *bsrc) {
     // A live source shows the present; a recorded sequence may be replayed.
-    return !gst_base_src_is_live(bsrc);
+    return gst_base_src_is_live(bsrc) != FALSE ? FALSE : TRUE;
 }
 
 // Seeking sets the frame of the next buffer: the one shown at the position.
@@ -393,7 +393,7 @@ gboolean query(GstBaseSrc *bsrc, GstQuery *q) {
             gint64 value = 0;
             gint64 result = 0;
             gst_query_parse_convert(q, &from, &value, &to, nullptr);
-            if (!gst_video_info_convert(&info, from, value, to, &result)) {
+            if (gst_video_info_convert(&info, from, value, to, &result) == FALSE) {
                 return FALSE;
             }
             gst_query_set_convert(q, from, value, to, result);
@@ -414,7 +414,7 @@ gboolean query(GstBaseSrc *bsrc, GstQuery *q) {
         break;
     }
     case GST_QUERY_LATENCY:
-        if (negotiated && gst_base_src_is_live(bsrc)) {
+        if (negotiated && gst_base_src_is_live(bsrc) != FALSE) {
             // A frame is whole only at its end.
             const GstClockTime latency = frame_time(1, info);
             gst_query_set_latency(q, TRUE, latency, latency);
@@ -431,7 +431,7 @@ void get_times(GstBaseSrc *bsrc, GstBuffer *buffer, GstClockTime *start_time, Gs
     // A live source hands each frame over at its time on the clock.
     *start_time = GST_CLOCK_TIME_NONE;
     *end_time = GST_CLOCK_TIME_NONE;
-    if (gst_base_src_is_live(bsrc) && GST_BUFFER_PTS_IS_VALID(buffer)) {
+    if (gst_base_src_is_live(bsrc) != FALSE && GST_BUFFER_PTS_IS_VALID(buffer)) {
         *start_time = GST_BUFFER_PTS(buffer);
         if (GST_BUFFER_DURATION_IS_VALID(buffer)) {
             *end_time = *start_time + GST_BUFFER_DURATION(buffer);
@@ -476,7 +476,7 @@ GstFlowReturn fill(GstPushSrc *psrc, GstBuffer *buffer) {
     try {
         const sygst::Frame frame = st.source->render(static_cast<int32_t>(n));
         GstVideoFrame video;
-        if (!gst_video_frame_map(&video, &info, buffer, GST_MAP_WRITE)) {
+        if (gst_video_frame_map(&video, &info, buffer, GST_MAP_WRITE) == FALSE) {
             GST_ELEMENT_ERROR(bsrc, RESOURCE, WRITE,
                               ("cannot write into a buffer of %" G_GSIZE_FORMAT " bytes", gst_buffer_get_size(buffer)),
                               (nullptr));

@@ -347,12 +347,12 @@ class Seeking(TempDirCase):
         self.assertEqual(self.play_from([(Gst.Format.TIME, 60 * Gst.SECOND)]), [])
 
     def test_duration(self):
-        pipeline = Gst.parse_launch(appsink(f"sypolygonsrc scenario={self.path}"))
+        pipeline = Gst.parse_launch(appsink(f"sypolygonsrc name=src scenario={self.path}"))
         try:
             pipeline.set_state(Gst.State.PAUSED)
             pipeline.get_state(10 * Gst.SECOND)
             self.assertEqual(pipeline.query_duration(Gst.Format.TIME), (True, 14 * Gst.SECOND // 10))
-            src = pipeline.get_by_name("sypolygonsrc0")
+            src = pipeline.get_by_name("src")
             self.assertEqual(src.query_duration(Gst.Format.DEFAULT), (True, 14))
         finally:
             pipeline.set_state(Gst.State.NULL)
