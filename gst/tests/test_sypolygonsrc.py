@@ -346,6 +346,18 @@ class Seeking(TempDirCase):
     def test_seek_past_the_end_ends_the_stream(self):
         self.assertEqual(self.play_from([(Gst.Format.TIME, 60 * Gst.SECOND)]), [])
 
+    def test_backwards_and_live_seeks_are_refused(self):
+        for props, rate in (("", -1.0), (" is-live=true", 1.0)):
+            with self.subTest(props=props, rate=rate):
+                pipeline = Gst.parse_launch(appsink(f"sypolygonsrc scenario={self.path}{props}"))
+                try:
+                    pipeline.set_state(Gst.State.PLAYING)
+                    pipeline.get_state(10 * Gst.SECOND)
+                    self.assertFalse(pipeline.seek(rate, Gst.Format.TIME, Gst.SeekFlags.FLUSH, Gst.SeekType.SET, 0,
+                                                   Gst.SeekType.SET, Gst.SECOND))
+                finally:
+                    pipeline.set_state(Gst.State.NULL)
+
     def test_duration(self):
         pipeline = Gst.parse_launch(appsink(f"sypolygonsrc name=src scenario={self.path}"))
         try:
