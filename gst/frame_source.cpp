@@ -65,6 +65,11 @@ FrameSource::FrameSource(const SourceSettings &settings) : settings_(settings) {
 }
 
 void FrameSource::configure(int32_t width, int32_t height, syr::Format format) {
+    if (configured_ && width == scenario_.width && height == scenario_.height && format == scenario_.format) {
+        // The same picture again (a reconfiguration that changed nothing):
+        // the sequence goes on where it stands, without rendering again.
+        return;
+    }
     // Checked before anything changes: a refused picture keeps the last one.
     RandomStream check;
     check.reseed(settings_.seed);

@@ -115,13 +115,18 @@ def appsink(src, caps=None):
 # --- sy-render's output -------------------------------------------------
 
 
-def sy_render(tmp, *args):
+def sy_render_usage():
+    return subprocess.run([SY_RENDER, "--help"], capture_output=True, text=True, check=True).stdout
+
+
+def sy_render(tmp, *args, y4m_range="full"):
     """Runs sy-render into a new folder under tmp and returns its frames
     (PPM/PGM bytes, in order), its ground truth by frame, and the path of
-    its y4m at full range. Works with both output layouts the program has
-    had: a time-stamped folder with frame_NNNN files, or the MOTChallenge
-    one (--out-dir, img1/, gt/) with --image-format and --y4m-range."""
-    usage = subprocess.run([SY_RENDER, "--help"], capture_output=True, text=True, check=True).stdout
+    its y4m (at full range unless asked otherwise). Works with both output
+    layouts the program has had: a time-stamped folder with frame_NNNN
+    files, or the MOTChallenge one (--out-dir, img1/, gt/) with
+    --image-format and --y4m-range."""
+    usage = sy_render_usage()
     cmd = [SY_RENDER, *args, "--quiet", "--no-overlay"]
     if "--out-dir" in usage:
         out = Path(tmp) / "sy-render"
@@ -132,7 +137,7 @@ def sy_render(tmp, *args):
     if "--image-format" in usage:
         cmd += ["--image-format", "ppm"]
     if "--y4m-range" in usage:
-        cmd += ["--y4m-range", "full"]
+        cmd += ["--y4m-range", y4m_range]
     subprocess.run(cmd, check=True)
     if "--out-dir" not in usage:
         (out,) = [p for p in prefix.iterdir() if p.is_dir()]
@@ -161,10 +166,10 @@ def read_gt(path):
     return rows
 
 
-def read_y4m_444(path, width, height):
+def read_y4m_444(path, width, height, y4m_range="FULL"):
     data = path.read_bytes()
     header, _, rest = data.partition(b"\n")
-    assert b" C444" in header and b"XCOLORRANGE=FULL" in header, header
+    assert b" C444" in header and b"XCOLORRANGE=" + y4m_range.encode() in header, header
     size = width * height * 3
     frames = []
     while rest:
@@ -425,6 +430,12 @@ class Frames(TempDirCase):
             planes = [e[0:size], e[size : 2 * size], e[2 * size :]]
             self.assertEqual(full[n].planes(), planes, n)
             self.assertEqual(studio[n].planes(), limited(planes), n)
+        if "--y4m-range" in sy_render_usage():
+            # A sy-render that writes studio range itself.
+            _, _, y4m = sy_render(tempfile.mkdtemp(dir=self.tmp), "--scenario", path, "--seed", "3",
+                                  y4m_range="limited")
+            for n, e in enumerate(read_y4m_444(y4m, 120, 90, "LIMITED")):
+                self.assertEqual(studio[n].planes(), [e[0:size], e[size : 2 * size], e[2 * size :]], n)
 
     def test_gray8_is_sy_renders_luma_pgm(self):
         expected, _, _ = sy_render(self.tmp, "--format", "luma", "--objects", "12", "--size", "90x70", "--frames",
