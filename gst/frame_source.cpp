@@ -53,10 +53,9 @@ FrameSource::FrameSource(const SourceSettings &settings) : settings_(settings) {
         }
         validate(preferred_, settings_);
     } else {
-        // The built-in and random scenarios are made for the agreed size;
-        // what they would be at 640x480 tells the length and the rate. The
-        // random one is drawn on a stream of its own, so this draws nothing
-        // from the frames' stream.
+        // The built-in and random scenarios are made for the agreed size,
+        // later; until then the built-in one at 640x480 tells the length
+        // and the rate, which the random one shares. Nothing is drawn here.
         const int32_t frames = settings_.frames > 0 ? settings_.frames : 100;
         preferred_ = syr::builtin_scenario(640, 480, frames);
         validate(preferred_, settings_);

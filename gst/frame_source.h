@@ -57,10 +57,11 @@ public:
     // std::runtime_error when the library cannot build the sequence.
     void configure(int32_t width, int32_t height, syr::Format format);
 
-    // Frame n (0-based) and its ground truth. Going back, or jumping ahead,
-    // renders from the start: the random() stream is sequential, and frame n
-    // is what n renders after the background leave of it. Throws
-    // std::runtime_error when memory runs out.
+    // Frame n (0-based) and its ground truth. Going back renders again from
+    // the start, and jumping ahead renders every frame on the way: the
+    // random() stream is sequential, and frame n draws what the background
+    // and the n frames before it leave of it. Throws std::runtime_error
+    // when memory runs out.
     Frame render(int32_t n);
 
 private:
