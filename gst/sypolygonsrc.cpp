@@ -2,6 +2,7 @@
 // come from FrameSource, and no C++ exception leaves a virtual method.
 #include "sypolygonsrc.h"
 
+#include <algorithm>
 #include <exception>
 #include <memory>
 #include <new>
@@ -369,9 +370,11 @@ gboolean do_seek(GstBaseSrc *bsrc, GstSegment *segment) {
     GST_OBJECT_LOCK(bsrc);
     int64_t n = 0;
     if (st.negotiated && GST_CLOCK_TIME_IS_VALID(segment->position)) {
-        n = static_cast<int64_t>(
+        const guint64 frame =
             gst_util_uint64_scale(segment->position, static_cast<guint64>(GST_VIDEO_INFO_FPS_N(&st.info)),
-                                  static_cast<guint64>(GST_VIDEO_INFO_FPS_D(&st.info)) * GST_SECOND));
+                                  static_cast<guint64>(GST_VIDEO_INFO_FPS_D(&st.info)) * GST_SECOND);
+        // Past the end (the scaling saturates on overflow): the stream ends.
+        n = static_cast<int64_t>(std::min<guint64>(frame, static_cast<guint64>(st.frames)));
     }
     st.next_frame = n;
     GST_OBJECT_UNLOCK(bsrc);
@@ -499,11 +502,10 @@ GstFlowReturn fill(GstPushSrc *psrc, GstBuffer *buffer) {
     GST_BUFFER_DURATION(buffer) = frame_time(n + 1, info) - pts;
     GST_BUFFER_OFFSET(buffer) = static_cast<guint64>(n);
     GST_BUFFER_OFFSET_END(buffer) = static_cast<guint64>(n + 1);
+    // Seeks wait for the stream lock, which the base class holds around
+    // fill(): none can have moved the next frame meanwhile.
     GST_OBJECT_LOCK(psrc);
-    // A seek in the meantime has set the next frame already.
-    if (st.next_frame == n) {
-        st.next_frame = n + 1;
-    }
+    st.next_frame = n + 1;
     GST_OBJECT_UNLOCK(psrc);
     return GST_FLOW_OK;
 }

@@ -349,7 +349,8 @@ class Seeking(TempDirCase):
         self.check_from(self.play_from([(Gst.Format.TIME, 11 * Gst.SECOND // 10), (Gst.Format.DEFAULT, 2)]), 2)
 
     def test_seek_past_the_end_ends_the_stream(self):
-        self.assertEqual(self.play_from([(Gst.Format.TIME, 60 * Gst.SECOND)]), [])
+        for position in (60 * Gst.SECOND, 2**63 - 2):
+            self.assertEqual(self.play_from([(Gst.Format.TIME, position)]), [])
 
     def test_backwards_and_live_seeks_are_refused(self):
         for props, rate in (("", -1.0), (" is-live=true", 1.0)):
