@@ -15,3 +15,10 @@ SY_CHECK_PACKAGES=(clang-format clang-tidy shellcheck doxygen)
 SY_FRESH_ROOT_PACKAGES=(debootstrap debian-archive-keyring git)
 # What scripts/check-y4m-consumers decodes the stream with.
 SY_Y4M_CHECK_PACKAGES=(ffmpeg gstreamer1.0-tools gstreamer1.0-plugins-base gstreamer1.0-plugins-bad python3-opencv)
+# The GStreamer element (gst/) and its tests: the development files it is
+# built with, the tools and plugins its pipelines run (x264enc is in -ugly,
+# mp4mux in -good), ffprobe to count the frames of the file they write, and
+# Python's GObject bindings for the appsink tests.
+SY_GST_PACKAGES=(libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev gstreamer1.0-tools
+                 gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-ugly
+                 ffmpeg python3 python3-gi gir1.2-gstreamer-1.0 gir1.2-gst-plugins-base-1.0)

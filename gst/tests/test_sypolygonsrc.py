@@ -1,0 +1,580 @@
+"""Tests of the sypolygonsrc element, through pipelines driven from Python.
+
+CTest runs each group with GST_PLUGIN_PATH at the build tree's plugin and
+SY_RENDER at the built sy-render, whose files the frames and metas are
+compared with byte for byte: the element must draw what sy-render draws.
+"""
+
+import json
+import os
+import re
+import shutil
+import subprocess
+import tempfile
+import time
+import unittest
+from pathlib import Path
+
+import gi
+
+gi.require_version("Gst", "1.0")
+gi.require_version("GstVideo", "1.0")
+from gi.repository import GLib, Gst, GstVideo  # noqa: E402
+
+Gst.init(None)
+
+SY_RENDER = os.environ.get("SY_RENDER", "")
+ROI_API = GstVideo.VideoRegionOfInterestMeta.get_info().api
+TRUTH = "sypolygon-truth"
+
+
+class PipelineError(Exception):
+    pass
+
+
+class Frame:
+    """One buffer as the appsink saw it: caps, pixels without row padding,
+    times, and its region-of-interest metas by object id."""
+
+    def __init__(self, sample, max_id):
+        buf = sample.get_buffer()
+        self.caps = sample.get_caps().get_structure(0)
+        self.info = GstVideo.VideoInfo.new_from_caps(sample.get_caps())
+        self.raw = buf.extract_dup(0, buf.get_size())
+        self.pts = buf.pts
+        self.dts = buf.dts
+        self.duration = buf.duration
+        self.offset = buf.offset
+        self.offset_end = buf.offset_end
+        self.meta_count = buf.get_n_meta(ROI_API)
+        self.rois = {}
+        for oid in range(1, max_id + 1):
+            meta = GstVideo.buffer_get_video_region_of_interest_meta_id(buf, oid)
+            if meta is None:
+                continue
+            truth = meta.get_param(TRUTH)
+            self.rois[oid] = {
+                "box": (meta.x, meta.y, meta.w, meta.h),
+                "type": meta.roi_type,
+                "visibility": truth.get_value("visibility"),
+                "pixels": truth.get_value("pixels"),
+                "visible": truth.get_value("visible-pixels"),
+            }
+
+    def planes(self):
+        """Each plane's samples, rows packed (the caps' default strides
+        pad rows to four bytes)."""
+        out = []
+        for p in range(self.info.finfo.n_planes):
+            width = self.info.width * self.info.finfo.pixel_stride[p]
+            stride = self.info.stride[p]
+            start = self.info.offset[p]
+            rows = [self.raw[start + y * stride : start + y * stride + width] for y in range(self.info.height)]
+            out.append(b"".join(rows))
+        return out
+
+
+def run_pipeline(description, max_id=64, timeout=120):
+    """Plays the pipeline, which ends in an appsink named sink, to its end
+    and returns its frames; raises PipelineError with the first error."""
+    pipeline = Gst.parse_launch(description)
+    sink = pipeline.get_by_name("sink")
+    bus = pipeline.get_bus()
+    frames = []
+    try:
+        if pipeline.set_state(Gst.State.PLAYING) == Gst.StateChangeReturn.FAILURE:
+            raise_bus_error(bus, "the pipeline did not start")
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            sample = sink.emit("try-pull-sample", Gst.SECOND // 10)
+            if sample is not None:
+                frames.append(Frame(sample, max_id))
+                continue
+            raise_bus_error(bus, None)
+            if sink.get_property("eos"):
+                return frames
+        raise PipelineError("the pipeline did not end in time")
+    finally:
+        pipeline.set_state(Gst.State.NULL)
+
+
+def raise_bus_error(bus, otherwise):
+    msg = bus.pop_filtered(Gst.MessageType.ERROR)
+    if msg is not None:
+        err, debug = msg.parse_error()
+        raise PipelineError(err.message, err, debug)
+    if otherwise is not None:
+        raise PipelineError(otherwise)
+
+
+def appsink(src, caps=None):
+    middle = f" ! {caps}" if caps else ""
+    return f"{src}{middle} ! appsink name=sink sync=false max-buffers=1000"
+
+
+# --- sy-render's output -------------------------------------------------
+
+
+def sy_render_usage():
+    return subprocess.run([SY_RENDER, "--help"], capture_output=True, text=True, check=True).stdout
+
+
+def sy_render(tmp, *args, y4m_range="full"):
+    """Runs sy-render into a new folder under tmp and returns its frames
+    (PPM/PGM bytes, in order), its ground truth by frame, and the path of
+    its y4m (at full range unless asked otherwise). Works with both output
+    layouts the program has had: a time-stamped folder with frame_NNNN
+    files, or the MOTChallenge one (--out-dir, img1/, gt/) with
+    --image-format and --y4m-range."""
+    usage = sy_render_usage()
+    cmd = [SY_RENDER, *args, "--quiet", "--no-overlay"]
+    if "--out-dir" in usage:
+        out = Path(tmp) / "sy-render"
+        cmd += ["--out-dir", str(out)]
+    else:
+        prefix = Path(tempfile.mkdtemp(dir=tmp))
+        cmd += ["--out", f"{prefix}/"]
+    if "--image-format" in usage:
+        cmd += ["--image-format", "ppm"]
+    if "--y4m-range" in usage:
+        cmd += ["--y4m-range", y4m_range]
+    subprocess.run(cmd, check=True)
+    if "--out-dir" not in usage:
+        (out,) = [p for p in prefix.iterdir() if p.is_dir()]
+    images = sorted(
+        p
+        for p in out.rglob("*")
+        if p.suffix in (".ppm", ".pgm") and "overlay" not in p.name and p.parent.name != "overlay"
+    )
+    (gt,) = list(out.rglob("gt.txt"))
+    y4m = next(out.rglob("*.y4m"), None)
+    return [read_pnm(p) for p in images], read_gt(gt), y4m
+
+
+def read_pnm(path):
+    data = path.read_bytes()
+    m = re.match(rb"P[56]\s+(\d+)\s+(\d+)\s+255\s", data)
+    assert m, f"{path} is not an 8-bit PPM/PGM"
+    return data[m.end() :]
+
+
+def read_gt(path):
+    rows = {}
+    for line in path.read_text().splitlines():
+        f, oid, left, top, w, h, _, _, vis = line.split(",")
+        rows.setdefault(int(f), {})[int(oid)] = ((int(left), int(top), int(w), int(h)), vis)
+    return rows
+
+
+def read_y4m_444(path, width, height, y4m_range="FULL"):
+    data = path.read_bytes()
+    header, _, rest = data.partition(b"\n")
+    assert b" C444" in header and b"XCOLORRANGE=" + y4m_range.encode() in header, header
+    size = width * height * 3
+    frames = []
+    while rest:
+        line, _, rest = rest.partition(b"\n")
+        assert line.startswith(b"FRAME"), line
+        frames.append(rest[:size])
+        rest = rest[size:]
+    return frames
+
+
+def visibility_text(pixels, visible):
+    """The visibility as gt.txt writes it: six decimals, from integers."""
+    ppm = (visible * 1000000 + pixels // 2) // pixels
+    return f"{ppm // 1000000}.{ppm % 1000000:06d}"
+
+
+def limited(full_planes):
+    """Full-range Y/Cb/Cr planes at studio range, as the y4m's limited range."""
+    luma = bytes(16 + (219 * v + 127) // 255 for v in range(256))
+    chroma = []
+    for v in range(256):
+        d = v - 128
+        q = (224 * d + (127 if d >= 0 else -127)) / 255
+        chroma.append(128 + int(q))  # int() truncates toward zero, as C does
+    chroma = bytes(chroma)
+    y, cb, cr = full_planes
+    return [y.translate(luma), cb.translate(chroma), cr.translate(chroma)]
+
+
+# A small scenario with every kind of object: one that crosses the border,
+# two that overlap (the circle passes over the rectangle), a self-crossing
+# bow-tie, and a growing star.
+SCENARIO = {
+    "size": [120, 90],
+    "frames": 14,
+    "fps": 10,
+    "background": {"color": [0.3, 0.5, 0.5], "noise": 0.02, "tile": 16, "contrast": 0.1},
+    "objects": [
+        {"shape": "rect", "position": [10, 20], "size": [40, 24], "color": [0.8, 0.3, 0.6], "noise": 0.03,
+         "edge_smooth": 0.3, "speed": [3, 1]},
+        {"shape": "circle", "position": [60, 18], "radius": 14, "color": [0.6, 0.7, 0.3], "noise": 0.04,
+         "edge_smooth": 0.8, "speed": [-4, 1]},
+        {"shape": "polygon", "position": [-6, 60], "vertices": [[0, 0], [20, 16], [20, 0], [0, 16]],
+         "color": [0.9, 0.4, 0.5], "speed": [2, 0]},
+        {"shape": "polygon", "position": [84, 50], "vertices": [[10, 0], [13, 7], [20, 7], [14, 12], [16, 20],
+                                                                [10, 15], [4, 20], [6, 12], [0, 7], [7, 7]],
+         "color": [0.2, 0.6, 0.4], "noise": 0.02, "edge_smooth": 0.5, "speed": [1, -2], "scale_rate": 0.05,
+         "scale_period": 8},
+    ],
+}
+
+
+class TempDirCase(unittest.TestCase):
+    def setUp(self):
+        self.tmp = tempfile.mkdtemp(prefix="sygst-")
+
+    def tearDown(self):
+        shutil.rmtree(self.tmp, ignore_errors=True)
+
+    def scenario_file(self, scenario=None, name="scenario.json", text=None):
+        path = Path(self.tmp) / name
+        path.write_text(text if text is not None else json.dumps(scenario or SCENARIO))
+        return str(path)
+
+
+class Caps(TempDirCase):
+    def test_each_format(self):
+        # (caps asked for, format, colorimetry range or None)
+        full = getattr(GstVideo.VideoColorRange, "0_255")
+        studio = getattr(GstVideo.VideoColorRange, "16_235")
+        cases = [
+            (None, "Y444", full),
+            ("video/x-raw,format=Y444", "Y444", full),
+            ("video/x-raw,format=Y444,colorimetry=bt601", "Y444", studio),
+            ("video/x-raw,format=RGB", "RGB", None),
+            ("video/x-raw,format=GRAY8", "GRAY8", None),
+        ]
+        for caps, fmt, rng in cases:
+            with self.subTest(caps=caps):
+                (frame,) = run_pipeline(appsink("sypolygonsrc num-buffers=1", caps))
+                s = frame.caps
+                self.assertEqual(s.get_value("format"), fmt)
+                self.assertEqual((s.get_value("width"), s.get_value("height")), (640, 480))
+                self.assertEqual(s.get_fraction("framerate")[1:], (25, 1))
+                if rng is not None:
+                    self.assertEqual(frame.info.colorimetry.range, rng)
+                    self.assertEqual(frame.info.colorimetry.matrix, GstVideo.VideoColorMatrix.BT601)
+                self.assertEqual(len(frame.raw), frame.info.size)
+
+    def test_size_and_rate_from_downstream(self):
+        caps = "video/x-raw,format=RGB,width=161,height=97,framerate=30000/1001"
+        (frame,) = run_pipeline(appsink("sypolygonsrc num-buffers=1 objects=3", caps))
+        self.assertEqual((frame.info.width, frame.info.height), (161, 97))
+        self.assertEqual((frame.info.fps_n, frame.info.fps_d), (30000, 1001))
+
+    def test_scenario_file_sets_size_rate_and_first_format(self):
+        path = self.scenario_file()
+        (frame,) = run_pipeline(appsink(f"sypolygonsrc num-buffers=1 scenario={path}"))
+        self.assertEqual((frame.info.width, frame.info.height, frame.info.fps_n), (120, 90, 10))
+        self.assertEqual(frame.caps.get_value("format"), "Y444")
+        path = self.scenario_file(dict(SCENARIO, format="luma"), name="luma.json")
+        (frame,) = run_pipeline(appsink(f"sypolygonsrc num-buffers=1 scenario={path}"))
+        self.assertEqual(frame.caps.get_value("format"), "GRAY8")
+
+
+class Buffers(TempDirCase):
+    def test_count_and_timestamps(self):
+        caps = "video/x-raw,format=GRAY8,width=64,height=48,framerate=30000/1001"
+        frames = run_pipeline(appsink("sypolygonsrc num-buffers=12", caps))
+        self.assertEqual(len(frames), 12)
+        for n, f in enumerate(frames):
+            # gst_util_uint64_scale rounds down.
+            pts = n * 1001 * Gst.SECOND // 30000
+            end = (n + 1) * 1001 * Gst.SECOND // 30000
+            self.assertEqual((f.pts, f.dts, f.duration), (pts, pts, end - pts), n)
+            self.assertEqual((f.offset, f.offset_end), (n, n + 1))
+
+    def test_length_is_the_scenarios_unless_num_buffers_is_set(self):
+        path = self.scenario_file()
+        self.assertEqual(len(run_pipeline(appsink(f"sypolygonsrc scenario={path}"))), 14)
+        self.assertEqual(len(run_pipeline(appsink(f"sypolygonsrc scenario={path} num-buffers=3"))), 3)
+        small = "video/x-raw,width=32,height=24"
+        self.assertEqual(len(run_pipeline(appsink("sypolygonsrc", small))), 100)
+
+    def test_live_source_keeps_to_the_clock(self):
+        caps = "video/x-raw,format=GRAY8,width=32,height=24,framerate=20/1"
+        pipeline = "sypolygonsrc is-live=true num-buffers=6 ! " + caps + " ! appsink name=sink max-buffers=100"
+        start = time.monotonic()
+        frames = run_pipeline(pipeline)
+        took = time.monotonic() - start
+        self.assertEqual([f.offset for f in frames], list(range(6)))
+        # Six frames of 50 ms each are handed over at their times: the
+        # last at 250 ms after the first.
+        self.assertGreaterEqual(took, 0.2)
+
+
+class Seeking(TempDirCase):
+    def setUp(self):
+        super().setUp()
+        self.path = self.scenario_file()
+        self.frames, self.gt, _ = sy_render(self.tmp, "--scenario", self.path, "--format", "luma", "--seed", "4")
+
+    def play_from(self, seeks):
+        """Prerolls, makes each seek in turn, and returns the frames played
+        after the last one."""
+        pipeline = Gst.parse_launch(appsink(f"sypolygonsrc scenario={self.path} seed=4", "video/x-raw,format=GRAY8"))
+        sink = pipeline.get_by_name("sink")
+        try:
+            pipeline.set_state(Gst.State.PAUSED)
+            self.assertEqual(pipeline.get_state(10 * Gst.SECOND)[0], Gst.StateChangeReturn.SUCCESS)
+            for fmt, position in seeks:
+                ok = pipeline.seek_simple(fmt, Gst.SeekFlags.FLUSH | Gst.SeekFlags.ACCURATE, position)
+                self.assertTrue(ok)
+                pipeline.get_state(10 * Gst.SECOND)
+            pipeline.set_state(Gst.State.PLAYING)
+            out = []
+            while not sink.get_property("eos"):
+                sample = sink.emit("try-pull-sample", Gst.SECOND)
+                if sample is not None:
+                    out.append(Frame(sample, 8))
+            return out
+        finally:
+            pipeline.set_state(Gst.State.NULL)
+
+    def check_from(self, frames, first):
+        self.assertEqual([f.offset for f in frames], list(range(first, len(self.frames))))
+        for f in frames:
+            self.assertEqual(f.planes()[0], self.frames[f.offset], f.offset)
+            self.assertEqual({k: v["box"] for k, v in f.rois.items()},
+                             {k: (b[0] - 1, b[1] - 1, b[2], b[3]) for k, (b, _) in self.gt[f.offset + 1].items()})
+
+    def test_seek_in_time_renders_from_the_start(self):
+        # 10 frames/s: 0.55 s is within frame 5.
+        self.check_from(self.play_from([(Gst.Format.TIME, 550 * Gst.MSECOND)]), 5)
+
+    def test_seek_back_and_in_frames(self):
+        self.check_from(self.play_from([(Gst.Format.TIME, 11 * Gst.SECOND // 10), (Gst.Format.DEFAULT, 2)]), 2)
+
+    def test_seek_past_the_end_ends_the_stream(self):
+        for position in (60 * Gst.SECOND, 2**63 - 2):
+            self.assertEqual(self.play_from([(Gst.Format.TIME, position)]), [])
+
+    def test_backwards_and_live_seeks_are_refused(self):
+        for props, rate in (("", -1.0), (" is-live=true", 1.0)):
+            with self.subTest(props=props, rate=rate):
+                pipeline = Gst.parse_launch(appsink(f"sypolygonsrc scenario={self.path}{props}"))
+                try:
+                    pipeline.set_state(Gst.State.PLAYING)
+                    pipeline.get_state(10 * Gst.SECOND)
+                    self.assertFalse(pipeline.seek(rate, Gst.Format.TIME, Gst.SeekFlags.FLUSH, Gst.SeekType.SET, 0,
+                                                   Gst.SeekType.SET, Gst.SECOND))
+                finally:
+                    pipeline.set_state(Gst.State.NULL)
+
+    def test_duration(self):
+        pipeline = Gst.parse_launch(appsink(f"sypolygonsrc name=src scenario={self.path}"))
+        try:
+            pipeline.set_state(Gst.State.PAUSED)
+            pipeline.get_state(10 * Gst.SECOND)
+            self.assertEqual(pipeline.query_duration(Gst.Format.TIME), (True, 14 * Gst.SECOND // 10))
+            src = pipeline.get_by_name("src")
+            self.assertEqual(src.query_duration(Gst.Format.DEFAULT), (True, 14))
+        finally:
+            pipeline.set_state(Gst.State.NULL)
+
+
+class Metas(TempDirCase):
+    def check_against_gt(self, frames, gt):
+        self.assertEqual(len(frames), max(gt))
+        for n, f in enumerate(frames):
+            rows = gt.get(n + 1, {})
+            self.assertEqual(f.meta_count, len(rows), n)
+            self.assertEqual(set(f.rois), set(rows), n)
+            for oid, (box, vis) in rows.items():
+                roi = f.rois[oid]
+                self.assertEqual(roi["box"], (box[0] - 1, box[1] - 1, box[2], box[3]), (n, oid))
+                self.assertEqual(visibility_text(roi["pixels"], roi["visible"]), vis, (n, oid))
+                self.assertAlmostEqual(roi["visibility"], roi["visible"] / roi["pixels"], places=12)
+                self.assertEqual(GLib.quark_to_string(roi["type"]), "object")
+
+    def test_scenario_file(self):
+        path = self.scenario_file()
+        _, gt, _ = sy_render(self.tmp, "--scenario", path, "--seed", "9")
+        self.check_against_gt(run_pipeline(appsink(f"sypolygonsrc scenario={path} seed=9")), gt)
+
+    def test_built_in_scenario_crossing_the_borders(self):
+        _, gt, _ = sy_render(self.tmp, "--size", "96x72", "--frames", "30")
+        caps = "video/x-raw,format=RGB,width=96,height=72"
+        self.check_against_gt(run_pipeline(appsink("sypolygonsrc num-buffers=30", caps)), gt)
+
+
+class Frames(TempDirCase):
+    """The element's frames are sy-render's, byte for byte."""
+
+    def test_rgb_is_sy_renders_ppm(self):
+        cases = [
+            ("sypolygonsrc num-buffers=6 seed=5", "width=161,height=97", ["--size", "161x97", "--frames", "6", "--seed", "5"]),
+            ("sypolygonsrc num-buffers=5 seed=2 objects=9", "width=80,height=64",
+             ["--size", "80x64", "--frames", "5", "--seed", "2", "--objects", "9"]),
+        ]
+        for src, size, args in cases:
+            with self.subTest(src=src):
+                expected, _, _ = sy_render(tempfile.mkdtemp(dir=self.tmp), *args)
+                frames = run_pipeline(appsink(src, f"video/x-raw,format=RGB,{size}"))
+                self.assertEqual(len(frames), len(expected))
+                for n, (f, e) in enumerate(zip(frames, expected)):
+                    self.assertEqual(f.planes()[0], e, n)
+
+    def test_y444_is_sy_renders_y4m(self):
+        path = self.scenario_file()
+        _, _, y4m = sy_render(self.tmp, "--scenario", path, "--seed", "3")
+        expected = read_y4m_444(y4m, 120, 90)
+        size = 120 * 90
+        full = run_pipeline(appsink(f"sypolygonsrc scenario={path} seed=3", "video/x-raw,format=Y444"))
+        studio = run_pipeline(
+            appsink(f"sypolygonsrc scenario={path} seed=3", "video/x-raw,format=Y444,colorimetry=bt601"))
+        self.assertEqual((len(full), len(studio)), (len(expected), len(expected)))
+        for n, e in enumerate(expected):
+            planes = [e[0:size], e[size : 2 * size], e[2 * size :]]
+            self.assertEqual(full[n].planes(), planes, n)
+            self.assertEqual(studio[n].planes(), limited(planes), n)
+        if "--y4m-range" in sy_render_usage():
+            # A sy-render that writes studio range itself.
+            _, _, y4m = sy_render(tempfile.mkdtemp(dir=self.tmp), "--scenario", path, "--seed", "3",
+                                  y4m_range="limited")
+            for n, e in enumerate(read_y4m_444(y4m, 120, 90, "LIMITED")):
+                self.assertEqual(studio[n].planes(), [e[0:size], e[size : 2 * size], e[2 * size :]], n)
+
+    def test_gray8_is_sy_renders_luma_pgm(self):
+        expected, _, _ = sy_render(self.tmp, "--format", "luma", "--objects", "12", "--size", "90x70", "--frames",
+                                   "8", "--seed", "77")
+        caps = "video/x-raw,format=GRAY8,width=90,height=70"
+        frames = run_pipeline(appsink("sypolygonsrc objects=12 num-buffers=8 seed=77", caps))
+        self.assertEqual([f.planes()[0] for f in frames], expected)
+
+    def test_two_sources_in_one_pipeline_draw_their_own_streams(self):
+        # Each keeps to its own random() stream while both run at once.
+        expected, _, _ = sy_render(self.tmp, "--format", "luma", "--size", "64x48", "--frames", "20", "--seed", "8")
+        caps = "video/x-raw,format=GRAY8,width=64,height=48"
+        pipeline = Gst.parse_launch(
+            f"sypolygonsrc seed=8 num-buffers=20 ! {caps} ! appsink name=a sync=false max-buffers=100 "
+            f"sypolygonsrc seed=8 num-buffers=20 ! {caps} ! appsink name=b sync=false max-buffers=100")
+        got = {"a": [], "b": []}
+        try:
+            pipeline.set_state(Gst.State.PLAYING)
+            for name, out in got.items():
+                sink = pipeline.get_by_name(name)
+                while not sink.get_property("eos"):
+                    sample = sink.emit("try-pull-sample", Gst.SECOND)
+                    if sample is not None:
+                        out.append(Frame(sample, 0).planes()[0])
+        finally:
+            pipeline.set_state(Gst.State.NULL)
+        self.assertEqual(got["a"], expected)
+        self.assertEqual(got["b"], expected)
+
+
+class BadInput(TempDirCase):
+    def paused_error(self, properties):
+        """Sets the pipeline to PAUSED, which must fail, and returns the
+        error posted."""
+        pipeline = Gst.parse_launch(appsink(f"sypolygonsrc {properties}"))
+        try:
+            self.assertEqual(pipeline.set_state(Gst.State.PAUSED), Gst.StateChangeReturn.FAILURE)
+            msg = pipeline.get_bus().pop_filtered(Gst.MessageType.ERROR)
+            self.assertIsNotNone(msg)
+            return msg.parse_error()[0]
+        finally:
+            pipeline.set_state(Gst.State.NULL)
+
+    def test_bad_scenarios_fail_the_change_to_paused(self):
+        bad_radius = dict(SCENARIO, objects=[{"shape": "circle", "position": [5, 5], "radius": -3}])
+        cases = [
+            # (file text or None for a missing file, what the message names)
+            (None, []),
+            ("{not json", []),
+            (json.dumps(bad_radius), ["objects[0].radius"]),
+            (json.dumps(dict(SCENARIO, frames=0)), ["frames"]),
+            (json.dumps(dict(SCENARIO, colour=1)), ["colour"]),
+        ]
+        for n, (text, names) in enumerate(cases):
+            with self.subTest(text=text):
+                path = str(Path(self.tmp) / f"bad{n}.json")
+                if text is not None:
+                    Path(path).write_text(text)
+                err = self.paused_error(f"scenario={path}")
+                self.assertIn(path, err.message)
+                for name in names:
+                    self.assertIn(name, err.message)
+                code = Gst.ResourceError.NOT_FOUND if text is None else Gst.ResourceError.SETTINGS
+                self.assertTrue(err.matches(Gst.ResourceError.quark(), code), err.message)
+
+    def test_bad_properties_fail_the_change_to_paused(self):
+        path = self.scenario_file()
+        self.assertIn("objects and scenario", self.paused_error(f"scenario={path} objects=3").message)
+        self.assertIn("num-buffers", self.paused_error("num-buffers=100001").message)
+
+    def test_impossible_caps_fail_negotiation(self):
+        path = self.scenario_file()
+        cases = [
+            ("sypolygonsrc", "video/x-raw,width=8"),
+            ("sypolygonsrc", "video/x-raw,width=8193"),
+            ("sypolygonsrc", "video/x-raw,format=I420"),
+            ("sypolygonsrc", "video/x-raw,framerate=0/1"),
+            ("sypolygonsrc", "video/x-raw,format=Y444,colorimetry=bt709"),
+            (f"sypolygonsrc scenario={path}", "video/x-raw,width=121"),
+            ("sypolygonsrc", "audio/x-raw"),
+        ]
+        for src, caps in cases:
+            with self.subTest(caps=caps):
+                self.assertIn("not-negotiated", self.negotiation_error(src, caps))
+
+    def negotiation_error(self, src, caps):
+        """Links the source to a sink that takes only the caps, without the
+        checks that would refuse the link, so that the source meets them
+        when it negotiates; returns the error's debug text."""
+        pipeline = Gst.Pipeline.new()
+        source = Gst.parse_launch(src)
+        sink = Gst.ElementFactory.make("appsink")
+        sink.set_property("caps", Gst.Caps.from_string(caps))
+        pipeline.add(source)
+        pipeline.add(sink)
+        self.assertEqual(source.get_static_pad("src").link_full(sink.get_static_pad("sink"),
+                                                                Gst.PadLinkCheck.NOTHING), Gst.PadLinkReturn.OK)
+        try:
+            pipeline.set_state(Gst.State.PLAYING)
+            msg = pipeline.get_bus().timed_pop_filtered(20 * Gst.SECOND, Gst.MessageType.ERROR | Gst.MessageType.EOS)
+            self.assertIsNotNone(msg)
+            self.assertEqual(msg.type, Gst.MessageType.ERROR)
+            err, debug = msg.parse_error()
+            return debug or ""
+        finally:
+            pipeline.set_state(Gst.State.NULL)
+
+    def test_a_size_the_scenario_does_not_allow_is_refused_by_name(self):
+        # A random scenario drawn for 16x16 is fine; a built-in object that
+        # would leave the coordinates is not possible, so use the growth of
+        # a scenario file at its own size but with too many frames instead.
+        grow = dict(SCENARIO, objects=[{"shape": "rect", "position": [5, 5], "size": [10, 10],
+                                        "scale_rate": 0.5, "speed": [1, 1]}])
+        err = self.paused_error(f"scenario={self.scenario_file(grow, name='grow.json')} num-buffers=1000")
+        self.assertIn("objects[0].scale_rate", err.message)
+
+
+class Pipelines(TempDirCase):
+    def test_x264_mp4_file_has_50_frames(self):
+        for name in ("x264enc", "mp4mux", "videoconvert"):
+            if Gst.ElementFactory.find(name) is None:
+                self.skipTest(f"{name} is not installed")
+        if shutil.which("ffprobe") is None:
+            self.skipTest("ffprobe is not installed")
+        out = Path(self.tmp) / "out.mp4"
+        subprocess.run(["gst-launch-1.0", "-q", "sypolygonsrc", "num-buffers=50", "!", "videoconvert", "!",
+                        "x264enc", "!", "mp4mux", "!", "filesink", f"location={out}"], check=True, timeout=300)
+        probe = subprocess.run(["ffprobe", "-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
+                                "stream=nb_read_frames,width,height", "-of", "csv=p=0", str(out)],
+                               capture_output=True, text=True, check=True)
+        self.assertEqual(probe.stdout.strip(), "640,480,50")
+
+    def test_launch_fails_cleanly_on_a_missing_scenario(self):
+        run = subprocess.run(["gst-launch-1.0", "sypolygonsrc", "scenario=/nonexistent/s.json", "!", "fakesink"],
+                             capture_output=True, text=True, timeout=60)
+        self.assertNotEqual(run.returncode, 0)
+        self.assertIn("/nonexistent/s.json", run.stdout + run.stderr)
+
+
+if __name__ == "__main__":
+    unittest.main()
