@@ -57,9 +57,9 @@ const char *usage_text() {
            "\n"
            "Writes seqinfo.ini, img1/NNNNNN.png, overlay/NNNNNN.png, gt/gt.txt (MOTChallenge:\n"
            "frame,id,bb_left,bb_top,bb_width,bb_height,1,1,visibility) and sequence.y4m\n"
-           "(YUV4MPEG2: C444, or C420jpeg with neutral chroma for luma). Colours are BT.601,\n"
-           "full range as in JFIF; the stream is written at limited range (studio swing)\n"
-           "unless --y4m-range full. An interrupted or failed run leaves\n"
+           "(YUV4MPEG2: C444, or C420jpeg with neutral chroma for luma). Colours are\n"
+           "BT.601, full range as in JFIF; the stream is written at limited range (studio\n"
+           "swing) unless --y4m-range full. An interrupted or failed run leaves\n"
            "<name>.incomplete. --frames, --size, --format and --fps override a scenario file.\n"
            "Exit status: 0 done, 1 output failed, 2 bad input, 130/143 stopped by SIGINT/SIGTERM.\n";
 }
