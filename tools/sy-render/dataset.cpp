@@ -239,12 +239,13 @@ int run_dataset(const Options &o, SequenceRenderer render, const char *version) 
             return stopped_message(o, static_cast<int32_t>(rendered.size()), static_cast<int32_t>(skipped.size()));
         }
         const std::string target = tree.train + "/" + p.name;
+        // What killed runs left of it goes, beside a complete copy too.
+        clear_partials(target);
         if (is_complete(target)) {
             skipped.push_back(p.name);
             lock->unlock(p.index + 1L);
             continue;
         }
-        clear_partials(target);
         Options one = o;
         one.out_dir = target;
         one.seed = p.seed;
