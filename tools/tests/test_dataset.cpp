@@ -59,9 +59,7 @@ protected:
     }
 
     // sy-render (through the emulator in a cross build), quoted for the shell.
-    static std::string program() {
-        return std::string(SY_RENDER_EMULATOR) + " " + quote(SY_RENDER_PATH);
-    }
+    static std::string program() { return std::string(SY_RENDER_EMULATOR) + " " + quote(SY_RENDER_PATH); }
 
     // Runs a shell command in the scratch directory; $SYR stands for sy-render.
     Outcome sh(std::string command) const {
@@ -104,7 +102,7 @@ TEST_F(Dataset, EightShardsUnderParallelEqualOneRun) {
     const fs::path ref = dir_ / "ref";
     // The tree that evaluators read, and what describes it.
     EXPECT_EQ(slurp(ref / "seqmaps/SYP-train.txt"), "name\nSYP-0001\nSYP-0002\nSYP-0003\nSYP-0004\nSYP-0005\n"
-                                                     "SYP-0006\nSYP-0007\nSYP-0008\nSYP-0009\nSYP-0010\n");
+                                                    "SYP-0006\nSYP-0007\nSYP-0008\nSYP-0009\nSYP-0010\n");
     EXPECT_NE(slurp(ref / "SYP-train/SYP-0010/seqinfo.ini").find("name=SYP-0010\n"), std::string::npos);
     EXPECT_NE(slurp(ref / "SYP-train/SYP-0010/seqinfo.ini").find("seqLength=6\n"), std::string::npos);
     const auto meta = nlohmann::json::parse(slurp(ref / "dataset.json"));
