@@ -129,8 +129,8 @@ ordered_json scenario_object(const Scenario &s) {
 
 } // namespace
 
-void read_ranges(const std::string &text, DatasetRanges &r) {
-    const json section = json::parse(text);
+void read_ranges(const std::string &section_text, DatasetRanges &r) {
+    const json section = json::parse(section_text);
     if (!section.is_object()) {
         fail("", "must be an object of [min, max] ranges");
     }

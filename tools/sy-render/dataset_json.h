@@ -9,10 +9,10 @@
 
 namespace syr {
 
-// Sets the ranges that the section (JSON text of an object, every field an
+// Sets the ranges that section_text (the JSON of an object, every field an
 // optional [min, max]) names, leaving the others as they are; throws
 // InputError naming dataset.<field>.
-void read_ranges(const std::string &section, DatasetRanges &ranges);
+void read_ranges(const std::string &section_text, DatasetRanges &r);
 
 // A scenario as a scenario file writes it: loading the text back gives the
 // same scenario, float for float.

@@ -193,7 +193,9 @@ Scenario draw_scenario(const Scenario &base, const DatasetRanges &r, uint32_t se
         const float g = d.real(r.growth);
         const int32_t p = d.whole(r.growth_period);
         if (g != 0.0f) {
-            o.scale_rate = static_cast<float>(static_cast<double>(g) / static_cast<double>(p / 2));
+            // Whole frames of growth up to the largest scale.
+            const int32_t half = p / 2;
+            o.scale_rate = static_cast<float>(static_cast<double>(g) / static_cast<double>(half));
             o.scale_period = p;
         }
         s.objects.push_back(std::move(o));
