@@ -137,6 +137,34 @@ TEST_F(Dataset, EightShardsUnderParallelEqualOneRun) {
     EXPECT_EQ(differences("sharded"), "");
 }
 
+// One checksum over the whole tree of a small dataset: the same figure here
+// and under qemu-aarch64 shows that the scenes drawn, the frames and the
+// rows are the same bytes on both architectures.
+TEST_F(Dataset, TreeHasTheSameChecksumOnEveryArchitecture) {
+    const Outcome r = sh("$SYR --dataset 3 --frames 3 --size 96x64 --detections --image-format ppm --y4m-range full "
+                         "--quiet --out-dir tree");
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::vector<std::string> files;
+    for (const auto &entry : fs::recursive_directory_iterator(dir_ / "tree")) {
+        if (entry.is_regular_file()) {
+            files.push_back(fs::relative(entry.path(), dir_ / "tree").string());
+        }
+    }
+    std::sort(files.begin(), files.end());
+    uint64_t hash = 14695981039346656037ull; // FNV-1a
+    for (const std::string &file : files) {
+        std::string bytes = slurp(dir_ / "tree" / file);
+        if (file == "dataset.json") {
+            bytes.erase(0, bytes.find('\n')); // the generator's version
+        }
+        for (const char c : file + bytes) {
+            hash = (hash ^ static_cast<uint8_t>(c)) * 1099511628211ull;
+        }
+    }
+    EXPECT_EQ(files.size(), 3 + 3 * 10u); // seqinfo, 3 frames, 3 overlays, gt, det, y4m
+    EXPECT_EQ(hash, 0xe4a671629065acc9ull) << std::hex << hash;
+}
+
 TEST_F(Dataset, ListPrintsThePlanOfAShard) {
     const Outcome r = sh("$SYR --dataset 10 --shard 2/4 --list");
     ASSERT_EQ(r.status, 0) << r.err;
