@@ -197,6 +197,15 @@ TEST_F(Dataset, OverlappingShardsLeaveAWholeTree) {
     const Outcome r = sh(one + " & " + one + " --shard 1/1; a=$?; wait $!; b=$?; echo $a $b");
     EXPECT_EQ(r.out, "0 0\n") << r.err;
     EXPECT_EQ(differences("both"), "");
+
+    // Where no lock kept them apart (a file system without locks), the
+    // second to finish finds the name taken: the sequence is done, the
+    // copy in place stays as it is, and nothing of the second is left.
+    const Outcome late = sh("$SYR --dataset 1 --frames 150 --size 320x240 --quiet --out-dir late & sleep 0.3; "
+                            "mkdir -p late/SYP-train/SYP-0001/theirs; wait $!; echo $?");
+    EXPECT_EQ(late.out, "0\n") << late.err;
+    EXPECT_TRUE(fs::is_directory(dir_ / "late/SYP-train/SYP-0001/theirs")) << late.err;
+    EXPECT_EQ(sh("ls -A late/SYP-train").out, "SYP-0001\n");
 }
 
 TEST_F(Dataset, EachSequenceIsASingleRunOfItsScenarioAndSeed) {
