@@ -7,6 +7,12 @@ import subprocess
 import pytest
 
 import sypolygon as sp
+from sypolygon.render import _library
+
+try:
+    _library()
+except ImportError as error:  # a build without the tools (sy-render) has no render()
+    pytest.skip(f"render() is not built here: {error}", allow_module_level=True)
 
 # A hand-written scene: a soft disc that grows and a star crossing a rectangle.
 SCENE = {
