@@ -2,11 +2,12 @@
 # The Debian packages each kind of build needs; sourced by the scripts.
 # shellcheck disable=SC2034
 # make: apt-get only recommends it with cmake, and a plain `cmake -S . -B b`
-# build (CMake's default generator) needs it.
+# build (CMake's default generator) needs it. parallel: the dataset test runs
+# sy-render's shards under GNU parallel, as its users do.
 SY_BUILD_PACKAGES=(cmake ninja-build make g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev
                    nlohmann-json3-dev libpng-dev
                    python3 python3-pytest python3-setuptools python3-wheel python3-pip
-                   python3-numpy)
+                   python3-numpy parallel)
 SY_ARM_PACKAGES=(g++-aarch64-linux-gnu qemu-user libgtest-dev:arm64 libgmock-dev:arm64
                  nlohmann-json3-dev libpng-dev:arm64)
 SY_CHECK_PACKAGES=(clang-format clang-tidy shellcheck doxygen)

@@ -47,6 +47,7 @@ from .functions import (
 )
 from .image import Image
 from .polygon import Box, Polygon
+from .render import Frame, TruthRow, render
 from .scene import Scene, SceneObject
 
 __version__ = "0.1.0"
@@ -59,6 +60,7 @@ __all__ = [
     "Error",
     "FIELD_PALETTE",
     "Format",
+    "Frame",
     "IMAGE_COPY_FLAGS",
     "IMAGE_CREATE_FLAGS",
     "IMAGE_FORMAT_FIELD",
@@ -74,6 +76,7 @@ __all__ = [
     "SCENE_PROP_FRACTION_BITS",
     "Scene",
     "SceneObject",
+    "TruthRow",
     "color_pixel_field2rgb",
     "color_pixel_rgb2yc",
     "color_pixel_yc2rgb",
@@ -83,6 +86,7 @@ __all__ = [
     "library_path",
     "noise_get_rand",
     "noise_get_randn",
+    "render",
     "saver_create_temp_dir",
     "saver_strip_extension",
     "seed",

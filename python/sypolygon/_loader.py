@@ -100,3 +100,62 @@ def load_sibling(soname):
 def load_libc():
     """The C library whose random() stream the library draws from."""
     return ctypes.CDLL(None, use_errno=True)
+
+
+#: The environment variable that names render()'s private library, as a path.
+RENDER_ENV = "SYPOLYGON_RENDER_LIBRARY"
+#: render()'s private library: sy-render's core behind a small C ABI.
+RENDER_NAME = "libsypolygon_render.so"
+
+
+def _mapped_path(soname):
+    """The file that the process has mapped for soname, or None."""
+    try:
+        with open("/proc/self/maps") as maps:
+            for line in maps:
+                fields = line.split(None, 5)
+                if len(fields) == 6 and os.path.basename(fields[5].strip()) == soname:
+                    return fields[5].strip()
+    except OSError:
+        pass
+    return None
+
+
+def load_render_library(library_path):
+    """Loads libsypolygon_render.so and returns (handle, path).
+
+    The search order: the path in $SYPOLYGON_RENDER_LIBRARY; the path
+    recorded at install time (or by the build tree); sypolygon/ beside the
+    loaded libsypolygon.so.0, where `cmake --install` puts it. It is loaded
+    after libsypolygon.so.0, so the loader hands it that very copy and its
+    stand-ins.
+    """
+    explicit = os.environ.get(RENDER_ENV)
+    if explicit:
+        candidates = [(explicit, f"{RENDER_ENV}={explicit}")]
+    else:
+        candidates = []
+        try:
+            from . import _libpath
+        except ImportError:
+            _libpath = None
+        recorded = getattr(_libpath, "RENDER_LIBRARY", None)
+        if recorded:
+            candidates.append((recorded, f"{recorded} (recorded at install time)"))
+        where = library_path if os.path.isabs(library_path) else _mapped_path(LIBRARY_NAME)
+        if where:
+            beside = os.path.join(os.path.dirname(os.path.realpath(where)), "sypolygon", RENDER_NAME)
+            candidates.append((beside, beside))
+    tried = []
+    for path, label in candidates:
+        if not os.path.exists(path):
+            tried.append(f"{label}: no such file")
+            continue
+        try:
+            return _open(path), path
+        except OSError as error:
+            raise ImportError(f"{label}: cannot load it: {error}") from error
+    raise ImportError(
+        f"render() needs {RENDER_NAME}, which comes with sy-render's build (cmake --install); "
+        f"set {RENDER_ENV} to its path. Tried: " + ("; ".join(tried) or "nothing")
+    )

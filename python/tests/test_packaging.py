@@ -114,6 +114,15 @@ def test_cmake_install_records_the_library(tmp_path):
     out = run(SMOKE, clean_env(PYTHONPATH=str(package_dir)))
     path, module = out.stdout.splitlines()
     assert path == str(library) and module.startswith(str(package_dir))
+    # render()'s private library, installed beside the stand-ins, loads the
+    # same libsypolygon (in a build with the tools, which it is made from).
+    from sypolygon import _libpath
+
+    if getattr(_libpath, "RENDER_LIBRARY", None) is None:
+        return
+    frame = run("import sypolygon as sp\nf = next(iter(sp.render(None, 1, size=(32, 24))))\nprint(f.image)",
+                clean_env(PYTHONPATH=str(package_dir)))
+    assert frame.stdout.strip() == "<Image YC 32x24>"
 
 
 def test_pip_installs_offline_into_a_venv(tmp_path):

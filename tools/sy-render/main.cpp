@@ -10,6 +10,7 @@
 #include <string>
 #include <sys/stat.h>
 
+#include "dataset.h"
 #include "mot_files.h"
 #include "options.h"
 #include "output_dir.h"
@@ -147,6 +148,9 @@ int render(const Options &options, const Scenario &scenario) {
     } catch (const OutputError &e) {
         return fail(*dir, &*run, scenario, e.file, e.what());
     } catch (const std::exception &e) {
+        if (!stopped && published_by_another(options, dir->work())) {
+            return 0;
+        }
         std::fprintf(stderr, "sy-render: %s\n", e.what());
         return exit_output;
     }
@@ -184,6 +188,9 @@ int main(int argc, char **argv) {
         }
         if (options.version) {
             return put_stdout(std::string("sy-render ") + SY_RENDER_VERSION + "\n");
+        }
+        if (options.dataset) {
+            return run_dataset(options, render, SY_RENDER_VERSION);
         }
         struct stat st {};
         if (options.out_dir && lstat(options.out_dir->c_str(), &st) == 0) {

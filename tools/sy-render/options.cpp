@@ -4,6 +4,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
+#include <utility>
+
+#include "dataset_plan.h"
 
 namespace syr {
 namespace {
@@ -28,6 +31,44 @@ int64_t parse_int(const std::string &option, const std::string &text, int64_t lo
     return value;
 }
 
+// The benchmark name becomes directory and file names: a plain word.
+void check_name(const std::string &name) {
+    if (name.empty() || name.size() > 50) {
+        throw InputError("--name: the name must have 1 to 50 characters");
+    }
+    for (const char c : name) {
+        const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+        if (!plain) {
+            throw InputError("--name: '" + name + "' may hold only letters, digits and '_'");
+        }
+    }
+}
+
+void check_dataset(const Options &o, bool out_given, bool shard_given, bool name_given) {
+    if (!o.dataset) {
+        for (const auto &[given, option] :
+             {std::pair{shard_given, "--shard"}, std::pair{name_given, "--name"}, std::pair{o.list, "--list"}}) {
+            if (given) {
+                throw InputError(std::string(option) + " needs --dataset N");
+            }
+        }
+        return;
+    }
+    if (o.objects) {
+        throw InputError("--objects cannot be used with --dataset: the scenario's \"dataset\" section sets the "
+                         "range \"objects\"");
+    }
+    if (out_given) {
+        throw InputError("--out cannot be used with --dataset: give the dataset's directory as --out-dir DIR");
+    }
+    if (!o.out_dir && !o.list) {
+        throw InputError("--dataset needs --out-dir DIR");
+    }
+    if (o.y4m_stdout) {
+        throw InputError("--y4m - cannot be used with --dataset: each sequence writes its own sequence.y4m");
+    }
+}
+
 } // namespace
 
 const char *usage_text() {
@@ -50,6 +91,10 @@ const char *usage_text() {
            "  --y4m -              stream the y4m to standard output instead of sequence.y4m\n"
            "  --y4m-range limited|full  studio-range samples (default) or the library's full range\n"
            "  --no-y4m             do not write the y4m stream\n"
+           "  --dataset N          N sequences with random scenes into DIR/<NAME>-train/ (needs --out-dir DIR)\n"
+           "  --shard K/M          of the dataset, render only the sequences i with i mod M = K - 1\n"
+           "  --name NAME          the dataset's benchmark name (default SYP)\n"
+           "  --list               print the dataset's sequences (name, seed, shard) and render nothing\n"
            "  --json               print the summary as one JSON object\n"
            "  --quiet              no progress bar and no summary\n"
            "  --version            the version\n"
@@ -67,6 +112,8 @@ const char *usage_text() {
 Options parse_options(int argc, char **argv) {
     Options o;
     bool out_given = false;
+    bool shard_given = false;
+    bool name_given = false;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         std::string value;
@@ -173,6 +220,24 @@ Options parse_options(int argc, char **argv) {
         } else if (arg == "--no-y4m") {
             flag();
             o.y4m = false;
+        } else if (arg == "--dataset") {
+            o.dataset = static_cast<int32_t>(parse_int(arg, take(), 1, max_dataset));
+        } else if (arg == "--shard") {
+            const std::string text = take();
+            const size_t slash = text.find('/');
+            if (slash == std::string::npos) {
+                throw InputError("--shard: '" + text + "' is not K/M");
+            }
+            o.shards = static_cast<int32_t>(parse_int(arg, text.substr(slash + 1), 1, max_dataset, "M "));
+            o.shard = static_cast<int32_t>(parse_int(arg, text.substr(0, slash), 1, o.shards, "K "));
+            shard_given = true;
+        } else if (arg == "--name") {
+            o.name = take();
+            name_given = true;
+            check_name(o.name);
+        } else if (arg == "--list") {
+            flag();
+            o.list = true;
         } else if (arg == "--quiet") {
             flag();
             o.quiet = true;
@@ -194,6 +259,7 @@ Options parse_options(int argc, char **argv) {
     if (o.y4m_stdout && o.json) {
         throw InputError("--y4m - and --json cannot be used together: both write standard output");
     }
+    check_dataset(o, out_given, shard_given, name_given);
     return o;
 }
 

@@ -33,6 +33,12 @@ struct Options {
     bool quiet = false;
     bool help = false;
     bool version = false;
+    // --dataset N [--shard K/M] [--name NAME] [--list] (dataset.h).
+    std::optional<int32_t> dataset;
+    int32_t shard = 1;  // K, 1-based
+    int32_t shards = 1; // M
+    std::string name = "SYP";
+    bool list = false;
 };
 
 // Parses argv; throws InputError naming the option at fault.

@@ -283,8 +283,11 @@ std::string read_file(const std::string &path) {
 
 } // namespace
 
-Scenario load_scenario(const std::string &path) {
-    const std::string text = read_file(path);
+Scenario load_scenario(const std::string &path, std::string *dataset) {
+    return parse_scenario(read_file(path), path, dataset);
+}
+
+Scenario parse_scenario(const std::string &text, const std::string &path, std::string *dataset) {
     json root;
     try {
         root = json::parse(text);
@@ -299,7 +302,14 @@ Scenario load_scenario(const std::string &path) {
     }
     Scenario s;
     try {
-        only_fields(root, "", {"size", "frames", "fps", "format", "background", "objects", "detections"});
+        if (dataset != nullptr) {
+            // The ranges of a dataset's scenes; their objects are drawn, not listed.
+            only_fields(root, "", {"size", "frames", "fps", "format", "detections", "dataset"});
+            *dataset = root.contains("dataset") ? root["dataset"].dump() : "";
+            root["objects"] = json::array();
+        } else {
+            only_fields(root, "", {"size", "frames", "fps", "format", "background", "objects", "detections"});
+        }
         if (root.contains("size")) {
             to_pair(root["size"], "size", s.width, s.height);
         }

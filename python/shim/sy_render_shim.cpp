@@ -1,0 +1,189 @@
+// The frames of sy-render's loop (turn at the borders, draw, count the
+// ground truth, step) through the same core: the same bytes.
+#include "sy_render_shim.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <memory>
+#include <new>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "detections.h"
+#include "ground_truth.h"
+#include "scenario.h"
+#include "sequence.h"
+
+namespace {
+
+using namespace syr;
+
+void say(char *error, size_t size, const std::string &text) {
+    if (error != nullptr && size > 0) {
+        std::snprintf(error, size, "%s", text.c_str());
+    }
+}
+
+// random()'s state while a run draws from it, and the caller's restored
+// afterwards, however the scope is left. seed, when given, seeds the run's
+// state first (as srandom() would seed the default one).
+class OwnStream {
+public:
+    explicit OwnStream(char *state) : previous_(setstate(state)) {}
+    OwnStream(char *state, size_t size, uint32_t seed) : previous_(initstate(seed, state, size)) {}
+    OwnStream(const OwnStream &) = delete;
+    OwnStream &operator=(const OwnStream &) = delete;
+    ~OwnStream() { setstate(previous_); }
+
+private:
+    char *previous_;
+};
+
+Scenario make(const char *text, const char *name, int32_t width, int32_t height, int32_t frames, int32_t objects,
+              int32_t format, int32_t fps) {
+    Scenario s;
+    const std::string label = name != nullptr ? name : "<scenario>";
+    if (text != nullptr) {
+        s = parse_scenario(text, label);
+        if (width >= 0) {
+            s.width = width;
+            s.height = height;
+        }
+        if (frames >= 0) {
+            s.frames = frames;
+        }
+    } else {
+        const int32_t w = width >= 0 ? width : 640;
+        const int32_t h = width >= 0 ? height : 480;
+        const int32_t n = frames >= 0 ? frames : 100;
+        s = objects > 0 ? random_scenario(w, h, n, objects) : builtin_scenario(w, h, n);
+    }
+    if (format >= 0) {
+        s.format = format == 1 ? Format::luma : Format::yc;
+    }
+    if (fps >= 0) {
+        s.fps = fps;
+    }
+    try {
+        validate_scenario(s);
+    } catch (const InputError &e) {
+        throw InputError(text != nullptr ? "scenario '" + label + "': " + e.what() : std::string(e.what()));
+    }
+    return s;
+}
+
+} // namespace
+
+struct syr_run {
+    // glibc's default random() state: 128 bytes, as srandom() seeds it.
+    alignas(8) char state[128] = {};
+    Scenario scenario;
+    std::optional<Sequence> sequence;
+    std::optional<Detector> detector;
+    sy::image frame;
+    std::vector<syr_truth> rows;
+    std::string lines;
+    std::string detection_lines;
+    int32_t done = 0;
+};
+
+extern "C" {
+
+syr_run *syr_open(const char *scenario_json, const char *name, int32_t width, int32_t height, int32_t frames,
+                  int32_t objects, int32_t format, int32_t fps, uint32_t seed, int32_t detections, char *error,
+                  size_t error_size, int32_t *bad_input) noexcept {
+    if (bad_input != nullptr) {
+        *bad_input = 0;
+    }
+    try {
+        auto run = std::make_unique<syr_run>();
+        // Seeded as sy-render seeds random() before it draws a random scene.
+        OwnStream own(run->state, sizeof run->state, seed);
+        run->scenario = make(scenario_json, name, width, height, frames, objects, format, fps);
+        run->sequence.emplace(run->scenario);
+        if (detections != 0) {
+            run->detector.emplace(run->scenario.detections, seed, run->scenario.width, run->scenario.height);
+        }
+        return run.release();
+    } catch (const InputError &e) {
+        if (bad_input != nullptr) {
+            *bad_input = 1;
+        }
+        say(error, error_size, e.what());
+    } catch (const std::bad_alloc &) {
+        say(error, error_size, "out of memory");
+    } catch (const std::exception &e) {
+        say(error, error_size, e.what());
+    }
+    return nullptr;
+}
+
+void syr_describe(const syr_run *run, int32_t out[5]) noexcept {
+    const Scenario &s = run->scenario;
+    out[0] = s.width;
+    out[1] = s.height;
+    out[2] = s.frames;
+    out[3] = s.fps;
+    out[4] = s.format == Format::luma ? 1 : 0;
+}
+
+int32_t syr_next(syr_run *run, char *error, size_t error_size) noexcept {
+    if (run->done >= run->scenario.frames) {
+        return 0;
+    }
+    try {
+        OwnStream own(run->state);
+        Sequence &sequence = *run->sequence;
+        if (run->done > 0) {
+            sequence.step();
+        }
+        sequence.turn_at_borders();
+        run->frame = sequence.render();
+        if (!run->frame) {
+            say(error, error_size, "cannot make the frame: out of memory");
+            return -1;
+        }
+        const std::vector<Truth> truth = frame_truth(sequence);
+        const int32_t number = run->done + 1;
+        run->rows.clear();
+        run->lines.clear();
+        for (const Truth &t : truth) {
+            run->rows.push_back({t.id, t.left, t.top, t.width, t.height, t.pixels, t.visible_pixels});
+            run->lines += mot_line(number, t);
+        }
+        run->detection_lines = run->detector ? run->detector->frame_lines(number, truth) : "";
+        run->done = number;
+        return 1;
+    } catch (const std::bad_alloc &) {
+        say(error, error_size, "out of memory");
+    } catch (const std::exception &e) {
+        say(error, error_size, e.what());
+    }
+    return -1;
+}
+
+ox_image *syr_take_frame(syr_run *run) noexcept {
+    return run->frame.release();
+}
+
+const syr_truth *syr_truth_rows(const syr_run *run, int64_t *count) noexcept {
+    *count = static_cast<int64_t>(run->rows.size());
+    return run->rows.data();
+}
+
+const char *syr_truth_lines(const syr_run *run) noexcept {
+    return run->lines.c_str();
+}
+
+const char *syr_detection_lines(const syr_run *run) noexcept {
+    return run->detection_lines.c_str();
+}
+
+void syr_close(syr_run *run) noexcept {
+    delete run;
+}
+
+} // extern "C"

@@ -1,0 +1,67 @@
+/* libsypolygon_render.so: sy-render's sequences, frame by frame, for the
+ * Python package's render(). Private to the package: not part of the
+ * library's API, and its calls may change with it.
+ *
+ * A run draws from a random() state of its own (initstate/setstate): the
+ * frames are those of sy-render with the same scenario and --seed, whatever
+ * else the process draws from random() in between, and the caller's stream
+ * is left where it was. Runs must not step from two threads at once. */
+#ifndef SY_RENDER_SHIM_H
+#define SY_RENDER_SHIM_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include "sy_types.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#define SYR_API __attribute__((visibility("default")))
+
+typedef struct syr_run syr_run;
+
+/* One object's ground truth in the current frame, as gt.txt gives it but
+ * 0-based: columns left .. left + width - 1, rows top .. top + height - 1.
+ * Visibility is visible_pixels / pixels. */
+typedef struct syr_truth {
+    int32_t id;
+    int32_t left;
+    int32_t top;
+    int32_t width;
+    int32_t height;
+    int64_t pixels;
+    int64_t visible_pixels;
+} syr_truth;
+
+/* Opens a run. scenario_json is a scenario file's text (name names it in
+ * messages), or null for sy-render's own scenes: objects > 0 gives
+ * --objects, otherwise the built-in one. width (with height), frames,
+ * format (0 yc, 1 luma) and fps override the scenario where they are not
+ * negative, as sy-render's options do. detections makes det.txt lines too.
+ * Null on failure, with a one-line message in error; *bad_input tells bad
+ * input (1) from a failure of the library or the memory (0). */
+SYR_API syr_run *syr_open(const char *scenario_json, const char *name, int32_t width, int32_t height, int32_t frames,
+                          int32_t objects, int32_t format, int32_t fps, uint32_t seed, int32_t detections, char *error,
+                          size_t error_size, int32_t *bad_input) SY_NOEXCEPT;
+/* width, height, frames, fps, luma (1 or 0). */
+SYR_API void syr_describe(const syr_run *run, int32_t out[5]) SY_NOEXCEPT;
+/* Renders the next frame: 1 done, 0 when every frame is, -1 on failure
+ * (message in error). */
+SYR_API int32_t syr_next(syr_run *run, char *error, size_t error_size) SY_NOEXCEPT;
+/* The frame just rendered, handed over (ox_image_delete frees it); null
+ * when taken already. */
+SYR_API ox_image *syr_take_frame(syr_run *run) SY_NOEXCEPT;
+/* The frame's ground truth: count entries, in drawing order. */
+SYR_API const syr_truth *syr_truth_rows(const syr_run *run, int64_t *count) SY_NOEXCEPT;
+/* gt.txt's and det.txt's lines of the frame ("" without detections). */
+SYR_API const char *syr_truth_lines(const syr_run *run) SY_NOEXCEPT;
+SYR_API const char *syr_detection_lines(const syr_run *run) SY_NOEXCEPT;
+SYR_API void syr_close(syr_run *run) SY_NOEXCEPT;
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

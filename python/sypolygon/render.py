@@ -1,0 +1,214 @@
+"""sy-render's sequences in memory: render() yields each frame with its
+ground truth, for feeding a tracker without files.
+
+The frames come from sy-render's own core (the private library
+libsypolygon_render.so), frame for frame and byte for byte what
+`sy-render --seed SEED` writes for the same scenario, and the rows are
+those of its gt/gt.txt (and det/det.txt). The run draws from a random()
+state of its own, so whatever else the process draws from random() changes
+no frame, and sypolygon.seed() does not affect it: its seed is render()'s.
+That state is switched in for each frame, so a frame must not be rendered
+while another thread draws from random() (through this package or not).
+"""
+
+import ctypes
+import json
+import os
+from collections import namedtuple
+
+from . import _args
+from ._capi import ox_image, vision
+from ._loader import load_render_library
+from .constants import Format
+from .errors import Error
+from .image import Image
+
+_FRAMES = (1, 100000)
+_SIDE = (16, 8192)
+
+
+class _Truth(ctypes.Structure):
+    _fields_ = [
+        ("id", ctypes.c_int32),
+        ("left", ctypes.c_int32),
+        ("top", ctypes.c_int32),
+        ("width", ctypes.c_int32),
+        ("height", ctypes.c_int32),
+        ("pixels", ctypes.c_int64),
+        ("visible_pixels", ctypes.c_int64),
+    ]
+
+
+_shim = None
+
+
+def _library():
+    """The private library, typed; loaded on the first render()."""
+    global _shim
+    if _shim is not None:
+        return _shim
+    from ._capi import library_path
+
+    lib, _ = load_render_library(library_path)
+    c = ctypes
+    lib.syr_open.argtypes = [c.c_char_p, c.c_char_p, c.c_int32, c.c_int32, c.c_int32, c.c_int32, c.c_int32,
+                             c.c_int32, c.c_uint32, c.c_int32, c.c_char_p, c.c_size_t, c.POINTER(c.c_int32)]
+    lib.syr_open.restype = c.c_void_p
+    lib.syr_describe.argtypes = [c.c_void_p, c.POINTER(c.c_int32)]
+    lib.syr_describe.restype = None
+    lib.syr_next.argtypes = [c.c_void_p, c.c_char_p, c.c_size_t]
+    lib.syr_next.restype = c.c_int32
+    lib.syr_take_frame.argtypes = [c.c_void_p]
+    lib.syr_take_frame.restype = c.POINTER(ox_image)
+    lib.syr_truth_rows.argtypes = [c.c_void_p, c.POINTER(c.c_int64)]
+    lib.syr_truth_rows.restype = c.POINTER(_Truth)
+    lib.syr_truth_lines.argtypes = [c.c_void_p]
+    lib.syr_truth_lines.restype = c.c_char_p
+    lib.syr_detection_lines.argtypes = [c.c_void_p]
+    lib.syr_detection_lines.restype = c.c_char_p
+    lib.syr_close.argtypes = [c.c_void_p]
+    lib.syr_close.restype = None
+    _shim = lib
+    return lib
+
+
+class TruthRow(namedtuple("TruthRow", "frame id bb_left bb_top bb_width bb_height visibility pixels visible_pixels")):
+    """One row of gt.txt: the box is 1-based, as MOTChallenge has it, and
+    covers the object's pixels inside the image; visibility is
+    visible_pixels / pixels (gt.txt rounds it to six decimals)."""
+
+    __slots__ = ()
+
+
+class Frame(namedtuple("Frame", "number image truth gt_lines det_lines")):
+    """One frame of a render(): its number (from 1), the frame as an Image
+    (Y/Cb/Cr or luma, as the scenario says), its ground truth (TruthRow,
+    in drawing order), and the frame's lines of gt.txt and det.txt (the
+    latter "" unless render(detections=True))."""
+
+    __slots__ = ()
+
+    def to_numpy(self):
+        """The frame's planes as a NumPy array (planes, height, width)."""
+        return self.image.to_numpy()
+
+
+def _format_code(value):
+    if value is None:
+        return -1
+    if isinstance(value, str):
+        names = {"yc": 0, "luma": 1}
+        if value not in names:
+            raise ValueError(f"format must be 'yc' or 'luma', not {value!r}")
+        return names[value]
+    code = _args.integer(value, "format", _args.INT32)
+    if code == Format.YC:
+        return 0
+    if code == Format.LUMA:
+        return 1
+    raise ValueError(f"format must be Format.YC or Format.LUMA (or 'yc', 'luma'), not {value!r}")
+
+
+def _scenario_text(scenario):
+    """(JSON text or None, name for messages)."""
+    if scenario is None:
+        return None, None
+    if isinstance(scenario, dict):
+        try:
+            return json.dumps(scenario).encode(), b"<dict>"
+        except (TypeError, ValueError) as error:
+            raise TypeError(f"scenario must be JSON-serialisable: {error}") from None
+    if isinstance(scenario, (str, bytes, os.PathLike)):
+        raw = _args.path(scenario, "scenario")
+        with open(raw, "rb") as file:  # OSError for a missing file, as open() gives it
+            return file.read(), raw
+    raise TypeError(f"scenario must be a dict, a path or None, not {type(scenario).__name__}")
+
+
+class _Run:
+    """An open run of the private library, closed when dropped."""
+
+    def __init__(self, lib, handle):
+        self.lib = lib
+        self.handle = handle
+
+    def close(self):
+        if self.handle:
+            self.lib.syr_close(self.handle)
+            self.handle = None
+
+    def __del__(self):
+        self.close()
+
+
+def render(scenario=None, frames=None, *, size=None, format=None, fps=None, seed=1, objects=None, detections=False):
+    """Renders a sequence as sy-render does and yields a Frame for each frame.
+
+    scenario: a scenario as a dict (the JSON of sy-render's --scenario), a
+    path to such a file, or None for sy-render's built-in scene (or, with
+    objects=N, its random scene of N objects, as --objects N). frames, size
+    (width, height), format ('yc', 'luma' or a Format) and fps override the
+    scenario, as sy-render's options do. seed is --seed: the frames equal
+    `sy-render --seed SEED` with the same scenario and options.
+
+    Bad arguments raise TypeError or ValueError at once, before the first
+    frame; a failure of the library raises sypolygon.Error.
+
+        for frame in sp.render({"size": [320, 240], "objects": [...]}, 50, seed=3):
+            pixels = frame.to_numpy()            # (3, 240, 320) uint8 Y, Cb, Cr
+            boxes = [(r.id, r.bb_left, r.bb_top, r.bb_width, r.bb_height) for r in frame.truth]
+    """
+    text, name = _scenario_text(scenario)
+    frames = -1 if frames is None else _args.integer(frames, "frames", _FRAMES)
+    width = height = -1
+    if size is not None:
+        width, height = _args.pair(size, "size", _SIDE)
+    code = _format_code(format)
+    fps = -1 if fps is None else _args.integer(fps, "fps", (1, 1000))
+    seed = _args.integer(seed, "seed", _args.UINT32)
+    count = 0
+    if objects is not None:
+        if scenario is not None:
+            raise ValueError("objects and scenario cannot be given together")
+        count = _args.integer(objects, "objects", (1, 1000))
+    detections = _args.flag(detections, "detections")
+
+    lib = _library()
+    error = ctypes.create_string_buffer(512)
+    bad = ctypes.c_int32()
+    handle = lib.syr_open(text, name, width, height, frames, count, code, fps, seed, int(detections), error,
+                          len(error), ctypes.byref(bad))
+    if not handle:
+        message = error.value.decode(errors="replace")
+        raise (ValueError if bad.value else Error)(message)
+    return _frames(_Run(lib, handle))
+
+
+def _frames(run):
+    lib = run.lib
+    error = ctypes.create_string_buffer(512)
+    try:
+        number = 0
+        while True:
+            status = lib.syr_next(run.handle, error, len(error))
+            if status == 0:
+                return
+            if status < 0:
+                raise Error(error.value.decode(errors="replace"))
+            number += 1
+            pointer = lib.syr_take_frame(run.handle)
+            if not pointer:
+                raise Error("the renderer gave no frame")
+            image = Image._adopt(pointer, vision.ox_image_delete)
+            count = ctypes.c_int64()
+            rows = lib.syr_truth_rows(run.handle, ctypes.byref(count))
+            truth = tuple(
+                TruthRow(number, t.id, t.left + 1, t.top + 1, t.width, t.height,
+                         t.visible_pixels / t.pixels if t.pixels > 0 else 0.0, t.pixels, t.visible_pixels)
+                for t in (rows[k] for k in range(count.value))
+            )
+            gt = lib.syr_truth_lines(run.handle).decode()
+            det = lib.syr_detection_lines(run.handle).decode()
+            yield Frame(number, image, truth, gt, det)
+    finally:
+        run.close()

@@ -1,0 +1,141 @@
+"""render() against sy-render itself: the same frames, byte for byte, and
+the same ground-truth and detection rows, for the same scenario and seed."""
+
+import os
+import subprocess
+
+import pytest
+
+import sypolygon as sp
+from sypolygon.render import _library
+
+try:
+    _library()
+except ImportError as error:  # a build without the tools (sy-render) has no render()
+    pytest.skip(f"render() is not built here: {error}", allow_module_level=True)
+
+# A hand-written scene: a soft disc that grows and a star crossing a rectangle.
+SCENE = {
+    "size": [128, 96],
+    "frames": 5,
+    "background": {"color": [0.3, 0.45, 0.55], "noise": 0.02, "tile": 16, "contrast": 0.1},
+    "objects": [
+        {"shape": "rect", "position": [10, 20], "size": [40, 30], "color": [0.8, 0.3, 0.6], "noise": 0.04,
+         "edge_smooth": 0.3, "speed": [3, 1]},
+        {"shape": "circle", "position": [70, 10], "radius": 14, "color": [0.6, 0.7, 0.3], "noise": 0.05,
+         "edge_smooth": 0.8, "speed": [-2, 2], "scale_rate": 0.05},
+        {"shape": "polygon", "position": [30, 30], "color": [0.9, 0.5, 0.5], "speed": [4, -1],
+         "vertices": [[10, 0], [13, 7], [20, 7], [14, 12], [16, 20], [10, 15], [4, 20], [6, 12], [0, 7], [7, 7]]},
+    ],
+}
+
+# (render() arguments, sy-render arguments) for the same sequence.
+CASES = [
+    ({"frames": 4, "size": (160, 120), "seed": 9}, ["--frames", "4", "--size", "160x120", "--seed", "9"]),
+    ({"frames": 3, "size": (96, 64), "objects": 7, "format": "luma", "seed": 3, "detections": True},
+     ["--frames", "3", "--size", "96x64", "--objects", "7", "--format", "luma", "--seed", "3", "--detections"]),
+    ({"scenario": SCENE, "seed": 4294967295, "detections": True},
+     ["--scenario", "scene.json", "--seed", "4294967295", "--detections"]),
+]
+
+
+@pytest.fixture
+def sy_render():
+    path = os.environ.get("SY_RENDER")
+    if not path:
+        pytest.skip("SY_RENDER is not set: run the suite through ctest")
+    return path
+
+
+def y4m_frames(data):
+    """The frames' payloads of a YUV4MPEG2 stream."""
+    header, _, rest = data.partition(b"\n")
+    assert header.startswith(b"YUV4MPEG2 ")
+    frames = rest.split(b"FRAME\n")
+    assert frames[0] == b""
+    return frames[1:]
+
+
+@pytest.mark.parametrize("kwargs, args", CASES, ids=["built-in", "random-luma", "scenario-file"])
+def test_frames_and_rows_equal_sy_render(sy_render, tmp_path, kwargs, args):
+    import json
+
+    (tmp_path / "scene.json").write_text(json.dumps(SCENE))
+    out = tmp_path / "run"
+    subprocess.run([sy_render, *args, "--image-format", "ppm", "--y4m-range", "full", "--no-overlay", "--quiet",
+                    "--out-dir", str(out)], check=True, cwd=tmp_path)
+    kwargs = dict(kwargs)
+    scenario = kwargs.pop("scenario", None)
+    frames = list(sp.render(scenario, kwargs.pop("frames", None), **kwargs))
+    luma = kwargs.get("format") == "luma"
+    assert len(frames) == len(os.listdir(out / "img1"))
+    stream = y4m_frames((out / "sequence.y4m").read_bytes())
+    for frame, planes in zip(frames, stream):
+        # The saver's file of the frame, and its raw samples in the stream.
+        mine = tmp_path / "mine.ppm"
+        frame.image.to_disk(mine)
+        ext = ".pgm" if luma else ".ppm"
+        assert mine.read_bytes() == (out / "img1" / f"{frame.number:06d}{ext}").read_bytes(), frame.number
+        raw = frame.image.plane_bytes(0) if luma else b"".join(frame.image.plane_bytes(k) for k in range(3))
+        assert planes[: len(raw)] == raw, frame.number
+    assert "".join(f.gt_lines for f in frames) == (out / "gt" / "gt.txt").read_text()
+    if kwargs.get("detections"):
+        assert "".join(f.det_lines for f in frames) == (out / "det" / "det.txt").read_text()
+    # The rows are the lines' numbers, with the exact pixel counts beside them.
+    for frame in frames:
+        for row, line in zip(frame.truth, frame.gt_lines.splitlines()):
+            fields = line.split(",")
+            assert [int(v) for v in fields[:6]] == list(row[:6])
+            assert abs(float(fields[8]) - row.visibility) <= 5e-7
+            assert row.visible_pixels <= row.pixels
+
+
+def test_the_callers_random_stream_is_its_own():
+    def first_frame_bytes():
+        return next(iter(sp.render(None, 2, size=(64, 48), seed=11))).image.plane_bytes(0)
+
+    reference = first_frame_bytes()
+    # Draws from random() between the frames change no frame ...
+    frames = sp.render(None, 3, size=(64, 48), seed=11)
+    sp.seed(1)
+    first = next(frames).image.plane_bytes(0)
+    sp.noise_get_randn(1.0)
+    assert first == reference and len(list(frames)) == 2
+    # ... and a render leaves the caller's stream where it was.
+    sp.seed(77)
+    expected = [sp.noise_get_randn(1.0) for _ in range(3)]
+    sp.seed(77)
+    sp.noise_get_randn(1.0)
+    list(sp.render(None, 2, size=(64, 48)))
+    assert [sp.noise_get_randn(1.0) for _ in range(2)] == expected[1:]
+
+
+def test_frames_are_the_callers_and_numpy_views_work():
+    np = pytest.importorskip("numpy")
+    frames = list(sp.render(None, 2, size=(64, 48), format=sp.Format.LUMA))
+    array = frames[0].to_numpy()
+    assert array.shape == (1, 48, 64) and array.dtype == np.uint8
+    frames[0].image.close()
+    with pytest.raises(ValueError, match="closed"):
+        frames[0].image.width
+    assert frames[1].image.width == 64 and array.sum() > 0
+
+
+@pytest.mark.parametrize(
+    "call, error, match",
+    [
+        (lambda: sp.render(42), TypeError, "scenario must be"),
+        (lambda: sp.render(None, 0), ValueError, "frames must lie in 1..100000"),
+        (lambda: sp.render(None, 2.5), TypeError, "frames must be an integer"),
+        (lambda: sp.render(None, 2, size=(8, 8)), ValueError, "size"),
+        (lambda: sp.render(None, 2, format="rgb"), ValueError, "format"),
+        (lambda: sp.render(None, 2, seed=-1), ValueError, "seed"),
+        (lambda: sp.render(SCENE, 2, objects=3), ValueError, "objects and scenario"),
+        (lambda: sp.render({"objects": [{"shape": "hexagon"}]}), ValueError, r"objects\[0\]\.shape"),
+        (lambda: sp.render({"objects": [], "fps": 0}), ValueError, "fps: must lie in 1..1000"),
+        (lambda: sp.render("/no/such/scene.json"), FileNotFoundError, "scene.json"),
+    ],
+)
+def test_bad_arguments_raise_before_the_first_frame(call, error, match):
+    with pytest.raises(error, match=match):
+        call()

@@ -1,0 +1,281 @@
+#include "dataset.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+#include "dataset_json.h"
+#include "dataset_plan.h"
+#include "dataset_tree.h"
+#include "signals.h"
+
+namespace syr {
+namespace {
+
+constexpr int exit_input = 2;
+constexpr int exit_output = 1;
+
+// Where each part of the tree goes.
+struct Tree {
+    std::string dir;
+    std::string train; // DIR/<NAME>-train
+    std::string seqmaps;
+    std::string seqmap;
+    std::string json;
+};
+
+Tree tree_of(const Options &o) {
+    Tree t;
+    t.dir = o.out_dir.value_or(".");
+    while (t.dir.size() > 1 && t.dir.back() == '/') {
+        t.dir.pop_back();
+    }
+    t.train = t.dir + "/" + o.name + "-train";
+    t.seqmaps = t.dir + "/seqmaps";
+    t.seqmap = t.seqmaps + "/" + o.name + "-train.txt";
+    t.json = t.dir + "/dataset.json";
+    return t;
+}
+
+// The scenario that every sequence shares (size, frames, format, fps,
+// detections) and the ranges of the rest.
+Scenario base_scenario(const Options &o, DatasetRanges &ranges) {
+    Scenario s;
+    std::string section;
+    if (o.scenario) {
+        s = load_scenario(*o.scenario, &section);
+    }
+    if (o.width) {
+        s.width = *o.width;
+        s.height = *o.height;
+    }
+    if (o.frames) {
+        s.frames = *o.frames;
+    }
+    if (o.format) {
+        s.format = *o.format;
+    }
+    if (o.fps) {
+        s.fps = *o.fps;
+    }
+    const std::string where = o.scenario ? "scenario '" + *o.scenario + "': " : "";
+    try {
+        validate_scenario(s);
+        ranges = dataset_defaults(s.width, s.height);
+        if (!section.empty()) {
+            read_ranges(section, ranges);
+        }
+        validate_ranges(ranges);
+    } catch (const InputError &e) {
+        throw InputError(where + e.what());
+    }
+    return s;
+}
+
+// The arguments that decide the bytes of the tree. --shard, --list,
+// --quiet, --json and the directory do not; the scenario file is recorded
+// by what it says (the ranges and every scenario), not by its path, so that
+// shards started from other directories or machines agree.
+std::string arguments_json(const Options &o, const Scenario &base) {
+    nlohmann::ordered_json a;
+    a["dataset"] = *o.dataset;
+    a["name"] = o.name;
+    a["seed"] = o.seed;
+    a["frames"] = base.frames;
+    a["size"] = {base.width, base.height};
+    a["fps"] = base.fps;
+    a["format"] = base.format == Format::luma ? "luma" : "yc";
+    a["image_format"] = o.image_format == ImageFormat::png ? "png" : "ppm";
+    a["overlay"] = o.overlay;
+    a["y4m"] = o.y4m;
+    a["y4m_range"] = o.y4m_range == Y4mRange::limited ? "limited" : "full";
+    a["detections"] = o.detections;
+    return a.dump();
+}
+
+std::string seqmap_text(const std::vector<PlannedSequence> &plan) {
+    std::string text = "name\n";
+    for (const PlannedSequence &p : plan) {
+        text += p.name + "\n";
+    }
+    return text;
+}
+
+bool in_shard(const Options &o, const PlannedSequence &p) {
+    return p.index % o.shards == o.shard - 1;
+}
+
+int print(const std::string &text) {
+    std::fputs(text.c_str(), stdout);
+    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+        std::fprintf(stderr, "sy-render: cannot write standard output: %s\n", std::strerror(errno));
+        return exit_output;
+    }
+    return 0;
+}
+
+int list_plan(const Options &o, const std::vector<PlannedSequence> &plan) {
+    std::string text;
+    for (const PlannedSequence &p : plan) {
+        if (in_shard(o, p)) {
+            text += p.name + " " + std::to_string(p.seed) + " " + std::to_string(p.index % o.shards + 1) + "/" +
+                    std::to_string(o.shards) + "\n";
+        }
+    }
+    return print(text);
+}
+
+void make_dir(const std::string &path) {
+    if (mkdir(path.c_str(), 0777) != 0 && errno != EEXIST) {
+        throw std::runtime_error("cannot make the directory '" + path + "': " + std::strerror(errno));
+    }
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        throw std::runtime_error("'" + path + "' is not a directory");
+    }
+}
+
+// A file that every shard writes with the same bytes: written when missing,
+// refused when it says something else (another dataset lives there).
+// Returns false in that case.
+bool agree_or_write(const std::string &path, const std::string &text) {
+    bool exists = false;
+    const std::string old = read_text(path, exists);
+    if (exists && old == text) {
+        return true;
+    }
+    if (exists && !old.empty()) {
+        return false;
+    }
+    write_whole(path, text);
+    return true;
+}
+
+int stopped_message(const Options &o, int32_t rendered, int32_t skipped) {
+    const int signo = stop_signal();
+    std::fprintf(stderr, "sy-render: stopped by %s; shard %d/%d: %d sequences rendered, %d complete already\n",
+                 signo == SIGINT ? "SIGINT" : "SIGTERM", o.shard, o.shards, rendered, skipped);
+    return 128 + signo;
+}
+
+} // namespace
+
+bool published_by_another(const Options &options, const std::string &work) {
+    if (!options.dataset || !options.out_dir || !is_complete(*options.out_dir)) {
+        return false;
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(work, ec);
+    return true;
+}
+
+int run_dataset(const Options &o, SequenceRenderer render, const char *version) {
+    DatasetRanges ranges;
+    Scenario base;
+    std::vector<PlannedSequence> plan;
+    try {
+        base = base_scenario(o, ranges);
+        plan = plan_dataset(base, ranges, o.name, *o.dataset, o.seed);
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "sy-render: %s\n", e.what());
+        return exit_input;
+    }
+    if (o.list) {
+        return list_plan(o, plan);
+    }
+
+    // Stop signals end the run between files from here on.
+    catch_stop_signals();
+    const Tree tree = tree_of(o);
+    std::optional<DatasetLock> lock;
+    try {
+        make_dir(tree.dir);
+        make_dir(tree.train);
+        make_dir(tree.seqmaps);
+        lock.emplace(tree.dir);
+        if (!lock->lock(0)) {
+            return stopped_message(o, 0, 0);
+        }
+        if (lock->works()) {
+            clear_temporaries(tree.json);
+            clear_temporaries(tree.seqmap);
+        }
+        const DatasetSummary summary{std::string("sy-render ") + version, arguments_json(o, base), ranges, &plan};
+        if (!agree_or_write(tree.json, dataset_json(summary))) {
+            std::fprintf(stderr,
+                         "sy-render: --out-dir: '%s' holds another dataset: its dataset.json differs from this "
+                         "run's (other arguments, ranges or version); use another directory\n",
+                         tree.dir.c_str());
+            return exit_input;
+        }
+        if (!agree_or_write(tree.seqmap, seqmap_text(plan))) {
+            std::fprintf(stderr, "sy-render: --out-dir: '%s' differs from this run's sequences\n", tree.seqmap.c_str());
+            return exit_input;
+        }
+        lock->unlock(0);
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "sy-render: %s\n", e.what());
+        return exit_output;
+    }
+
+    std::vector<std::string> rendered;
+    std::vector<std::string> skipped;
+    for (const PlannedSequence &p : plan) {
+        if (!in_shard(o, p)) {
+            continue;
+        }
+        // One process at a time on a sequence: a second shard given the same
+        // sequence by mistake waits, then finds it complete.
+        if (stop_signal() != 0 || !lock->lock(p.index + 1L)) {
+            return stopped_message(o, static_cast<int32_t>(rendered.size()), static_cast<int32_t>(skipped.size()));
+        }
+        const std::string target = tree.train + "/" + p.name;
+        // What killed runs left of it goes, beside a complete copy too.
+        clear_partials(target);
+        if (is_complete(target)) {
+            skipped.push_back(p.name);
+            lock->unlock(p.index + 1L);
+            continue;
+        }
+        Options one = o;
+        one.out_dir = target;
+        one.seed = p.seed;
+        one.quiet = o.quiet || o.json;
+        one.json = false;
+        srandom(p.seed);
+        const int status = render(one, p.scenario);
+        lock->unlock(p.index + 1L);
+        if (status != 0) {
+            return status;
+        }
+        rendered.push_back(p.name);
+    }
+
+    if (o.json) {
+        const nlohmann::ordered_json j = {{"directory", tree.dir},
+                                          {"sequences", tree.train},
+                                          {"seqmap", tree.seqmap},
+                                          {"dataset", tree.json},
+                                          {"shard", std::to_string(o.shard) + "/" + std::to_string(o.shards)},
+                                          {"rendered", rendered},
+                                          {"complete_already", skipped}};
+        return print(j.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n");
+    }
+    if (!o.quiet) {
+        return print("sy-render: shard " + std::to_string(o.shard) + "/" + std::to_string(o.shards) + ": " +
+                     std::to_string(rendered.size()) + " sequences rendered, " + std::to_string(skipped.size()) +
+                     " complete already, in " + tree.train + "\n");
+    }
+    return 0;
+}
+
+} // namespace syr

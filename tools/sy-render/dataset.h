@@ -1,0 +1,33 @@
+// sy-render --dataset N: many sequences, each with its own seed and random
+// scenario, in the MOTChallenge tree that evaluators read:
+//
+//   DIR/<NAME>-train/<NAME>-0001/ ...   one sequence each, in the MOT layout
+//   DIR/seqmaps/<NAME>-train.txt        "name", then one sequence a line
+//   DIR/dataset.json                    the generator, the arguments, the ranges,
+//                                       every sequence's seed and scenario
+//
+// --shard K/M renders the sequences i (0-based) with i mod M = K - 1, so M
+// independent processes share the work with nothing in common but DIR. A
+// sequence already complete on disk is left as it is; a partial one is
+// removed and rendered again, so running a killed shard again resumes it.
+// The seeds and scenarios are in dataset_plan.h.
+#pragma once
+
+#include "options.h"
+#include "scenario.h"
+
+namespace syr {
+
+// Renders one sequence into exactly options.out_dir (random() seeded by the
+// caller); returns the exit status of a single run.
+using SequenceRenderer = int (*)(const Options &options, const Scenario &scenario);
+
+// Runs the dataset that the options describe; returns the exit status.
+int run_dataset(const Options &options, SequenceRenderer render, const char *version);
+
+// Whether a shard that failed to publish options.out_dir lost the race to
+// another shard that published the same sequence: then the sequence is
+// complete and the work of the one that lost is removed.
+bool published_by_another(const Options &options, const std::string &work);
+
+} // namespace syr

@@ -1,0 +1,212 @@
+#include "dataset_json.h"
+
+#include <charconv>
+#include <cstdlib>
+#include <nlohmann/json.hpp>
+
+namespace syr {
+namespace {
+
+using nlohmann::json;
+using nlohmann::ordered_json;
+
+[[noreturn]] void fail(const std::string &field, const std::string &problem) {
+    throw InputError((field.empty() ? std::string("dataset") : "dataset." + field) + ": " + problem);
+}
+
+void pair_of(const json &node, const std::string &field, double &lo, double &hi) {
+    if (!node.is_array() || node.size() != 2 || !node[0].is_number() || !node[1].is_number()) {
+        fail(field, "must be [min, max]");
+    }
+    lo = node[0].get<double>();
+    hi = node[1].get<double>();
+}
+
+void read(const json &section, const char *field, IntRange &range) {
+    if (!section.contains(field)) {
+        return;
+    }
+    const json &node = section[field];
+    if (!node.is_array() || node.size() != 2 || !node[0].is_number_integer() || !node[1].is_number_integer()) {
+        fail(field, "must be [min, max] of whole numbers");
+    }
+    for (const json &v : node) {
+        // Beyond every limit either way; validate_ranges names the limits.
+        if (v.is_number_unsigned() ? v.get<uint64_t>() > INT32_MAX
+                                   : v.get<int64_t>() < INT32_MIN || v.get<int64_t>() > INT32_MAX) {
+            fail(field, "is out of range");
+        }
+    }
+    range.lo = node[0].get<int32_t>();
+    range.hi = node[1].get<int32_t>();
+}
+
+void read(const json &section, const char *field, RealRange &range) {
+    if (section.contains(field)) {
+        pair_of(section[field], field, range.lo, range.hi);
+    }
+}
+
+// A float as the shortest decimal that reads back (as a double rounded once
+// to single precision) to the same float.
+json number(float f) {
+    char text[32];
+    const auto [end, ec] = std::to_chars(text, text + sizeof text - 1, f);
+    if (ec == std::errc()) {
+        *end = '\0';
+        const double d = std::strtod(text, nullptr);
+        if (static_cast<float>(d) == f) {
+            return d;
+        }
+    }
+    return static_cast<double>(f);
+}
+
+ordered_json color(const float (&c)[3]) {
+    return ordered_json::array({number(c[0]), number(c[1]), number(c[2])});
+}
+
+ordered_json range(IntRange r) {
+    return ordered_json::array({r.lo, r.hi});
+}
+
+ordered_json range(RealRange r) {
+    return ordered_json::array({r.lo, r.hi});
+}
+
+ordered_json scenario_object(const Scenario &s) {
+    ordered_json j;
+    j["size"] = {s.width, s.height};
+    j["frames"] = s.frames;
+    j["fps"] = s.fps;
+    j["format"] = s.format == Format::luma ? "luma" : "yc";
+    j["background"] = {{"color", color(s.background.color)},
+                       {"noise", number(s.background.noise)},
+                       {"tile", s.background.tile},
+                       {"contrast", number(s.background.contrast)}};
+    ordered_json objects = ordered_json::array();
+    for (const Object &o : s.objects) {
+        ordered_json k;
+        switch (o.shape) {
+        case Shape::rect:
+            k["shape"] = "rect";
+            k["size"] = {o.width, o.height};
+            break;
+        case Shape::circle:
+            k["shape"] = "circle";
+            k["radius"] = o.radius;
+            break;
+        case Shape::polygon: {
+            k["shape"] = "polygon";
+            ordered_json ring = ordered_json::array();
+            for (const sy_point &p : o.vertices) {
+                ring.push_back({p.x, p.y});
+            }
+            k["vertices"] = ring;
+            break;
+        }
+        }
+        k["position"] = {o.x, o.y};
+        k["color"] = color(o.color);
+        k["noise"] = number(o.noise);
+        k["edge_smooth"] = number(o.edge_smooth);
+        k["speed"] = {o.speed_x, o.speed_y};
+        k["scale_rate"] = number(o.scale_rate);
+        k["scale_period"] = o.scale_period;
+        objects.push_back(k);
+    }
+    j["objects"] = objects;
+    const DetectionOptions &d = s.detections;
+    j["detections"] = {{"miss_rate", d.miss_rate},
+                       {"occluded_miss", d.occluded_miss},
+                       {"jitter", d.jitter},
+                       {"false_positives", d.false_positives},
+                       {"score", {d.score_low, d.score_high}},
+                       {"score_noise", d.score_noise},
+                       {"false_score", {d.false_score_low, d.false_score_high}}};
+    return j;
+}
+
+} // namespace
+
+void read_ranges(const std::string &section_text, DatasetRanges &r) {
+    const json section = json::parse(section_text);
+    if (!section.is_object()) {
+        fail("", "must be an object of [min, max] ranges");
+    }
+    static const char *const known[] = {"objects",
+                                        "object_size",
+                                        "speed",
+                                        "luma",
+                                        "chroma",
+                                        "noise",
+                                        "edge_smooth",
+                                        "growth",
+                                        "growth_period",
+                                        "background_luma",
+                                        "background_chroma",
+                                        "background_noise",
+                                        "background_tile",
+                                        "background_contrast"};
+    for (const auto &item : section.items()) {
+        bool found = false;
+        for (const char *name : known) {
+            found = found || item.key() == name;
+        }
+        if (!found) {
+            // The key as JSON text: escaped, and one line.
+            fail(json(item.key()).dump(-1, ' ', true, json::error_handler_t::replace), "unknown field");
+        }
+    }
+    read(section, "objects", r.objects);
+    read(section, "object_size", r.object_size);
+    read(section, "speed", r.speed);
+    read(section, "luma", r.luma);
+    read(section, "chroma", r.chroma);
+    read(section, "noise", r.noise);
+    read(section, "edge_smooth", r.edge_smooth);
+    read(section, "growth", r.growth);
+    read(section, "growth_period", r.growth_period);
+    read(section, "background_luma", r.background_luma);
+    read(section, "background_chroma", r.background_chroma);
+    read(section, "background_noise", r.background_noise);
+    read(section, "background_tile", r.background_tile);
+    read(section, "background_contrast", r.background_contrast);
+}
+
+std::string scenario_json(const Scenario &scenario) {
+    return scenario_object(scenario).dump() + "\n";
+}
+
+std::string dataset_json(const DatasetSummary &s) {
+    const DatasetRanges &r = s.ranges;
+    const ordered_json ranges = {{"objects", range(r.objects)},
+                                 {"object_size", range(r.object_size)},
+                                 {"speed", range(r.speed)},
+                                 {"luma", range(r.luma)},
+                                 {"chroma", range(r.chroma)},
+                                 {"noise", range(r.noise)},
+                                 {"edge_smooth", range(r.edge_smooth)},
+                                 {"growth", range(r.growth)},
+                                 {"growth_period", range(r.growth_period)},
+                                 {"background_luma", range(r.background_luma)},
+                                 {"background_chroma", range(r.background_chroma)},
+                                 {"background_noise", range(r.background_noise)},
+                                 {"background_tile", range(r.background_tile)},
+                                 {"background_contrast", range(r.background_contrast)}};
+    // One field a line and one sequence a line: a file to read and to diff.
+    std::string out = "{\"generator\": " + ordered_json(s.generator).dump() + ",\n";
+    out += "\"arguments\": " + ordered_json::parse(s.arguments).dump() + ",\n";
+    out += "\"seed_rule\": \"seed of sequence i (0-based) = low 32 bits of splitmix64(seed * 2^32 + i)\",\n";
+    out += "\"ranges\": " + ranges.dump() + ",\n";
+    out += "\"sequences\": [";
+    const char *sep = "\n";
+    for (const PlannedSequence &p : *s.sequences) {
+        const ordered_json one = {{"name", p.name}, {"seed", p.seed}, {"scenario", scenario_object(p.scenario)}};
+        out += sep + one.dump();
+        sep = ",\n";
+    }
+    return out + "\n]}\n";
+}
+
+} // namespace syr

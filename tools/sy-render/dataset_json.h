@@ -1,0 +1,32 @@
+// The JSON of a dataset: the "dataset" section of a scenario file (its
+// ranges) and DIR/dataset.json, which describes the whole tree.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "dataset_plan.h"
+
+namespace syr {
+
+// Sets the ranges that section_text (the JSON of an object, every field an
+// optional [min, max]) names, leaving the others as they are; throws
+// InputError naming dataset.<field>.
+void read_ranges(const std::string &section_text, DatasetRanges &r);
+
+// A scenario as a scenario file writes it: loading the text back gives the
+// same scenario, float for float.
+std::string scenario_json(const Scenario &scenario);
+
+struct DatasetSummary {
+    std::string generator; // "sy-render 0.1.0"
+    // The arguments that decide the tree's bytes, in JSON text (an object).
+    std::string arguments;
+    DatasetRanges ranges;
+    const std::vector<PlannedSequence> *sequences = nullptr;
+};
+
+// DIR/dataset.json: the same bytes from every shard of the same dataset.
+std::string dataset_json(const DatasetSummary &summary);
+
+} // namespace syr

@@ -1,0 +1,227 @@
+#include "dataset_plan.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace syr {
+namespace {
+
+// The star of the random scenes, in a 100x100 box (as the built-in one).
+constexpr std::array<sy_point, 10> star_ring = {
+    {{50, 0}, {62, 34}, {98, 35}, {69, 56}, {79, 90}, {50, 70}, {21, 90}, {31, 56}, {2, 35}, {38, 34}}};
+
+std::vector<sy_point> star(int32_t side) {
+    std::vector<sy_point> ring;
+    ring.reserve(star_ring.size());
+    for (const sy_point &p : star_ring) {
+        ring.push_back({static_cast<int16_t>(p.x * side / 100), static_cast<int16_t>(p.y * side / 100)});
+    }
+    return ring;
+}
+
+// The scenario's own generator: never random(), which paints the frames.
+class Draws {
+public:
+    explicit Draws(uint32_t seed) : state_((uint64_t{seed} << 32) ^ 0x243f6a8885a308d3ULL) {}
+
+    uint64_t next() {
+        state_ += 0x9e3779b97f4a7c15ULL;
+        uint64_t z = state_;
+        z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
+        z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
+        return z ^ (z >> 31);
+    }
+    int32_t whole(IntRange r) { return whole(r.lo, r.hi); }
+    int32_t whole(int32_t lo, int32_t hi) {
+        const uint64_t span = static_cast<uint64_t>(int64_t{hi} - lo + 1);
+        return static_cast<int32_t>(lo + static_cast<int64_t>(((next() >> 32) * span) >> 32));
+    }
+    float real(RealRange r) {
+        const double u = static_cast<double>(next() >> 11) * 0x1p-53;
+        return static_cast<float>(r.lo + (r.hi - r.lo) * u);
+    }
+
+private:
+    uint64_t state_;
+};
+
+[[noreturn]] void fail(const std::string &field, const std::string &problem) {
+    throw InputError("dataset." + field + ": " + problem);
+}
+
+std::string text(double v) {
+    std::string s = std::to_string(v);
+    while (s.size() > 1 && s.back() == '0') {
+        s.pop_back();
+    }
+    if (s.back() == '.') {
+        s.pop_back();
+    }
+    return s;
+}
+
+void check(const std::string &field, IntRange r, int32_t lo, int32_t hi) {
+    if (r.lo > r.hi) {
+        fail(field, "min " + std::to_string(r.lo) + " is above max " + std::to_string(r.hi));
+    }
+    if (r.lo < lo || r.hi > hi) {
+        fail(field, "must lie in " + std::to_string(lo) + ".." + std::to_string(hi));
+    }
+}
+
+void check(const std::string &field, RealRange r, double lo, double hi) {
+    if (!std::isfinite(r.lo) || !std::isfinite(r.hi)) {
+        fail(field, "must be finite numbers");
+    }
+    if (r.lo > r.hi) {
+        fail(field, "min " + text(r.lo) + " is above max " + text(r.hi));
+    }
+    if (r.lo < lo || r.hi > hi) {
+        fail(field, "must lie in " + text(lo) + ".." + text(hi));
+    }
+}
+
+} // namespace
+
+DatasetRanges dataset_defaults(int32_t width, int32_t height) {
+    const int32_t side = std::min(width, height);
+    DatasetRanges r;
+    r.objects = {2, 12};
+    r.object_size.lo = std::max(side / 16, 4);
+    r.object_size.hi = std::max(side / 5, r.object_size.lo);
+    r.speed = {-6, 6};
+    r.luma = {0.25, 1.0};
+    r.chroma = {0.0, 1.0};
+    r.noise = {0.0, 0.08};
+    r.edge_smooth = {0.0, 1.0};
+    r.growth = {0.0, 0.5};
+    r.growth_period = {100, 400};
+    r.background_luma = {0.1, 0.6};
+    r.background_chroma = {0.4, 0.6};
+    r.background_noise = {0.0, 0.05};
+    r.background_tile = {std::max(side / 24, 4), std::max(side / 8, 4)};
+    r.background_contrast = {0.0, 0.2};
+    return r;
+}
+
+void validate_ranges(const DatasetRanges &r) {
+    check("objects", r.objects, 0, max_objects);
+    check("object_size", r.object_size, 1, max_side);
+    check("speed", r.speed, -max_speed, max_speed);
+    check("luma", r.luma, 0.0, 1.0);
+    check("chroma", r.chroma, 0.0, 1.0);
+    check("noise", r.noise, 0.0, 1.0);
+    check("edge_smooth", r.edge_smooth, 0.0, 1.0);
+    // The scale stays in (0, 20] whatever the period.
+    check("growth", r.growth, -0.9, 10.0);
+    check("growth_period", r.growth_period, 2, 2 * max_frames);
+    check("background_luma", r.background_luma, 0.0, 1.0);
+    check("background_chroma", r.background_chroma, 0.0, 1.0);
+    check("background_noise", r.background_noise, 0.0, 1.0);
+    if (r.background_tile.lo != 0 || r.background_tile.hi != 0) {
+        // A tile of one pixel is no texture; 0 alone means a plain colour.
+        check("background_tile", r.background_tile, 2, max_side);
+    }
+    check("background_contrast", r.background_contrast, 0.0, 1.0);
+}
+
+uint64_t splitmix64(uint64_t x) {
+    uint64_t z = x + 0x9e3779b97f4a7c15ULL;
+    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
+    z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
+    return z ^ (z >> 31);
+}
+
+uint32_t sequence_seed(uint32_t base, uint32_t index) {
+    return static_cast<uint32_t>(splitmix64((uint64_t{base} << 32) | index));
+}
+
+std::string sequence_name(const std::string &name, int32_t index, int32_t count) {
+    const size_t digits = std::max<size_t>(4, std::to_string(count).size());
+    std::string number = std::to_string(index + 1);
+    number.insert(0, digits - number.size(), '0');
+    return name + "-" + number;
+}
+
+Scenario draw_scenario(const Scenario &base, const DatasetRanges &r, uint32_t seed) {
+    Draws d(seed);
+    Scenario s;
+    s.width = base.width;
+    s.height = base.height;
+    s.frames = base.frames;
+    s.format = base.format;
+    s.fps = base.fps;
+    s.detections = base.detections;
+    s.background.color[0] = d.real(r.background_luma);
+    s.background.color[1] = d.real(r.background_chroma);
+    s.background.color[2] = d.real(r.background_chroma);
+    s.background.noise = d.real(r.background_noise);
+    s.background.tile = d.whole(r.background_tile);
+    s.background.contrast = d.real(r.background_contrast);
+    const int32_t count = d.whole(r.objects);
+    s.objects.reserve(static_cast<size_t>(count));
+    for (int32_t k = 0; k < count; ++k) {
+        Object o;
+        o.shape = static_cast<Shape>(d.whole(0, 2));
+        const int32_t a = d.whole(r.object_size);
+        int32_t w = a;
+        int32_t h = a;
+        switch (o.shape) {
+        case Shape::rect:
+            h = d.whole(r.object_size);
+            o.width = w;
+            o.height = h;
+            break;
+        case Shape::circle:
+            o.radius = std::max(a / 2, 2);
+            w = h = 2 * o.radius;
+            break;
+        case Shape::polygon:
+            o.vertices = star(a);
+            break;
+        }
+        o.x = d.whole(0, std::max(s.width - w, 1) - 1);
+        o.y = d.whole(0, std::max(s.height - h, 1) - 1);
+        o.color[0] = d.real(r.luma);
+        o.color[1] = d.real(r.chroma);
+        o.color[2] = d.real(r.chroma);
+        o.noise = d.real(r.noise);
+        o.edge_smooth = d.real(r.edge_smooth);
+        o.speed_x = d.whole(r.speed);
+        o.speed_y = d.whole(r.speed);
+        const float g = d.real(r.growth);
+        const int32_t p = d.whole(r.growth_period);
+        if (g != 0.0f) {
+            // Whole frames of growth up to the largest scale.
+            const int32_t half = p / 2;
+            o.scale_rate = static_cast<float>(static_cast<double>(g) / static_cast<double>(half));
+            o.scale_period = p;
+        }
+        s.objects.push_back(std::move(o));
+    }
+    return s;
+}
+
+std::vector<PlannedSequence> plan_dataset(const Scenario &base, const DatasetRanges &ranges, const std::string &name,
+                                          int32_t count, uint32_t base_seed) {
+    std::vector<PlannedSequence> plan;
+    plan.reserve(static_cast<size_t>(count));
+    for (int32_t i = 0; i < count; ++i) {
+        PlannedSequence p;
+        p.index = i;
+        p.name = sequence_name(name, i, count);
+        p.seed = sequence_seed(base_seed, static_cast<uint32_t>(i));
+        p.scenario = draw_scenario(base, ranges, p.seed);
+        try {
+            validate_scenario(p.scenario);
+        } catch (const InputError &e) {
+            throw InputError("dataset: sequence " + p.name + " (seed " + std::to_string(p.seed) + "): " + e.what() +
+                             "; narrow the dataset ranges");
+        }
+        plan.push_back(std::move(p));
+    }
+    return plan;
+}
+
+} // namespace syr

@@ -1,0 +1,103 @@
+// The plan of a dataset: which sequences there are, the seed of each, and
+// the random scenario that each one draws from the dataset's ranges.
+//
+// The rules, exactly (they are what makes a dataset reproducible, sharded
+// or not, on every machine):
+//
+// - Sequence i (0-based; its name ends in i + 1) has the seed
+//     seed_i = low 32 bits of splitmix64(base * 2^32 + i)
+//   where base is --seed and splitmix64(x) is Vigna's finaliser of
+//   x + 0x9e3779b97f4a7c15 (the first output of a splitmix64 generator whose
+//   state is x).
+// - Its scenario comes from a splitmix64 generator of its own, started from
+//   the state seed_i * 2^32 ^ 0x243f6a8885a308d3, so it depends on seed_i
+//   alone. A whole number in lo..hi is lo + ((next >> 32) * (hi - lo + 1) >> 32);
+//   a real one is lo + (hi - lo) * u in double precision, u being the top 53
+//   bits of next times 2^-53, rounded once to single precision.
+// - Draws, in this order: the background's luma, Cb, Cr, noise, tile and
+//   contrast; the number of objects; then for each object its shape (rect,
+//   circle, star), its size a (for a rect also its height), x in
+//   0..max(W - w, 1) - 1 and y likewise, Y, Cb, Cr, noise, edge_smooth,
+//   speed x, speed y, growth g and its period p. A circle's radius is
+//   max(a / 2, 2), a star spans a x a. An object with g = 0 does not grow;
+//   otherwise its scale swings from 1 to 1 + g and back every p frames
+//   (scale_rate = g / (p / 2) in single precision, scale_period = p).
+// - random() is then seeded with seed_i before the sequence is rendered, and
+//   its detections (--detections) are seeded with seed_i too.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "scenario.h"
+
+namespace syr {
+
+inline constexpr int32_t max_dataset = 100000;
+
+struct IntRange {
+    int32_t lo = 0;
+    int32_t hi = 0;
+};
+
+struct RealRange {
+    double lo = 0.0;
+    double hi = 0.0;
+};
+
+// What the scenes of a dataset are drawn from, each an inclusive [min, max].
+// Defaults are in dataset_defaults(); sizes follow the image.
+struct DatasetRanges {
+    IntRange objects;              // objects per sequence
+    IntRange object_size;          // side a of an object's box, pixels
+    IntRange speed;                // each axis, pixels per frame
+    RealRange luma;                // an object's Y
+    RealRange chroma;              // an object's Cb and Cr, each
+    RealRange noise;               // an object's noise
+    RealRange edge_smooth;         // an object's edge softness
+    RealRange growth;              // largest scale minus 1 (0: no growth)
+    IntRange growth_period;        // frames of one grow-and-shrink swing
+    RealRange background_luma;     // the background's Y
+    RealRange background_chroma;   // its Cb and Cr, each
+    RealRange background_noise;    // its noise
+    IntRange background_tile;      // side of its tiles; [0, 0] for a plain one
+    RealRange background_contrast; // largest luma step of a tile
+};
+
+// The ranges for frames of width x height, with s the smaller side:
+// objects [2, 12], object_size [max(s/16, 4), max(s/5, that)], speed [-6, 6],
+// luma [0.25, 1], chroma [0, 1], noise [0, 0.08], edge_smooth [0, 1],
+// growth [0, 0.5], growth_period [100, 400], background_luma [0.1, 0.6],
+// background_chroma [0.4, 0.6], background_noise [0, 0.05],
+// background_tile [max(s/24, 4), max(s/8, 4)], background_contrast [0, 0.2].
+DatasetRanges dataset_defaults(int32_t width, int32_t height);
+
+// Checks each range (min <= max, and within what a scenario takes); throws
+// InputError naming dataset.<field>.
+void validate_ranges(const DatasetRanges &ranges);
+
+uint64_t splitmix64(uint64_t x);
+uint32_t sequence_seed(uint32_t base, uint32_t index);
+
+// "<name>-0001" for index 0: four digits, more when count needs them.
+std::string sequence_name(const std::string &name, int32_t index, int32_t count);
+
+// The scenario of sequence seed `seed`: base's size, frames, format, fps and
+// detections, with the background and objects drawn from the ranges.
+Scenario draw_scenario(const Scenario &base, const DatasetRanges &ranges, uint32_t seed);
+
+struct PlannedSequence {
+    int32_t index = 0; // 0-based
+    std::string name;
+    uint32_t seed = 0;
+    Scenario scenario;
+};
+
+// Every sequence of a dataset of count sequences, validated; throws
+// InputError naming the sequence and the field of a drawn scenario that a
+// range allowed but the renderer does not take.
+std::vector<PlannedSequence> plan_dataset(const Scenario &base, const DatasetRanges &ranges, const std::string &name,
+                                          int32_t count, uint32_t base_seed);
+
+} // namespace syr

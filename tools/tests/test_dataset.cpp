@@ -1,0 +1,285 @@
+// sy-render --dataset as a cluster runs it: shards that add up to one run
+// byte for byte, killed shards that resume, overlapping shards that leave a
+// whole tree, sequences that a single run reproduces, and bad input.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Outcome {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string slurp(const fs::path &path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::string quote(const std::string &s) {
+    std::string q = "'";
+    for (char c : s) {
+        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    }
+    return q + "'";
+}
+
+bool cross_build() {
+    return std::string(SY_RENDER_EMULATOR).find_first_not_of(' ') != std::string::npos;
+}
+
+// A small dataset: ten short sequences of small frames.
+const std::string small = "--frames 6 --size 96x64 --quiet";
+
+class Dataset : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const auto *info = ::testing::UnitTest::GetInstance()->current_test_info();
+        dir_ = fs::absolute(fs::path("scratch") / (std::string(info->test_suite_name()) + "." + info->name()));
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    void TearDown() override {
+        if (!HasFailure()) {
+            fs::remove_all(dir_);
+        }
+    }
+
+    // sy-render (through the emulator in a cross build), quoted for the shell.
+    static std::string program() { return std::string(SY_RENDER_EMULATOR) + " " + quote(SY_RENDER_PATH); }
+
+    // Runs a shell command in the scratch directory; $SYR stands for sy-render.
+    Outcome sh(std::string command) const {
+        for (size_t at = command.find("$SYR"); at != std::string::npos; at = command.find("$SYR", at)) {
+            command.replace(at, 4, program());
+        }
+        const std::string cmd =
+            "cd " + quote(dir_.string()) + " && { " + command + "; } 2>" + quote((dir_ / "stderr.txt").string());
+        Outcome r;
+        std::FILE *pipe = popen(cmd.c_str(), "r");
+        if (pipe == nullptr) {
+            return r;
+        }
+        char buf[4096];
+        size_t n = 0;
+        while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0) {
+            r.out.append(buf, n);
+        }
+        const int status = pclose(pipe);
+        r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        r.err = slurp(dir_ / "stderr.txt");
+        fs::remove(dir_ / "stderr.txt");
+        return r;
+    }
+
+    // The unsharded run that every other way of making the tree must equal.
+    void reference(const std::string &args = "--dataset 10 " + small) const {
+        const Outcome r = sh("$SYR " + args + " --out-dir ref");
+        ASSERT_EQ(r.status, 0) << r.err;
+    }
+
+    // diff -r of the tree with the reference: "" when they are the same.
+    std::string differences(const std::string &tree) const { return sh("diff -r ref " + quote(tree)).out; }
+
+    fs::path dir_;
+};
+
+TEST_F(Dataset, EightShardsUnderParallelEqualOneRun) {
+    reference();
+    const fs::path ref = dir_ / "ref";
+    // The tree that evaluators read, and what describes it.
+    EXPECT_EQ(slurp(ref / "seqmaps/SYP-train.txt"), "name\nSYP-0001\nSYP-0002\nSYP-0003\nSYP-0004\nSYP-0005\n"
+                                                    "SYP-0006\nSYP-0007\nSYP-0008\nSYP-0009\nSYP-0010\n");
+    EXPECT_NE(slurp(ref / "SYP-train/SYP-0010/seqinfo.ini").find("name=SYP-0010\n"), std::string::npos);
+    EXPECT_NE(slurp(ref / "SYP-train/SYP-0010/seqinfo.ini").find("seqLength=6\n"), std::string::npos);
+    const auto meta = nlohmann::json::parse(slurp(ref / "dataset.json"));
+    ASSERT_EQ(meta["sequences"].size(), 10u);
+    EXPECT_EQ(meta["arguments"]["dataset"], 10);
+    // The documented seed rule: splitmix64(1 * 2^32 + i), low 32 bits.
+    EXPECT_EQ(meta["sequences"][0]["seed"], 2743206200u);
+    EXPECT_EQ(meta["sequences"][4]["seed"], 639754241u);
+    // The scenes differ: each sequence draws its own.
+    EXPECT_NE(meta["sequences"][0]["scenario"], meta["sequences"][1]["scenario"]);
+
+    std::string shards;
+    if (cross_build() || std::system("command -v parallel >/dev/null 2>&1") != 0) {
+        // Under the emulator (or without GNU parallel): the same shards one by one.
+        shards = "for k in 1 2 3 4 5 6 7 8; do $SYR --dataset 10 " + small + " --shard $k/8 --out-dir sharded; done";
+    } else {
+        shards = "parallel --will-cite --halt now,fail=1 $SYR --dataset 10 " + small +
+                 " --shard {}/8 --out-dir sharded ::: 1 2 3 4 5 6 7 8";
+    }
+    const Outcome r = sh(shards);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(differences("sharded"), "");
+
+    // Run again, a shard leaves its complete sequences alone and says so; a
+    // removed one comes back with the same bytes.
+    fs::remove_all(dir_ / "sharded/SYP-train/SYP-0009");
+    const Outcome again = sh("$SYR --dataset 10 --frames 6 --size 96x64 --shard 1/8 --out-dir sharded --json");
+    ASSERT_EQ(again.status, 0) << again.err;
+    const auto summary = nlohmann::json::parse(again.out);
+    EXPECT_EQ(summary["rendered"], nlohmann::json({"SYP-0009"}));
+    EXPECT_EQ(summary["complete_already"], nlohmann::json({"SYP-0001"}));
+    EXPECT_EQ(differences("sharded"), "");
+}
+
+// One checksum over the whole tree of a small dataset: the same figure here
+// and under qemu-aarch64 shows that the scenes drawn, the frames and the
+// rows are the same bytes on both architectures.
+TEST_F(Dataset, TreeHasTheSameChecksumOnEveryArchitecture) {
+    const Outcome r = sh("$SYR --dataset 3 --frames 3 --size 96x64 --detections --image-format ppm --y4m-range full "
+                         "--quiet --out-dir tree");
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::vector<std::string> files;
+    for (const auto &entry : fs::recursive_directory_iterator(dir_ / "tree")) {
+        if (entry.is_regular_file()) {
+            files.push_back(fs::relative(entry.path(), dir_ / "tree").string());
+        }
+    }
+    std::sort(files.begin(), files.end());
+    uint64_t hash = 14695981039346656037ull; // FNV-1a
+    for (const std::string &file : files) {
+        std::string bytes = slurp(dir_ / "tree" / file);
+        if (file == "dataset.json") {
+            bytes.erase(0, bytes.find('\n')); // the generator's version
+        }
+        for (const char c : file + bytes) {
+            hash = (hash ^ static_cast<uint8_t>(c)) * 1099511628211ull;
+        }
+    }
+    EXPECT_EQ(files.size(), 3 + 3 * 10u); // seqinfo, 3 frames, 3 overlays, gt, det, y4m
+    EXPECT_EQ(hash, 0xe4a671629065acc9ull) << std::hex << hash;
+}
+
+TEST_F(Dataset, ListPrintsThePlanOfAShard) {
+    const Outcome r = sh("$SYR --dataset 10 --shard 2/4 --list");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "SYP-0002 4250506607 2/4\nSYP-0006 2906750698 2/4\nSYP-0010 2237762523 2/4\n");
+    EXPECT_FALSE(fs::exists(dir_ / "SYP-train"));
+}
+
+TEST_F(Dataset, KilledShardResumes) {
+    reference("--dataset 4 --frames 60 --size 200x150 --quiet");
+    const std::string args = "--dataset 4 --frames 60 --size 200x150 --quiet --out-dir run";
+    // Stopped mid-way by SIGTERM: the sequence in progress is left as
+    // <name>.incomplete (or the run was quicker than the signal).
+    const Outcome stopped = sh("timeout -s TERM 0.3 $SYR " + args);
+    EXPECT_TRUE(stopped.status == 143 || stopped.status == 124 || stopped.status == 0) << stopped.err;
+    // What a SIGKILL leaves: a hidden working directory, and an earlier
+    // interrupted copy under a counted name.
+    fs::create_directories(dir_ / "run/SYP-train/.SYP-0002.partial-Ab3dE9/img1");
+    std::ofstream(dir_ / "run/SYP-train/.SYP-0002.partial-Ab3dE9/img1/000001.png") << "half";
+    fs::create_directories(dir_ / "run/SYP-train/SYP-0004_2.incomplete/gt");
+    std::ofstream(dir_ / "run/.dataset.json.tmp-x1y2z3") << "{";
+    const Outcome resumed = sh("$SYR " + args);
+    ASSERT_EQ(resumed.status, 0) << resumed.err;
+    EXPECT_EQ(differences("run"), "");
+}
+
+TEST_F(Dataset, OverlappingShardsLeaveAWholeTree) {
+    reference("--dataset 3 --frames 30 --size 160x120 --quiet");
+    // The same sequences given to two processes at once, by mistake.
+    const std::string one = "$SYR --dataset 3 --frames 30 --size 160x120 --quiet --out-dir both";
+    const Outcome r = sh(one + " & " + one + " --shard 1/1; a=$?; wait $!; b=$?; echo $a $b");
+    EXPECT_EQ(r.out, "0 0\n") << r.err;
+    EXPECT_EQ(differences("both"), "");
+
+    // Where no lock kept them apart (a file system without locks), the
+    // second to finish finds the name taken: the sequence is done, the
+    // copy in place stays as it is, and nothing of the second is left.
+    const Outcome late = sh("$SYR --dataset 1 --frames 150 --size 320x240 --quiet --out-dir late & sleep 0.3; "
+                            "mkdir -p late/SYP-train/SYP-0001/theirs; wait $!; echo $?");
+    EXPECT_EQ(late.out, "0\n") << late.err;
+    EXPECT_TRUE(fs::is_directory(dir_ / "late/SYP-train/SYP-0001/theirs")) << late.err;
+    EXPECT_EQ(sh("ls -A late/SYP-train").out, "SYP-0001\n");
+}
+
+TEST_F(Dataset, EachSequenceIsASingleRunOfItsScenarioAndSeed) {
+    reference("--dataset 3 --frames 8 --size 128x96 --detections --quiet");
+    const auto meta = nlohmann::json::parse(slurp(dir_ / "ref/dataset.json"));
+    const auto &third = meta["sequences"][2];
+    std::ofstream(dir_ / "third.json") << third["scenario"].dump();
+    const Outcome r = sh("$SYR --scenario third.json --detections --quiet --seed " +
+                         std::to_string(third["seed"].get<uint32_t>()) + " --out-dir single");
+    ASSERT_EQ(r.status, 0) << r.err;
+    // The same files with the same bytes, but for the name in seqinfo.ini.
+    const std::string diff = sh("diff -r ref/SYP-train/SYP-0003 single").out;
+    EXPECT_EQ(diff, "diff -r ref/SYP-train/SYP-0003/seqinfo.ini single/seqinfo.ini\n2c2\n< name=SYP-0003\n---\n> "
+                    "name=single\n");
+}
+
+TEST_F(Dataset, ScenarioFileSetsTheRanges) {
+    std::ofstream(dir_ / "ranges.json") << R"({"size": [80, 60], "frames": 3, "format": "luma",
+        "dataset": {"objects": [4, 4], "object_size": [10, 10], "speed": [0, 0], "growth": [0, 0],
+                    "background_tile": [0, 0]}})";
+    const Outcome r = sh("$SYR --dataset 2 --scenario ranges.json --name Toy_1 --quiet --out-dir toy");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto meta = nlohmann::json::parse(slurp(dir_ / "toy/dataset.json"));
+    for (const auto &s : meta["sequences"]) {
+        const auto &objects = s["scenario"]["objects"];
+        ASSERT_EQ(objects.size(), 4u);
+        for (const auto &o : objects) {
+            EXPECT_EQ(o["speed"], nlohmann::json({0, 0}));
+            EXPECT_EQ(o["scale_rate"], 0.0);
+        }
+        EXPECT_EQ(s["scenario"]["background"]["tile"], 0);
+        EXPECT_EQ(s["scenario"]["format"], "luma");
+    }
+    EXPECT_TRUE(fs::is_directory(dir_ / "toy/Toy_1-train/Toy_1-0002/img1"));
+    EXPECT_EQ(slurp(dir_ / "toy/seqmaps/Toy_1-train.txt"), "name\nToy_1-0001\nToy_1-0002\n");
+}
+
+TEST_F(Dataset, BadInputIsExitTwoNamingIt) {
+    std::ofstream(dir_ / "inverted.json") << R"({"dataset": {"noise": [0.5, 0.1]}})";
+    std::ofstream(dir_ / "unknown.json") << R"({"dataset": {"colour": [0, 1]}})";
+    std::ofstream(dir_ / "objects.json") << R"({"objects": [], "dataset": {}})";
+    struct Case {
+        std::string args;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"--dataset 4 --shard 0/4 --out-dir d", "--shard: K 0 is out of range (1..4)"},
+        {"--dataset 4 --shard 5/4 --out-dir d", "--shard: K 5 is out of range (1..4)"},
+        {"--dataset 4 --shard 3 --out-dir d", "--shard: '3' is not K/M"},
+        {"--dataset 4 --shard 1/0 --out-dir d", "--shard: M 0 is out of range"},
+        {"--dataset 4 --shard a/4 --out-dir d", "--shard: 'a' is not a number"},
+        {"--dataset 0 --out-dir d", "--dataset: 0 is out of range (1..100000)"},
+        {"--dataset 4 --scenario inverted.json --out-dir d",
+         "scenario 'inverted.json': dataset.noise: min 0.5 is above max 0.1"},
+        {"--dataset 4 --scenario unknown.json --out-dir d", "scenario 'unknown.json': dataset.\"colour\": unknown"},
+        {"--dataset 4 --scenario objects.json --out-dir d", "scenario 'objects.json': objects: unknown field"},
+        {"--shard 1/2 --out-dir d", "--shard needs --dataset N"},
+        {"--dataset 4", "--dataset needs --out-dir DIR"},
+        {"--dataset 4 --objects 3 --out-dir d", "--objects cannot be used with --dataset"},
+        {"--dataset 4 --name a/b --out-dir d", "--name: 'a/b' may hold only letters, digits and '_'"},
+    };
+    for (const Case &c : cases) {
+        const Outcome r = sh("$SYR " + c.args);
+        EXPECT_EQ(r.status, 2) << c.args;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << c.args << "\n" << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << c.args << "\n" << r.err;
+        EXPECT_FALSE(fs::exists(dir_ / "d")) << c.args;
+    }
+    // A directory that holds another dataset is not mixed with this one.
+    ASSERT_EQ(sh("$SYR --dataset 2 --frames 2 --size 32x32 --quiet --out-dir d").status, 0);
+    const Outcome other = sh("$SYR --dataset 2 --frames 3 --size 32x32 --quiet --out-dir d");
+    EXPECT_EQ(other.status, 2);
+    EXPECT_NE(other.err.find("holds another dataset"), std::string::npos) << other.err;
+    EXPECT_FALSE(fs::exists(dir_ / "d/SYP-train/SYP-0001/img1/000003.png"));
+}
+
+} // namespace
