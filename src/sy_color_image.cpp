@@ -39,7 +39,7 @@ template <typename Byte> Byte *row_of(Byte *plane, int32_t stride, int32_t y) {
 
 } // namespace
 
-namespace sy_color_detail {
+namespace sy::color {
 
 // The row loops do eight pixels at a time in 16-bit lanes and the rest of
 // the row one by one, with results equal to the exported pixel functions.
@@ -69,16 +69,16 @@ void yc2rgb_row_lanes(uint8_t *r, uint8_t *g, uint8_t *b, const uint8_t *y, cons
 namespace {
 
 constexpr RowKernels kRowKernels[] = {
-    {"lanes", sy_cpu::Path::portable, rgb2yc_row_lanes, yc2rgb_row_lanes},
+    {"lanes", sy::cpu::Path::portable, rgb2yc_row_lanes, yc2rgb_row_lanes},
 #if defined(__x86_64__)
-    {"avx2", sy_cpu::Path::avx2, rgb2yc_row_avx2, yc2rgb_row_avx2},
-    {"avx512", sy_cpu::Path::avx512, rgb2yc_row_avx512, yc2rgb_row_avx512},
+    {"avx2", sy::cpu::Path::avx2, rgb2yc_row_avx2, yc2rgb_row_avx2},
+    {"avx512", sy::cpu::Path::avx512, rgb2yc_row_avx512, yc2rgb_row_avx512},
 #endif
 };
 
 // The kernels that run on `path`: a leading run of the list, which is in
 // increasing order of path.
-int32_t count_up_to(sy_cpu::Path path) {
+int32_t count_up_to(sy::cpu::Path path) {
     int32_t n = 0;
     for (const RowKernels &k : kRowKernels) {
         if (k.path <= path) {
@@ -91,20 +91,20 @@ int32_t count_up_to(sy_cpu::Path path) {
 } // namespace
 
 RowKernelList runnable_row_kernels() {
-    static const int32_t count = count_up_to(sy_cpu::machine_path());
+    static const int32_t count = count_up_to(sy::cpu::machine_path());
     return {kRowKernels, count};
 }
 
 const RowKernels &chosen_row_kernels() {
-    static const RowKernels &chosen = kRowKernels[count_up_to(sy_cpu::chosen_path()) - 1];
+    static const RowKernels &chosen = kRowKernels[count_up_to(sy::cpu::chosen_path()) - 1];
     return chosen;
 }
 
-} // namespace sy_color_detail
+} // namespace sy::color
 
 namespace {
 
-using sy_color_detail::RowConversion;
+using sy::color::RowConversion;
 
 // The three planes of a new result, writable; false when one is missing.
 bool writable_planes(ox_image *result, uint8_t *out[3], int32_t stride[3]) noexcept {
@@ -163,11 +163,11 @@ ox_image *convert_three_planes(const ox_image *source, int32_t source_format, in
 } // namespace
 
 SY_EXPORT ox_image *sy_color_rgb2yc(const ox_image *image) noexcept {
-    return convert_three_planes(image, IMAGE_FORMAT_RGB, IMAGE_FORMAT_YC, sy_color_detail::chosen_row_kernels().rgb2yc);
+    return convert_three_planes(image, IMAGE_FORMAT_RGB, IMAGE_FORMAT_YC, sy::color::chosen_row_kernels().rgb2yc);
 }
 
 SY_EXPORT ox_image *sy_color_yc2rgb(const ox_image *image) noexcept {
-    return convert_three_planes(image, IMAGE_FORMAT_YC, IMAGE_FORMAT_RGB, sy_color_detail::chosen_row_kernels().yc2rgb);
+    return convert_three_planes(image, IMAGE_FORMAT_YC, IMAGE_FORMAT_RGB, sy::color::chosen_row_kernels().yc2rgb);
 }
 
 SY_EXPORT ox_image *sy_color_field2rgb(const ox_image *image) noexcept {
