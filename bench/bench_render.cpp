@@ -40,7 +40,7 @@ struct Scene {
     int64_t outline_pixels = 0;       // pixels one plane of the outline paints
 
     Scene() {
-        image = ox_image_create(0, IMAGE_FORMAT_YC, 5, kWidth, kHeight, nullptr);
+        image = ox_image_create(0, IMAGE_FORMAT_YC, IMAGE_CREATE_FLAGS, kWidth, kHeight, nullptr);
         circle = sy_polygon_create_as_circle(kWidth / 2 - kRadius, kHeight / 2 - kRadius, kRadius);
         box = sy_polygon_get_box(circle);
         for (int32_t j = std::max(box.y, 0); j <= std::min(box.y + box.height, kHeight - 1); ++j) {

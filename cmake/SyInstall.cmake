@@ -22,7 +22,7 @@ install(FILES src/sy_types.h src/sy_polygon.h src/sy_noise.h src/sy_color.h src/
 # Of the sibling declarations, the ones a user's code calls: images to paint
 # into, scenes to overlay, the logger's switches for the saver's reports. The
 # geometry, raster and fixed-point calls are libsypolygon's own business.
-install(FILES src/platform/platform_api.h src/platform/vision.h src/platform/scene.h src/platform/logger.h
+install(FILES src/platform/platform_api.h src/platform/platform_types.h src/platform/vision.h src/platform/scene.h src/platform/logger.h
         DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/sypolygon/platform)
 
 set(sy_package_dir ${CMAKE_INSTALL_LIBDIR}/cmake/sypolygon)

@@ -11,11 +11,6 @@
 
 namespace {
 
-// The flags every conversion creates its result with.
-constexpr int32_t kCreateFlags = 5;
-// Operation of ox_logic_single that clears a plane.
-constexpr int32_t kClearPlane = 16;
-
 // The creation template with the level of detail in word 0: words 1, 2 zero,
 // 3..5 five, 6..8 minus one, the rest zero.
 void fill_creation_block(int32_t (&block)[OX_CREATE_BLOCK_WORDS], int32_t lod) {
@@ -140,7 +135,8 @@ ox_image *convert_three_planes(const ox_image *source, int32_t source_format, in
 
     int32_t block[OX_CREATE_BLOCK_WORDS];
     fill_creation_block(block, ox_image_get_lod(source));
-    ox_image *result = ox_image_create(ox_image_get_time(source), result_format, kCreateFlags, width, height, block);
+    ox_image *result =
+        ox_image_create(ox_image_get_time(source), result_format, IMAGE_CREATE_FLAGS, width, height, block);
     if (result == nullptr || !has_pixels) {
         return result;
     }
@@ -189,12 +185,12 @@ SY_EXPORT ox_image *sy_color_field2rgb(const ox_image *image) noexcept {
     // No creation block: the result keeps the image library's own level of
     // detail, not the source's.
     ox_image *result =
-        ox_image_create(ox_image_get_time(image), IMAGE_FORMAT_RGB, kCreateFlags, width, height, nullptr);
+        ox_image_create(ox_image_get_time(image), IMAGE_FORMAT_RGB, IMAGE_CREATE_FLAGS, width, height, nullptr);
     if (result == nullptr) {
         return nullptr;
     }
     for (int32_t p = 0; p < 3; ++p) {
-        ox_logic_single(result, p, kClearPlane);
+        ox_logic_single(result, p, OX_LOGIC_CLEAR);
     }
     if (!has_pixels) {
         return result;

@@ -29,9 +29,11 @@ extern "C" {
  * failed save can leave a partial file. Other hard links of a replaced file
  * keep the old contents. The file is not synced to the device. */
 int32_t sy_saver_to_disk(const ox_image *image, const char *path) SY_NOEXCEPT;
+/* The most characters the prefix of sy_saver_create_temp_dir may have. */
+enum { SY_SAVER_MAX_PREFIX = 50 };
 /* Makes the directory <prefix><local time> (mode 0755) and returns its name
  * in a 100-byte block the caller frees; null on failure. The prefix may have
- * at most 50 characters. */
+ * at most SY_SAVER_MAX_PREFIX (50) characters. */
 char *sy_saver_create_temp_dir(const char *prefix) SY_NOEXCEPT;
 /* A copy of name cut at its first '.', which the caller frees; null for a
  * null name. */

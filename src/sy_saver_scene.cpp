@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr int32_t kCopyFlags = 256;
-
 // One pass of the clip across axis a (the other axis b): when the end point
 // lies beyond +-limit on a, it moves onto that border along the line from c,
 // with the ratio m / d held with s fraction bits and rounded to nearest,
@@ -108,7 +106,7 @@ sy_point sy::saver::clip_motion_end(sy_point c, int64_t end_x, int64_t end_y, in
 }
 
 SY_EXPORT int32_t sy_saver_scene_to_disk(const scene *source_scene, const ox_image *image, const char *path) noexcept {
-    ox_image *copy = image != nullptr ? ox_image_copy(image, kCopyFlags, nullptr) : nullptr;
+    ox_image *copy = image != nullptr ? ox_image_copy(image, IMAGE_COPY_FLAGS, nullptr) : nullptr;
     // Without a copy nothing is drawn, and the save reports the missing image.
     if (copy != nullptr) {
         draw_scene(source_scene, copy);

@@ -8,23 +8,14 @@
 #include <stdbool.h>
 #include <stdint.h>
 
+#include "platform/platform_types.h"
+
 #ifdef __cplusplus
 #define SY_NOEXCEPT noexcept
 extern "C" {
 #else
 #define SY_NOEXCEPT
 #endif
-
-/**
- * One vertex: column then row, row 0 at the top. Arrays of points are
- * contiguous, in exactly the layout the geometry library takes, so the
- * library hands its vertex arrays over as they are. The same record also
- * carries an offset (dx, dy) and a single query point.
- */
-typedef struct sy_point {
-    int16_t x; /**< column */
-    int16_t y; /**< row */
-} sy_point;
 
 /**
  * A bounding box. width and height are maximum minus minimum, so the box
@@ -39,20 +30,6 @@ typedef struct sy_box {
 
 /** The polygon record; opaque to callers (see sy_polygon.h). */
 typedef struct sy_polygon sy_polygon;
-
-/* Handles of the sibling image and scene libraries. Their headers declare
- * the same names; the guards keep a C99 translation unit that includes both
- * free of a repeated typedef. */
-#ifndef OX_IMAGE_TYPEDEF
-#define OX_IMAGE_TYPEDEF
-/** An image of the sibling image library; its functions own and release it. */
-typedef struct ox_image ox_image;
-#endif
-#ifndef SCENE_TYPEDEF
-#define SCENE_TYPEDEF
-/** A scene of the sibling scene library, read by sy_saver_scene_to_disk(). */
-typedef struct scene scene;
-#endif
 
 #ifdef __cplusplus
 }

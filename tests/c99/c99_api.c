@@ -13,7 +13,7 @@
 int main(void) {
     int failures = 0;
     sy_polygon *circle = sy_polygon_create_as_circle(10, 10, 8);
-    ox_image *image = ox_image_create(0, IMAGE_FORMAT_YC, 5, 40, 30, NULL);
+    ox_image *image = ox_image_create(0, IMAGE_FORMAT_YC, IMAGE_CREATE_FLAGS, 40, 30, NULL);
     sy_box box;
     uint8_t y, cb, cr;
     char *stem;
