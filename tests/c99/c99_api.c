@@ -1,5 +1,9 @@
-/* Built as strict C99: every public header must compile as C, and the API
- * must be callable from C. */
+/* Built as strict C99: every installed header must compile as C, together
+ * (no type declared twice), and the API must be callable from C. */
+#include "platform/logger.h"
+#include "platform/platform_api.h"
+#include "platform/platform_types.h"
+#include "platform/scene.h"
 #include "platform/vision.h"
 #include "sy_color.h"
 #include "sy_noise.h"
