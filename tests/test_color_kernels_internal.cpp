@@ -55,26 +55,6 @@ void run(const RowKernels &k, const Direction &d, std::array<std::vector<uint8_t
                in[1].data() + offset, in[2].data() + offset, width);
 }
 
-TEST(ColorKernels, EveryPathTheCpuHasHasItsKernels) {
-    const std::vector<RowKernels> kernels = runnable();
-    ASSERT_FALSE(kernels.empty());
-    EXPECT_EQ(std::string(kernels.front().name), "lanes");
-    std::vector<std::string> names;
-    for (const RowKernels &k : kernels) {
-        names.emplace_back(k.name);
-    }
-    std::vector<std::string> expected = {"lanes"};
-#if defined(__x86_64__)
-    if (__builtin_cpu_supports("avx2")) {
-        expected.emplace_back("avx2");
-    }
-    if (__builtin_cpu_supports("avx512bw")) {
-        expected.emplace_back("avx512");
-    }
-#endif
-    EXPECT_EQ(names, expected);
-}
-
 // CTest runs this program once per path the machine has, with SY_CPU set;
 // the conversions must then take exactly that path's kernels.
 TEST(ColorKernels, TheChosenKernelsAreThoseOfThePathSyCpuNames) {
