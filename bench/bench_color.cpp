@@ -29,7 +29,7 @@ using Clock = std::chrono::steady_clock;
 // A frame of the given format with every plane that it has filled with a
 // pattern that reaches every byte value.
 ox_image *make_frame(int32_t format) {
-    ox_image *image = ox_image_create(0, format, 5, kWidth, kHeight, nullptr);
+    ox_image *image = ox_image_create(0, format, IMAGE_CREATE_FLAGS, kWidth, kHeight, nullptr);
     if (image == nullptr) {
         return nullptr;
     }
@@ -94,7 +94,7 @@ void run_beside_copy(benchmark::State &state, ox_image *(*convert)(const ox_imag
         const Clock::time_point t2 = Clock::now();
         copy_three_planes(f.copy_source, f.copy_target);
         const Clock::time_point t3 = Clock::now();
-        ox_image *copy = ox_image_copy(f.copy_source, 256, nullptr);
+        ox_image *copy = ox_image_copy(f.copy_source, IMAGE_COPY_FLAGS, nullptr);
         benchmark::DoNotOptimize(copy);
         const Clock::time_point t4 = Clock::now();
         ox_image_delete(copy);
@@ -130,7 +130,7 @@ void BM_copy_three_planes(benchmark::State &state) {
 // Making (and releasing) the 1920x1080 RGB image that each conversion fills.
 void BM_create_rgb_frame(benchmark::State &state) {
     for (auto _ : state) {
-        ox_image *image = ox_image_create(0, IMAGE_FORMAT_RGB, 5, kWidth, kHeight, nullptr);
+        ox_image *image = ox_image_create(0, IMAGE_FORMAT_RGB, IMAGE_CREATE_FLAGS, kWidth, kHeight, nullptr);
         benchmark::DoNotOptimize(image);
         ox_image_delete(image);
     }

@@ -8,13 +8,17 @@
 //   fill, noise-free: one inside test per box pixel in the image;
 //   outline, noisy: one sy_noise_get_rand per painted pixel and plane.
 //
-// All on a radius-100 circle centred on a 640x480 Y/Cb/Cr image.
+// All on a 36-vertex circle of radius 100 centred on a 640x480 Y/Cb/Cr
+// image, made from a ring the benchmark keeps, so that the floor replays the
+// inside tests on the very vertices the polygon holds (through the API alone).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <numbers>
 #include <vector>
 
 #include "machine_context.h"
@@ -23,16 +27,27 @@
 #include "platform/vision.h"
 #include "sy_noise.h"
 #include "sy_polygon.h"
-#include "sy_polygon_p.h" // the ring itself, to replay the floor's inside tests
 
 namespace {
 
 constexpr int32_t kWidth = 640;
 constexpr int32_t kHeight = 480;
 constexpr int16_t kRadius = 100;
+constexpr int kRingSteps = 36;
+
+std::vector<sy_point> circle_ring() {
+    std::vector<sy_point> ring;
+    for (int k = 0; k < kRingSteps; ++k) {
+        const double angle = 2.0 * std::numbers::pi * k / kRingSteps;
+        ring.push_back({static_cast<int16_t>(kWidth / 2 + std::lround(kRadius * std::cos(angle))),
+                        static_cast<int16_t>(kHeight / 2 + std::lround(kRadius * std::sin(angle)))});
+    }
+    return ring;
+}
 
 struct Scene {
     ox_image *image = nullptr;
+    std::vector<sy_point> ring = circle_ring(); // the polygon's vertices, in its order
     sy_polygon *circle = nullptr;
     sy_box box{};
     std::vector<sy_point> box_pixels; // the box's pixels inside the image, in scan order
@@ -40,21 +55,21 @@ struct Scene {
     int64_t outline_pixels = 0;       // pixels one plane of the outline paints
 
     Scene() {
-        image = ox_image_create(0, IMAGE_FORMAT_YC, 5, kWidth, kHeight, nullptr);
-        circle = sy_polygon_create_as_circle(kWidth / 2 - kRadius, kHeight / 2 - kRadius, kRadius);
+        image = ox_image_create(0, IMAGE_FORMAT_YC, IMAGE_CREATE_FLAGS, kWidth, kHeight, nullptr);
+        circle = sy_polygon_create(ring.data(), static_cast<int32_t>(ring.size()));
         box = sy_polygon_get_box(circle);
         for (int32_t j = std::max(box.y, 0); j <= std::min(box.y + box.height, kHeight - 1); ++j) {
             for (int32_t i = std::max(box.x, 0); i <= std::min(box.x + box.width, kWidth - 1); ++i) {
                 const sy_point p{static_cast<int16_t>(i), static_cast<int16_t>(j)};
                 box_pixels.push_back(p);
-                fill_pixels += gm_inside_p(&p, circle->vertices, circle->count) == 1 ? 1 : 0;
+                fill_pixels += gm_inside_p(&p, ring.data(), static_cast<int64_t>(ring.size())) == 1 ? 1 : 0;
             }
         }
         // The circle lies wholly inside the image: every chain pixel is painted.
         std::vector<char> chain;
-        for (int32_t k = 0; k < circle->count; ++k) {
-            const sy_point a = circle->vertices[k];
-            const sy_point b = circle->vertices[(k + 1) % circle->count];
+        for (size_t k = 0; k < ring.size(); ++k) {
+            const sy_point a = ring[k];
+            const sy_point b = ring[(k + 1) % ring.size()];
             chain.resize(static_cast<size_t>(std::max(std::abs(b.x - a.x), std::abs(b.y - a.y)) + 1));
             const int32_t n = lumo_rasterize_8conn(chain.data(), a.x, a.y, b.x, b.y);
             outline_pixels += n > 0 ? n + 1 : 0;
@@ -70,7 +85,7 @@ struct Scene {
     void inside_tests() const {
         int accepted = 0;
         for (const sy_point &p : box_pixels) {
-            accepted += gm_inside_p(&p, circle->vertices, circle->count) == 1 ? 1 : 0;
+            accepted += gm_inside_p(&p, ring.data(), static_cast<int64_t>(ring.size())) == 1 ? 1 : 0;
         }
         benchmark::DoNotOptimize(accepted);
     }

@@ -76,7 +76,7 @@ std::string file_system(const std::string &dir) {
 }
 
 ox_image *make_frame() {
-    ox_image *image = ox_image_create(0, IMAGE_FORMAT_RGB, 5, 640, 480, nullptr);
+    ox_image *image = ox_image_create(0, IMAGE_FORMAT_RGB, IMAGE_CREATE_FLAGS, 640, 480, nullptr);
     if (image == nullptr) {
         return nullptr;
     }

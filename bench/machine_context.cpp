@@ -36,7 +36,7 @@ std::string cpu_features() {
 
 void describe_machine() {
     benchmark::AddCustomContext("cpu_features", cpu_features());
-    benchmark::AddCustomContext("sypolygon_path", sy_cpu::path_name(sy_cpu::chosen_path()));
+    benchmark::AddCustomContext("sypolygon_path", sy::cpu::path_name(sy::cpu::chosen_path()));
     benchmark::AddCustomContext("lumo_path", lumo_detail::path_name(lumo_detail::chosen_path()));
 }
 

@@ -9,21 +9,17 @@ include(CMakePackageConfigHelpers)
 install(TARGETS sypolygon sypolygon_headers EXPORT sypolygonTargets
         LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
         ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
-        RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+        RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
+        # The public headers and the sibling declarations a user calls, as
+        # they lie under include/sypolygon/ (sypolygon_headers' file set).
+        FILE_SET HEADERS DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/sypolygon)
 if(SY_INSTALL_PLATFORM)
   get_property(sy_platform_targets GLOBAL PROPERTY SY_PLATFORM_TARGETS)
+  # libscene's building headers land beside the public ones, in scene/.
   install(TARGETS ${sy_platform_targets} EXPORT sypolygonTargets
-          LIBRARY DESTINATION ${SY_PLATFORM_INSTALL_LIBDIR})
+          LIBRARY DESTINATION ${SY_PLATFORM_INSTALL_LIBDIR}
+          FILE_SET HEADERS DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/sypolygon)
 endif()
-
-install(FILES src/sy_types.h src/sy_polygon.h src/sy_noise.h src/sy_color.h src/sy_saver.h
-              src/sypolygon.hpp
-        DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/sypolygon)
-# Of the sibling declarations, the ones a user's code calls: images to paint
-# into, scenes to overlay, the logger's switches for the saver's reports. The
-# geometry, raster and fixed-point calls are libsypolygon's own business.
-install(FILES src/platform/platform_api.h src/platform/vision.h src/platform/scene.h src/platform/logger.h
-        DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/sypolygon/platform)
 
 set(sy_package_dir ${CMAKE_INSTALL_LIBDIR}/cmake/sypolygon)
 install(EXPORT sypolygonTargets NAMESPACE sypolygon:: FILE sypolygonTargets.cmake

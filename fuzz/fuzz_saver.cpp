@@ -75,7 +75,7 @@ void fuzz_temp_dir(FuzzedDataProvider &in) {
     const std::string prefix = confined_name(in, 60);
     char *made = sy_saver_create_temp_dir(prefix.c_str());
     if (made != nullptr) {
-        check(prefix.size() <= 50);
+        check(prefix.size() <= SY_SAVER_MAX_PREFIX);
         check(std::strncmp(made, prefix.c_str(), prefix.size()) == 0);
         struct stat info;
         check(stat(made, &info) == 0 && S_ISDIR(info.st_mode));

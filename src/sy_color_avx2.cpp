@@ -24,7 +24,7 @@
 
 #define SY_AVX2 __attribute__((target("avx2")))
 
-namespace sy_color_detail {
+namespace sy::color {
 
 namespace {
 
@@ -154,6 +154,6 @@ SY_AVX2 void yc2rgb_row_avx2(uint8_t *r, uint8_t *g, uint8_t *b, const uint8_t *
     }
 }
 
-} // namespace sy_color_detail
+} // namespace sy::color
 
 #endif

@@ -21,7 +21,7 @@
 // would otherwise keep as calls, reloading every constant each step.
 #define SY_AVX512_INLINE __attribute__((target("avx512bw"), always_inline)) inline
 
-namespace sy_color_detail {
+namespace sy::color {
 
 namespace {
 
@@ -133,6 +133,6 @@ SY_AVX512 void yc2rgb_row_avx512(uint8_t *r, uint8_t *g, uint8_t *b, const uint8
     }
 }
 
-} // namespace sy_color_detail
+} // namespace sy::color
 
 #endif

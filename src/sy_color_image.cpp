@@ -11,11 +11,6 @@
 
 namespace {
 
-// The flags every conversion creates its result with.
-constexpr int32_t kCreateFlags = 5;
-// Operation of ox_logic_single that clears a plane.
-constexpr int32_t kClearPlane = 16;
-
 // The creation template with the level of detail in word 0: words 1, 2 zero,
 // 3..5 five, 6..8 minus one, the rest zero.
 void fill_creation_block(int32_t (&block)[OX_CREATE_BLOCK_WORDS], int32_t lod) {
@@ -39,7 +34,7 @@ template <typename Byte> Byte *row_of(Byte *plane, int32_t stride, int32_t y) {
 
 } // namespace
 
-namespace sy_color_detail {
+namespace sy::color {
 
 // The row loops do eight pixels at a time in 16-bit lanes and the rest of
 // the row one by one, with results equal to the exported pixel functions.
@@ -69,16 +64,16 @@ void yc2rgb_row_lanes(uint8_t *r, uint8_t *g, uint8_t *b, const uint8_t *y, cons
 namespace {
 
 constexpr RowKernels kRowKernels[] = {
-    {"lanes", sy_cpu::Path::portable, rgb2yc_row_lanes, yc2rgb_row_lanes},
+    {"lanes", sy::cpu::Path::portable, rgb2yc_row_lanes, yc2rgb_row_lanes},
 #if defined(__x86_64__)
-    {"avx2", sy_cpu::Path::avx2, rgb2yc_row_avx2, yc2rgb_row_avx2},
-    {"avx512", sy_cpu::Path::avx512, rgb2yc_row_avx512, yc2rgb_row_avx512},
+    {"avx2", sy::cpu::Path::avx2, rgb2yc_row_avx2, yc2rgb_row_avx2},
+    {"avx512", sy::cpu::Path::avx512, rgb2yc_row_avx512, yc2rgb_row_avx512},
 #endif
 };
 
 // The kernels that run on `path`: a leading run of the list, which is in
 // increasing order of path.
-int32_t count_up_to(sy_cpu::Path path) {
+int32_t count_up_to(sy::cpu::Path path) {
     int32_t n = 0;
     for (const RowKernels &k : kRowKernels) {
         if (k.path <= path) {
@@ -91,20 +86,20 @@ int32_t count_up_to(sy_cpu::Path path) {
 } // namespace
 
 RowKernelList runnable_row_kernels() {
-    static const int32_t count = count_up_to(sy_cpu::machine_path());
+    static const int32_t count = count_up_to(sy::cpu::machine_path());
     return {kRowKernels, count};
 }
 
 const RowKernels &chosen_row_kernels() {
-    static const RowKernels &chosen = kRowKernels[count_up_to(sy_cpu::chosen_path()) - 1];
+    static const RowKernels &chosen = kRowKernels[count_up_to(sy::cpu::chosen_path()) - 1];
     return chosen;
 }
 
-} // namespace sy_color_detail
+} // namespace sy::color
 
 namespace {
 
-using sy_color_detail::RowConversion;
+using sy::color::RowConversion;
 
 // The three planes of a new result, writable; false when one is missing.
 bool writable_planes(ox_image *result, uint8_t *out[3], int32_t stride[3]) noexcept {
@@ -140,7 +135,8 @@ ox_image *convert_three_planes(const ox_image *source, int32_t source_format, in
 
     int32_t block[OX_CREATE_BLOCK_WORDS];
     fill_creation_block(block, ox_image_get_lod(source));
-    ox_image *result = ox_image_create(ox_image_get_time(source), result_format, kCreateFlags, width, height, block);
+    ox_image *result =
+        ox_image_create(ox_image_get_time(source), result_format, IMAGE_CREATE_FLAGS, width, height, block);
     if (result == nullptr || !has_pixels) {
         return result;
     }
@@ -163,11 +159,11 @@ ox_image *convert_three_planes(const ox_image *source, int32_t source_format, in
 } // namespace
 
 SY_EXPORT ox_image *sy_color_rgb2yc(const ox_image *image) noexcept {
-    return convert_three_planes(image, IMAGE_FORMAT_RGB, IMAGE_FORMAT_YC, sy_color_detail::chosen_row_kernels().rgb2yc);
+    return convert_three_planes(image, IMAGE_FORMAT_RGB, IMAGE_FORMAT_YC, sy::color::chosen_row_kernels().rgb2yc);
 }
 
 SY_EXPORT ox_image *sy_color_yc2rgb(const ox_image *image) noexcept {
-    return convert_three_planes(image, IMAGE_FORMAT_YC, IMAGE_FORMAT_RGB, sy_color_detail::chosen_row_kernels().yc2rgb);
+    return convert_three_planes(image, IMAGE_FORMAT_YC, IMAGE_FORMAT_RGB, sy::color::chosen_row_kernels().yc2rgb);
 }
 
 SY_EXPORT ox_image *sy_color_field2rgb(const ox_image *image) noexcept {
@@ -189,12 +185,12 @@ SY_EXPORT ox_image *sy_color_field2rgb(const ox_image *image) noexcept {
     // No creation block: the result keeps the image library's own level of
     // detail, not the source's.
     ox_image *result =
-        ox_image_create(ox_image_get_time(image), IMAGE_FORMAT_RGB, kCreateFlags, width, height, nullptr);
+        ox_image_create(ox_image_get_time(image), IMAGE_FORMAT_RGB, IMAGE_CREATE_FLAGS, width, height, nullptr);
     if (result == nullptr) {
         return nullptr;
     }
     for (int32_t p = 0; p < 3; ++p) {
-        ox_logic_single(result, p, kClearPlane);
+        ox_logic_single(result, p, OX_LOGIC_CLEAR);
     }
     if (!has_pixels) {
         return result;

@@ -8,8 +8,9 @@
 #include <cstring>
 
 #include "sy_cpu_p.h"
+#include "sy_export_p.h"
 
-namespace sy_color_detail {
+namespace sy::color {
 
 // Division by 256 with the quotient truncated toward zero, as integer
 // division does. An arithmetic shift would floor instead and differ for
@@ -129,30 +130,30 @@ using RowConversion = void (*)(uint8_t *, uint8_t *, uint8_t *, const uint8_t *,
 
 struct RowKernels {
     const char *name;
-    sy_cpu::Path path; // the lowest path that runs them
+    sy::cpu::Path path; // the lowest path that runs them
     RowConversion rgb2yc;
     RowConversion yc2rgb;
 };
 
 // The 16-bit-lane rows that every target runs (sy_color_image.cpp).
-void rgb2yc_row_lanes(uint8_t *y, uint8_t *cb, uint8_t *cr, const uint8_t *r, const uint8_t *g, const uint8_t *b,
-                      int32_t width);
-void yc2rgb_row_lanes(uint8_t *r, uint8_t *g, uint8_t *b, const uint8_t *y, const uint8_t *cb, const uint8_t *cr,
-                      int32_t width);
+SY_HIDDEN void rgb2yc_row_lanes(uint8_t *y, uint8_t *cb, uint8_t *cr, const uint8_t *r, const uint8_t *g,
+                                const uint8_t *b, int32_t width);
+SY_HIDDEN void yc2rgb_row_lanes(uint8_t *r, uint8_t *g, uint8_t *b, const uint8_t *y, const uint8_t *cb,
+                                const uint8_t *cr, int32_t width);
 
 #if defined(__x86_64__)
 // 32 pixels a step in 256-bit registers (sy_color_avx2.cpp), for CPUs with
 // AVX2 only; the rest of a row goes through the lanes above.
-void rgb2yc_row_avx2(uint8_t *y, uint8_t *cb, uint8_t *cr, const uint8_t *r, const uint8_t *g, const uint8_t *b,
-                     int32_t width);
-void yc2rgb_row_avx2(uint8_t *r, uint8_t *g, uint8_t *b, const uint8_t *y, const uint8_t *cb, const uint8_t *cr,
-                     int32_t width);
+SY_HIDDEN void rgb2yc_row_avx2(uint8_t *y, uint8_t *cb, uint8_t *cr, const uint8_t *r, const uint8_t *g,
+                               const uint8_t *b, int32_t width);
+SY_HIDDEN void yc2rgb_row_avx2(uint8_t *r, uint8_t *g, uint8_t *b, const uint8_t *y, const uint8_t *cb,
+                               const uint8_t *cr, int32_t width);
 // 64 pixels a step in 512-bit registers (sy_color_avx512.cpp), for CPUs
 // with AVX-512BW; the end of a row is a masked step.
-void rgb2yc_row_avx512(uint8_t *y, uint8_t *cb, uint8_t *cr, const uint8_t *r, const uint8_t *g, const uint8_t *b,
-                       int32_t width);
-void yc2rgb_row_avx512(uint8_t *r, uint8_t *g, uint8_t *b, const uint8_t *y, const uint8_t *cb, const uint8_t *cr,
-                       int32_t width);
+SY_HIDDEN void rgb2yc_row_avx512(uint8_t *y, uint8_t *cb, uint8_t *cr, const uint8_t *r, const uint8_t *g,
+                                 const uint8_t *b, int32_t width);
+SY_HIDDEN void yc2rgb_row_avx512(uint8_t *r, uint8_t *g, uint8_t *b, const uint8_t *y, const uint8_t *cb,
+                                 const uint8_t *cr, int32_t width);
 #endif
 
 // Every set of row kernels this CPU can run, whatever SY_CPU says, the
@@ -162,10 +163,10 @@ struct RowKernelList {
     const RowKernels *kernels;
     int32_t count;
 };
-RowKernelList runnable_row_kernels();
+SY_HIDDEN RowKernelList runnable_row_kernels();
 
 // The set the image conversions use: the fastest one of the path chosen
-// once per process (sy_cpu::chosen_path).
-const RowKernels &chosen_row_kernels();
+// once per process (sy::cpu::chosen_path).
+SY_HIDDEN const RowKernels &chosen_row_kernels();
 
-} // namespace sy_color_detail
+} // namespace sy::color

@@ -58,13 +58,13 @@ SY_EXPORT const uint8_t lut_flag_b[256] = {SY_PALETTE_256(blue_of)};
 #undef SY_PALETTE_16
 
 SY_EXPORT void sy_color_pixel_rgb2yc(uint8_t *y, uint8_t *cb, uint8_t *cr, uint8_t r, uint8_t g, uint8_t b) noexcept {
-    sy_color_detail::rgb2yc(r, g, b, *y, *cb, *cr);
+    sy::color::rgb2yc(r, g, b, *y, *cb, *cr);
 }
 
 SY_EXPORT void sy_color_pixel_yc2rgb(uint8_t *r, uint8_t *g, uint8_t *b, int32_t y, int32_t cb, int32_t cr) noexcept {
     // Inputs enter unreduced; 256 * INT32_MAX alone leaves int32, so the sums
     // are formed in int64, where every int32 input is exact.
-    sy_color_detail::yc2rgb<int64_t>(y, cb, cr, *r, *g, *b);
+    sy::color::yc2rgb<int64_t>(y, cb, cr, *r, *g, *b);
 }
 
 SY_EXPORT void sy_color_pixel_field2rgb(uint8_t label, uint8_t *r, uint8_t *g, uint8_t *b) noexcept {

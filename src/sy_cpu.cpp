@@ -5,7 +5,7 @@
 #include <cstring>
 #include <initializer_list>
 
-namespace sy_cpu {
+namespace sy::cpu {
 
 namespace {
 
@@ -72,4 +72,4 @@ namespace {
 [[maybe_unused]] const Path chosen_at_load = chosen_path();
 } // namespace
 
-} // namespace sy_cpu
+} // namespace sy::cpu

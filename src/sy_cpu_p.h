@@ -6,7 +6,9 @@
 
 #include <cstdint>
 
-namespace sy_cpu {
+#include "sy_export_p.h"
+
+namespace sy::cpu {
 
 // The paths in increasing order. On x86-64: portable (the generic 16-bit
 // lanes, SSE2 there), AVX2, AVX-512BW. On aarch64 the portable path already
@@ -18,18 +20,18 @@ enum class Path : int32_t {
 };
 
 // The highest path this CPU (and its OS) can run.
-Path machine_path() noexcept;
+SY_HIDDEN Path machine_path() noexcept;
 
 // The path the kernels take: the machine's, or the lower one that SY_CPU
 // names ("portable", "avx2", "avx512"). A name above the machine's path gives
 // the machine's path; an unknown or empty name is ignored. Decided at load.
-Path chosen_path() noexcept;
+SY_HIDDEN Path chosen_path() noexcept;
 
 // The path an SY_CPU value selects on a machine whose highest path is
 // `machine` (the rule of chosen_path, apart from reading the environment).
-Path path_from_name(const char *name, Path machine) noexcept;
+SY_HIDDEN Path path_from_name(const char *name, Path machine) noexcept;
 
 // "portable", "avx2" or "avx512".
-const char *path_name(Path path) noexcept;
+SY_HIDDEN const char *path_name(Path path) noexcept;
 
-} // namespace sy_cpu
+} // namespace sy::cpu

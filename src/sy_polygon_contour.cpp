@@ -99,14 +99,14 @@ Chain rasterise(ChainBuffer &buffer, int32_t x0, int32_t y0, int32_t x1, int32_t
 void paint_chain(ox_image *image, int64_t width, int64_t height, int32_t plane, int32_t x0, int32_t y0,
                  const Chain &chain, float component, float noise) noexcept {
     const bool noisy = noise != 0.0f;
-    const int32_t fixed_q = sy_render::q16_from_unit(component);
+    const int32_t fixed_q = sy::render::q16_from_unit(component);
     // The position is kept in 64 bits: it moves with every code, also outside
     // the image, and may pass beyond the 32-bit range of the ends.
     auto paint = [&](int64_t x, int64_t y) noexcept {
         if (x < 0 || x >= width || y < 0 || y >= height) {
             return; // no noise drawn, nothing written
         }
-        const int32_t q = noisy ? sy_render::q16_from_unit(sy_noise_get_rand(component, 0.0f, 1.0f, noise)) : fixed_q;
+        const int32_t q = noisy ? sy::render::q16_from_unit(sy_noise_get_rand(component, 0.0f, 1.0f, noise)) : fixed_q;
         ox_image_set_pixel_c(image, plane, static_cast<int32_t>(x), static_cast<int32_t>(y), q);
     };
 
@@ -126,8 +126,8 @@ void paint_chain(ox_image *image, int64_t width, int64_t height, int32_t plane, 
 
 } // namespace
 
-void draw_contour_segment(ox_image *image, int32_t plane, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
-                          float component, float noise) noexcept {
+void sy::render::draw_contour_segment(ox_image *image, int32_t plane, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
+                                      float component, float noise) noexcept {
     if (image == nullptr) {
         return;
     }

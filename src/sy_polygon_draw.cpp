@@ -15,8 +15,8 @@
 #include "sy_polygon_p.h"
 #include "sy_render_p.h"
 
-float edge_blend(const sy_box &box, int32_t column, int32_t row, float value, float background,
-                 float edge_smooth) noexcept {
+float sy::render::edge_blend(const sy_box &box, int32_t column, int32_t row, float value, float background,
+                             float edge_smooth) noexcept {
     // Widths are maximum minus minimum, never negative, so the integer
     // division rounds down as intended; an odd width puts the centre on the
     // left of the two middle columns (and the upper of the two middle rows).
@@ -97,9 +97,9 @@ struct PlanePainter {
             float v = noisy ? sy_noise_get_rand(component, 0.0f, 1.0f, noise) : component;
             if (blend) {
                 const float b = static_cast<float>(ox_image_get_pixel_c(image, plane, i, j)) * t16;
-                v = edge_blend(box, i, j, v, b, edge_smooth);
+                v = sy::render::edge_blend(box, i, j, v, b, edge_smooth);
             }
-            q = sy_render::q16_from_unit(v);
+            q = sy::render::q16_from_unit(v);
         }
         ox_image_set_pixel_c(image, plane, i, j, q);
         return q;
@@ -138,8 +138,8 @@ SY_EXPORT int sy_polygon_draw(const sy_polygon *polygon, ox_image *image) noexce
                                fx_xtof_tab[16],
                                polygon->noise != 0.0f,
                                polygon->edge_smooth != 0.0f};
-    const int32_t fixed_q[3] = {sy_render::q16_from_unit(color[0]), sy_render::q16_from_unit(color[1]),
-                                sy_render::q16_from_unit(color[2])};
+    const int32_t fixed_q[3] = {sy::render::q16_from_unit(color[0]), sy::render::q16_from_unit(color[1]),
+                                sy::render::q16_from_unit(color[2])};
 
     // Pixels of the box outside the image are skipped before anything is done
     // for them, so the scan is simply limited to the box's part inside the

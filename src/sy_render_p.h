@@ -1,30 +1,28 @@
 // Internal: the routines the two renderers are built from. Hidden from the
-// shared object's export table (the whole library is compiled with hidden
-// visibility and the version script keeps these local); declared here so the
-// internal test build can reach them through the static archive.
+// shared object (SY_HIDDEN); declared here so the internal test build can
+// reach them through the static archive.
 #pragma once
 
 #include <cstdint>
 
 #include "platform/vision.h"
+#include "sy_export_p.h"
 #include "sy_types.h"
 
-#define SY_INTERNAL __attribute__((visibility("hidden")))
+namespace sy::render {
 
 // The value v pulled toward the background b by the cube of the pixel's
 // normalised distance from the box's centre, scaled by the edge softness, and
 // kept between v and b. The box is the polygon's whole box, not its part
 // inside the image.
-SY_INTERNAL float edge_blend(const sy_box &box, int32_t column, int32_t row, float value, float background,
-                             float edge_smooth) noexcept;
+SY_HIDDEN float edge_blend(const sy_box &box, int32_t column, int32_t row, float value, float background,
+                           float edge_smooth) noexcept;
 
 // One edge (x0, y0) -> (x1, y1) of an outline on one plane: the 8-connected
 // chain from the rasteriser, walked from the start pixel, painting only the
 // pixels inside the image, each with its own noise sample.
-SY_INTERNAL void draw_contour_segment(ox_image *image, int32_t plane, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
-                                      float component, float noise) noexcept;
-
-namespace sy_render {
+SY_HIDDEN void draw_contour_segment(ox_image *image, int32_t plane, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
+                                    float component, float noise) noexcept;
 
 // A full-scale float as the image library's Q16 value: v * 65536 rounded half
 // away from zero in single precision, then truncated toward zero. Converting
@@ -46,4 +44,4 @@ inline int32_t q16_from_unit(float v) noexcept {
     return 0; // NaN
 }
 
-} // namespace sy_render
+} // namespace sy::render

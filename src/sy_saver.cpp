@@ -40,11 +40,8 @@
 
 namespace {
 
-// Flags and reserved argument of the image library's deep copy.
-constexpr int32_t kCopyFlags = 256;
-// The longest prefix a directory name may start with, and the size of the
-// name block: prefix (50) + time text (24) + terminating zero fit with room.
-constexpr int32_t kMaxPrefix = 50;
+// The size of the name block: the longest prefix (SY_SAVER_MAX_PREFIX, 50)
+// + time text (24) + terminating zero fit with room.
 constexpr std::size_t kNameBlock = 100;
 constexpr std::size_t kTimeBlock = 100;
 
@@ -59,7 +56,7 @@ ox_image *image_to_write(const ox_image *image, int32_t format) noexcept {
     switch (format) {
     case IMAGE_FORMAT_LUMA:
     case IMAGE_FORMAT_RGB:
-        return ox_image_copy(image, kCopyFlags, nullptr);
+        return ox_image_copy(image, IMAGE_COPY_FLAGS, nullptr);
     case IMAGE_FORMAT_YC:
         return sy_color_yc2rgb(image);
     case IMAGE_FORMAT_FIELD:
@@ -412,9 +409,9 @@ SY_EXPORT char *sy_saver_create_temp_dir(const char *prefix) noexcept {
         return nullptr;
     }
     const std::size_t prefix_length = std::strlen(prefix);
-    if (prefix_length > static_cast<std::size_t>(kMaxPrefix)) {
+    if (prefix_length > static_cast<std::size_t>(SY_SAVER_MAX_PREFIX)) {
         SAVER_REPORT("sy_saver_create_temp_dir", "Prefix (%s) is too long. Max allowed length is %d.", prefix,
-                     static_cast<int>(kMaxPrefix));
+                     static_cast<int>(SY_SAVER_MAX_PREFIX));
         return nullptr;
     }
     char *name = static_cast<char *>(std::malloc(kNameBlock));

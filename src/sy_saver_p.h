@@ -1,14 +1,13 @@
 // Internal: the saver family's routines that the internal test build reaches
-// through the static archive. Hidden from the shared object.
+// through the static archive. Hidden from the shared object (SY_HIDDEN).
 #pragma once
 
 #include <cstdint>
 
+#include "sy_export_p.h"
 #include "sy_types.h"
 
-#define SY_SAVER_INTERNAL __attribute__((visibility("hidden")))
-
-namespace sy_saver {
+namespace sy::saver {
 
 // The largest fraction-bit count whose +-1.0 (1 << s) still fits a 16-bit
 // scene coordinate. Scenes beyond it (or with a negative count) get their
@@ -22,6 +21,6 @@ constexpr int32_t kMaxMotionFractionBits = 14;
 // rounded to fraction_bits fraction bits. The result is stored in 16 bits,
 // which it fits whenever c lies within the borders. fraction_bits must be in
 // 0..kMaxMotionFractionBits.
-SY_SAVER_INTERNAL sy_point clip_motion_end(sy_point c, int64_t end_x, int64_t end_y, int32_t fraction_bits) noexcept;
+SY_HIDDEN sy_point clip_motion_end(sy_point c, int64_t end_x, int64_t end_y, int32_t fraction_bits) noexcept;
 
-} // namespace sy_saver
+} // namespace sy::saver

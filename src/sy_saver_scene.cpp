@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr int32_t kCopyFlags = 256;
-
 // One pass of the clip across axis a (the other axis b): when the end point
 // lies beyond +-limit on a, it moves onto that border along the line from c,
 // with the ratio m / d held with s fraction bits and rounded to nearest,
@@ -53,8 +51,8 @@ void draw_motion_line(ox_image *copy, const scene_object *object, const sy_point
         return; // no vector: no line
     }
     const int32_t *motion = static_cast<const int32_t *>(value);
-    const sy_point line[2] = {centroid, sy_saver::clip_motion_end(centroid, int64_t{centroid.x} + motion[0],
-                                                                  int64_t{centroid.y} + motion[1], s)};
+    const sy_point line[2] = {centroid, sy::saver::clip_motion_end(centroid, int64_t{centroid.x} + motion[0],
+                                                                   int64_t{centroid.y} + motion[1], s)};
     sy_polygon *polygon = sy_polygon_from_scene_points(line, 2, s, width, height);
     sy_polygon_set_id(polygon, id);
     sy_polygon_set_color_using_id(polygon);
@@ -73,7 +71,7 @@ void draw_scene(const scene *source_scene, ox_image *copy) noexcept {
     const int32_t s = *static_cast<const int32_t *>(value);
     // Beyond 14 fraction bits (or below 0) +-1.0 is no 16-bit coordinate, so
     // there is no border to clip a motion line to: outlines only.
-    const bool motion_lines = s >= 0 && s <= sy_saver::kMaxMotionFractionBits;
+    const bool motion_lines = s >= 0 && s <= sy::saver::kMaxMotionFractionBits;
 
     for (const scene_object *object = scene_next_object(source_scene, nullptr); object != nullptr;
          object = scene_next_object(source_scene, object)) {
@@ -98,7 +96,7 @@ void draw_scene(const scene *source_scene, ox_image *copy) noexcept {
 
 } // namespace
 
-sy_point sy_saver::clip_motion_end(sy_point c, int64_t end_x, int64_t end_y, int32_t fraction_bits) noexcept {
+sy_point sy::saver::clip_motion_end(sy_point c, int64_t end_x, int64_t end_y, int32_t fraction_bits) noexcept {
     if (fraction_bits < 0 || fraction_bits > kMaxMotionFractionBits) {
         return c; // no border to clip to; the overlay never asks
     }
@@ -108,7 +106,7 @@ sy_point sy_saver::clip_motion_end(sy_point c, int64_t end_x, int64_t end_y, int
 }
 
 SY_EXPORT int32_t sy_saver_scene_to_disk(const scene *source_scene, const ox_image *image, const char *path) noexcept {
-    ox_image *copy = image != nullptr ? ox_image_copy(image, kCopyFlags, nullptr) : nullptr;
+    ox_image *copy = image != nullptr ? ox_image_copy(image, IMAGE_COPY_FLAGS, nullptr) : nullptr;
     // Without a copy nothing is drawn, and the save reports the missing image.
     if (copy != nullptr) {
         draw_scene(source_scene, copy);

@@ -1,5 +1,6 @@
 # Compares the dynamic symbols that LIBRARY defines with the names that the
-# public headers in HEADER_DIR declare. Run with cmake -P.
+# public headers in HEADER_DIR declare, and both with the names that the
+# version script MAP gives its nodes. Run with cmake -P.
 file(GLOB headers ${HEADER_DIR}/sy_*.h)
 set(declared "")
 foreach(header IN LISTS headers)
@@ -24,8 +25,8 @@ set(exported "")
 foreach(line IN LISTS lines)
   if(line MATCHES "^[0-9a-fA-F]+ [A-Za-z] ([^ @]+)")
     set(name ${CMAKE_MATCH_1})
-    # The version node of the linker script shows up as an absolute symbol.
-    if(NOT name STREQUAL "SYPOLYGON_0")
+    # The version nodes of the linker script show up as absolute symbols.
+    if(NOT name MATCHES "^SYPOLYGON_")
       list(APPEND exported ${name})
     endif()
   endif()
@@ -41,5 +42,33 @@ if(NOT exported STREQUAL declared)
   message(FATAL_ERROR "exports differ from the public headers\n  exported but not declared: ${extra}\n"
                       "  declared but not exported: ${missing}")
 endif()
+
+# The version script names each symbol of the API once, in the global part
+# of a node; "local: *;" hides the rest.
+file(READ ${MAP} map)
+string(REGEX REPLACE "/\\*([^*]|\\*[^/])*\\*/" "" map "${map}")
+# Semicolons would split the text as a CMake list: each entry ends in a comma here.
+string(REPLACE ";" "," map "${map}")
+string(REGEX MATCHALL "[ \t\n][a-z_][a-z0-9_]*," entries "${map}")
+set(named "")
+foreach(entry IN LISTS entries)
+  string(REGEX REPLACE "[ \t\n,]" "" entry "${entry}")
+  list(APPEND named ${entry})
+endforeach()
+list(LENGTH named named_count)
+list(REMOVE_DUPLICATES named)
+list(LENGTH named unique_count)
+if(NOT named_count EQUAL unique_count)
+  message(FATAL_ERROR "${MAP} names a symbol twice")
+endif()
+list(SORT named)
+if(NOT named STREQUAL declared)
+  set(extra ${named})
+  list(REMOVE_ITEM extra ${declared})
+  set(missing ${declared})
+  list(REMOVE_ITEM missing ${named})
+  message(FATAL_ERROR "${MAP} differs from the public headers\n  named but not declared: ${extra}\n"
+                      "  declared but not named: ${missing}")
+endif()
 list(LENGTH exported n)
-message(STATUS "${n} exported symbols match the public headers")
+message(STATUS "${n} exported symbols match the public headers and ${MAP}")

@@ -1,6 +1,7 @@
 # The shared object reaches every sibling library through the dynamic
 # loader, by its SONAME, so a real platform library can take a stand-in's
-# place without a rebuild. Run with cmake -P, READELF and LIBRARY set.
+# place without a rebuild. Run with cmake -P, READELF, LIBRARY and SIBLINGS
+# (the stand-ins' names, separated by commas) set.
 execute_process(COMMAND ${READELF} -d ${LIBRARY} OUTPUT_VARIABLE out RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "readelf failed on ${LIBRARY}")
@@ -8,7 +9,11 @@ endif()
 if(NOT out MATCHES "Library soname: \\[libsypolygon\\.so\\.0\\]")
   message(FATAL_ERROR "SONAME is not libsypolygon.so.0")
 endif()
-foreach(lib vision geometry lumo fixmath scene logger xmlnode visionloader)
+if(NOT SIBLINGS)
+  message(FATAL_ERROR "SIBLINGS is not set")
+endif()
+string(REPLACE "," ";" siblings "${SIBLINGS}")
+foreach(lib IN LISTS siblings)
   if(NOT out MATCHES "Shared library: \\[lib${lib}\\.so\\.0\\]")
     message(FATAL_ERROR "lib${lib}.so.0 is not among the needed libraries")
   endif()

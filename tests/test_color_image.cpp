@@ -94,7 +94,7 @@ std::array<int32_t, OX_CREATE_BLOCK_WORDS> template_block(int32_t lod) {
 
 ImagePtr make_image_with_lod(int32_t format, int32_t width, int32_t height, int64_t time, int32_t lod) {
     const auto block = template_block(lod);
-    return ImagePtr(ox_image_create(time, format, 5, width, height, block.data()));
+    return ImagePtr(ox_image_create(time, format, IMAGE_CREATE_FLAGS, width, height, block.data()));
 }
 
 // A byte pattern that reaches every value and differs between planes and rows.

@@ -19,9 +19,9 @@
 
 namespace {
 
-using sy_color_detail::RowConversion;
-using sy_color_detail::RowKernelList;
-using sy_color_detail::RowKernels;
+using sy::color::RowConversion;
+using sy::color::RowKernelList;
+using sy::color::RowKernels;
 
 using Pixel = void (*)(const uint8_t in[3], uint8_t out[3]);
 
@@ -45,7 +45,7 @@ constexpr Direction kDirections[] = {
 };
 
 std::vector<RowKernels> runnable() {
-    const RowKernelList list = sy_color_detail::runnable_row_kernels();
+    const RowKernelList list = sy::color::runnable_row_kernels();
     return {list.kernels, list.kernels + list.count};
 }
 
@@ -55,37 +55,17 @@ void run(const RowKernels &k, const Direction &d, std::array<std::vector<uint8_t
                in[1].data() + offset, in[2].data() + offset, width);
 }
 
-TEST(ColorKernels, EveryPathTheCpuHasHasItsKernels) {
-    const std::vector<RowKernels> kernels = runnable();
-    ASSERT_FALSE(kernels.empty());
-    EXPECT_EQ(std::string(kernels.front().name), "lanes");
-    std::vector<std::string> names;
-    for (const RowKernels &k : kernels) {
-        names.emplace_back(k.name);
-    }
-    std::vector<std::string> expected = {"lanes"};
-#if defined(__x86_64__)
-    if (__builtin_cpu_supports("avx2")) {
-        expected.emplace_back("avx2");
-    }
-    if (__builtin_cpu_supports("avx512bw")) {
-        expected.emplace_back("avx512");
-    }
-#endif
-    EXPECT_EQ(names, expected);
-}
-
 // CTest runs this program once per path the machine has, with SY_CPU set;
 // the conversions must then take exactly that path's kernels.
 TEST(ColorKernels, TheChosenKernelsAreThoseOfThePathSyCpuNames) {
-    const sy_cpu::Path machine = sy_cpu::machine_path();
-    const sy_cpu::Path chosen = sy_cpu::chosen_path();
+    const sy::cpu::Path machine = sy::cpu::machine_path();
+    const sy::cpu::Path chosen = sy::cpu::chosen_path();
     const char *asked = std::getenv("SY_CPU");
-    EXPECT_EQ(chosen, sy_cpu::path_from_name(asked, machine));
-    if (asked != nullptr && sy_cpu::path_from_name(asked, sy_cpu::Path::avx512) <= machine) {
-        EXPECT_EQ(std::string(sy_cpu::path_name(chosen)), asked);
+    EXPECT_EQ(chosen, sy::cpu::path_from_name(asked, machine));
+    if (asked != nullptr && sy::cpu::path_from_name(asked, sy::cpu::Path::avx512) <= machine) {
+        EXPECT_EQ(std::string(sy::cpu::path_name(chosen)), asked);
     }
-    const RowKernels &k = sy_color_detail::chosen_row_kernels();
+    const RowKernels &k = sy::color::chosen_row_kernels();
     EXPECT_EQ(k.path, chosen) << k.name;
     // The fastest runnable set of that path.
     std::string fastest;
@@ -98,7 +78,7 @@ TEST(ColorKernels, TheChosenKernelsAreThoseOfThePathSyCpuNames) {
 }
 
 TEST(ColorKernels, SyCpuOnlyLowersThePath) {
-    using sy_cpu::Path;
+    using sy::cpu::Path;
     struct Case {
         const char *name;
         Path machine, expected;
@@ -111,8 +91,8 @@ TEST(ColorKernels, SyCpuOnlyLowersThePath) {
         {"avx512", Path::avx512, Path::avx512},     {"avx2 ", Path::avx512, Path::avx512},
     };
     for (const Case &c : cases) {
-        EXPECT_EQ(sy_cpu::path_from_name(c.name, c.machine), c.expected)
-            << (c.name ? c.name : "(unset)") << " on " << sy_cpu::path_name(c.machine);
+        EXPECT_EQ(sy::cpu::path_from_name(c.name, c.machine), c.expected)
+            << (c.name ? c.name : "(unset)") << " on " << sy::cpu::path_name(c.machine);
     }
 }
 

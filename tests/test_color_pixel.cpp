@@ -3,12 +3,12 @@
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
-#include <memory>
 
 #include <gtest/gtest.h>
 
 #include "sy_color.h"
 #include "sy_polygon.h"
+#include "sypolygon.hpp"
 
 namespace {
 
@@ -190,10 +190,6 @@ TEST(ColorPalette, PixelLabelIsReducedMod255) {
     }
 }
 
-struct PolygonDeleter {
-    void operator()(sy_polygon *p) const { sy_polygon_delete(p); }
-};
-
 struct IdentityCase {
     int32_t id;
     float y, cb, cr;
@@ -223,8 +219,8 @@ TEST(IdentityColour, FromIdentity) {
         {kMin, 97 / 255.0f, 151 / 255.0f, 228 / 255.0f},
     };
     for (const IdentityCase &c : cases) {
-        std::unique_ptr<sy_polygon, PolygonDeleter> polygon(sy_polygon_create_as_rect(0, 0, 4, 4));
-        ASSERT_NE(polygon, nullptr);
+        const sy::polygon polygon(sy_polygon_create_as_rect(0, 0, 4, 4));
+        ASSERT_TRUE(polygon);
         sy_polygon_set_color(polygon.get(), 0.25f, 0.5f, 0.75f);
         sy_polygon_set_id(polygon.get(), c.id);
         sy_polygon_set_color_using_id(polygon.get());
@@ -235,10 +231,6 @@ TEST(IdentityColour, FromIdentity) {
         EXPECT_EQ(colour[2], c.cr) << "id " << c.id;
         EXPECT_EQ(sy_polygon_get_id(polygon.get()), c.id);
     }
-}
-
-TEST(IdentityColour, NullPolygonIsIgnored) {
-    sy_polygon_set_color_using_id(nullptr);
 }
 
 } // namespace

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
-#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -19,6 +18,7 @@
 #include "platform/vision.h"
 #include "reference_noise.h"
 #include "sy_polygon.h"
+#include "sypolygon.hpp"
 
 namespace {
 
@@ -69,13 +69,8 @@ lumo_rasterize_8conn(char *chain, int32_t x0, int32_t y0, int32_t x1, int32_t y1
 
 namespace {
 
-struct PolygonDeleter {
-    void operator()(sy_polygon *p) const { sy_polygon_delete(p); }
-};
-using PolygonPtr = std::unique_ptr<sy_polygon, PolygonDeleter>;
-
-PolygonPtr make_polygon(const std::vector<sy_point> &vertices, float y, float cb, float cr, float noise) {
-    PolygonPtr p(sy_polygon_create(vertices.data(), static_cast<int32_t>(vertices.size())));
+sy::polygon make_polygon(const std::vector<sy_point> &vertices, float y, float cb, float cr, float noise) {
+    sy::polygon p(sy_polygon_create(vertices.data(), static_cast<int32_t>(vertices.size())));
     sy_polygon_set_color(p.get(), y, cb, cr);
     sy_polygon_set_noise(p.get(), noise);
     return p;
@@ -147,7 +142,7 @@ TEST_P(Outline, WritesAndDrawsMatchTheReplayedStream) {
     auto image = sytest::make_image(c.format, 12, 9);
     ASSERT_NE(image, nullptr);
     auto polygon = make_polygon(c.vertices, c.color[0], c.color[1], c.color[2], c.noise);
-    ASSERT_NE(polygon, nullptr);
+    ASSERT_TRUE(polygon);
     sytest::NoiseReplay replay(kSeed);
     const auto want = model_outline(c.vertices, 12, 9, c.format == IMAGE_FORMAT_LUMA, c.color, c.noise, replay);
 

@@ -80,7 +80,6 @@ private:
 };
 
 constexpr int32_t kFormats[] = {IMAGE_FORMAT_LUMA, IMAGE_FORMAT_FIELD, IMAGE_FORMAT_YC, IMAGE_FORMAT_RGB};
-constexpr int32_t kCreationFlags = 5;
 
 // The image's size, format, time and every sample of planes 0 to 2, row by
 // row without the padding; a plane the format lacks is folded as a marker.
@@ -115,7 +114,7 @@ void fold_image(Checksum &sum, const sy::image &image) {
 sy::image random_image(Generator &g, int32_t format, int32_t max_width, int32_t max_height) {
     const int32_t w = g.in(1, max_width);
     const int32_t h = g.in(1, max_height);
-    sy::image image = sy::image::create(g.in(0, 1'000'000), format, kCreationFlags, w, h);
+    sy::image image = sy::image::create(g.in(0, 1'000'000), format, IMAGE_CREATE_FLAGS, w, h);
     for (int32_t plane = 0; plane < 3; ++plane) {
         int32_t stride = 0;
         uint8_t *p = image.write_pixels_c(plane, stride);

@@ -371,7 +371,7 @@ TEST(PolygonMemory, FailedAllocationGivesNullAndLeaksNothing) {
 
 TEST(PolygonNull, EveryCallAcceptsANullPolygon) {
     sy::polygon other(sy_polygon_create_as_rect(0, 0, 10, 10));
-    const sy::image image = sy::image::create(0, IMAGE_FORMAT_LUMA, 5, 4, 4);
+    const sy::image image = sy::image::create(0, IMAGE_FORMAT_LUMA, IMAGE_CREATE_FLAGS, 4, 4);
     ASSERT_TRUE(image);
     const std::vector<std::pair<std::string, std::function<bool()>>> calls = {
         {"copy", [] { return sy_polygon_copy(nullptr) == nullptr; }},

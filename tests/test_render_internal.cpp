@@ -23,6 +23,8 @@
 
 namespace {
 
+using sy::render::draw_contour_segment;
+using sy::render::edge_blend;
 using Write = sytest::PixelWrite;
 
 std::vector<Write> &g_writes = sytest::pixel_write_log().writes;
@@ -155,7 +157,7 @@ TEST(Q16, RoundsHalfAwayFromZeroAndNeverConvertsOutOfRange) {
         {32767.99f, static_cast<int32_t>(32767.99f * 65536.0f + 0.5f)},
     };
     for (const Case &c : cases) {
-        EXPECT_EQ(sy_render::q16_from_unit(c.v), c.want) << c.v;
+        EXPECT_EQ(sy::render::q16_from_unit(c.v), c.want) << c.v;
     }
 }
 

@@ -236,7 +236,7 @@ bool dir_failed(const std::string &prefix) {
 }
 
 std::string long_prefix(const SaverTest &t) {
-    return t.scratch_ + "/" + std::string(50 - t.scratch_.size(), 'p'); // 51 characters with the '/'
+    return t.scratch_ + "/" + std::string(SY_SAVER_MAX_PREFIX - t.scratch_.size(), 'p'); // one too many with the '/'
 }
 
 std::vector<FailureCase> failure_cases() {
@@ -280,7 +280,7 @@ std::vector<FailureCase> failure_cases() {
          [](SaverTest &) { return save_failed(make_image(IMAGE_FORMAT_LUMA, 300, 300).get(), "/dev/full"); },
          [](const SaverTest &) { return formatted(kWrite, "/dev/full"); }, true},
         {"prefix of 51", "sy_saver_create_temp_dir", kPrefix, [](SaverTest &t) { return dir_failed(long_prefix(t)); },
-         [](const SaverTest &t) { return formatted(kPrefix, long_prefix(t).c_str(), 50); }, true},
+         [](const SaverTest &t) { return formatted(kPrefix, long_prefix(t).c_str(), SY_SAVER_MAX_PREFIX); }, true},
         {"parent missing", "sy_saver_create_temp_dir", kMkdir,
          [](SaverTest &t) { return dir_failed(t.in_scratch("missing/")); },
          [](const SaverTest &) { return std::string(); }, true},

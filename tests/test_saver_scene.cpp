@@ -26,6 +26,7 @@
 #include "scene/scene_build.h"
 #include "sy_polygon.h"
 #include "sy_saver.h"
+#include "sypolygon.hpp"
 
 namespace {
 
@@ -161,11 +162,6 @@ struct SceneDeleter {
 };
 using ScenePtr = std::unique_ptr<scene, SceneDeleter>;
 
-struct PolygonDeleter {
-    void operator()(sy_polygon *p) const { sy_polygon_delete(p); }
-};
-using PolygonPtr = std::unique_ptr<sy_polygon, PolygonDeleter>;
-
 // The documented conversion, worked independently: 2^-n by ldexp rather than
 // the table, the half sizes through double, one fused multiply-add, clamps
 // that catch NaN, truncation, a 16-bit store.
@@ -186,9 +182,9 @@ sy_point model_pixel(sy_point p, int32_t s, int32_t w, int32_t h) {
 
 // Where a single scene point lands, read back through the polygon's corner.
 sy_point converted(sy_point p, int32_t s, int32_t w, int32_t h) {
-    PolygonPtr polygon(sy_polygon_from_scene_points(&p, 1, s, w, h));
+    sy::polygon polygon(sy_polygon_from_scene_points(&p, 1, s, w, h));
     sy_point out{-999, -999};
-    if (polygon != nullptr) {
+    if (polygon) {
         sy_polygon_get_topleft(polygon.get(), &out.x, &out.y);
     }
     return out;
@@ -320,8 +316,8 @@ TEST(SceneToPixels, KeepsEveryPointInOrderAndRefusesEmptyRuns) {
     EXPECT_EQ(sy_polygon_from_scene_points(points, 0, 8, 640, 480), nullptr);
     EXPECT_EQ(sy_polygon_from_scene_points(points, -1, 8, 640, 480), nullptr);
     EXPECT_EQ(sy_polygon_from_scene_points(nullptr, 3, 8, 640, 480), nullptr);
-    PolygonPtr polygon(sy_polygon_from_scene_points(points, 3, 8, 640, 480));
-    ASSERT_NE(polygon, nullptr);
+    sy::polygon polygon(sy_polygon_from_scene_points(points, 3, 8, 640, 480));
+    ASSERT_TRUE(polygon);
     const sy_box box = sy_polygon_get_box(polygon.get());
     EXPECT_EQ(box.x, 0);
     EXPECT_EQ(box.y, 0);
@@ -431,7 +427,7 @@ TEST_F(SceneOverlayTest, OutlineAndMotionLineShareTheIdentityColourAndTheImageIs
     const std::string path = scratch_ + "/overlay.ppm";
     ASSERT_EQ(overlay(s.get(), image.get(), path), 1);
 
-    PolygonPtr reference(sy_polygon_create_as_rect(0, 0, 1, 1));
+    sy::polygon reference(sy_polygon_create_as_rect(0, 0, 1, 1));
     sy_polygon_set_id(reference.get(), 3);
     sy_polygon_set_color_using_id(reference.get());
     const float *colour = sy_polygon_get_color(reference.get());

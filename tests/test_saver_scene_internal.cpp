@@ -10,7 +10,7 @@
 
 namespace {
 
-using sy_saver::clip_motion_end;
+using sy::saver::clip_motion_end;
 
 struct ClipCase {
     int32_t s;
@@ -94,7 +94,7 @@ TEST(SaverSceneClip, AgreesWithSixteenBitArithmeticWhereverItFits) {
         return static_cast<uint32_t>(state >> 32);
     };
     long compared = 0;
-    for (int32_t s = 0; s <= sy_saver::kMaxMotionFractionBits; ++s) {
+    for (int32_t s = 0; s <= sy::saver::kMaxMotionFractionBits; ++s) {
         const int32_t limit = 1 << s;
         for (int i = 0; i < 20000; ++i) {
             // A centroid within the borders, an end point anywhere in 16 bits.
@@ -125,7 +125,7 @@ TEST(SaverSceneClip, AnyMotionVectorEndsWithinTheBorders) {
         state = state * 6364136223846793005u + 1442695040888963407u;
         return static_cast<uint32_t>(state >> 32);
     };
-    for (int32_t s = 0; s <= sy_saver::kMaxMotionFractionBits; ++s) {
+    for (int32_t s = 0; s <= sy::saver::kMaxMotionFractionBits; ++s) {
         const int32_t limit = 1 << s;
         for (int i = 0; i < 20000; ++i) {
             const auto cx =

@@ -14,7 +14,6 @@
 #include <csignal>
 #include <cstdint>
 #include <cstring>
-#include <memory>
 #include <thread>
 #include <vector>
 
@@ -22,13 +21,9 @@
 #include "platform/vision.h"
 #include "sy_color.h"
 #include "sy_polygon.h"
+#include "sypolygon.hpp"
 
 namespace {
-
-struct PolygonDeleter {
-    void operator()(sy_polygon *polygon) const { sy_polygon_delete(polygon); }
-};
-using PolygonPtr = std::unique_ptr<sy_polygon, PolygonDeleter>;
 
 // Everything a job produces: every plane of every image it drew or
 // converted, and every number its geometry calls gave.
@@ -77,9 +72,9 @@ Outcome run_job(int job, const sy_polygon *shared) {
     Outcome out;
     const auto k = static_cast<int16_t>(job);
 
-    PolygonPtr circle(sy_polygon_create_as_circle(static_cast<int16_t>(4 + 3 * k), static_cast<int16_t>(6 + k),
-                                                  static_cast<int16_t>(18 + k)));
-    PolygonPtr rect(sy_polygon_create_as_rect(static_cast<int16_t>(10 + k), 12, 40, static_cast<int16_t>(20 + 2 * k)));
+    sy::polygon circle(sy_polygon_create_as_circle(static_cast<int16_t>(4 + 3 * k), static_cast<int16_t>(6 + k),
+                                                   static_cast<int16_t>(18 + k)));
+    sy::polygon rect(sy_polygon_create_as_rect(static_cast<int16_t>(10 + k), 12, 40, static_cast<int16_t>(20 + 2 * k)));
     const sy_point star_points[] = {{static_cast<int16_t>(30 + k), 2},
                                     {38, static_cast<int16_t>(20 + k)},
                                     {60, 24},
@@ -90,7 +85,7 @@ Outcome run_job(int job, const sy_polygon *shared) {
                                     {18, 34},
                                     {-4, 24},
                                     {22, static_cast<int16_t>(20 - k)}};
-    PolygonPtr star(sy_polygon_create(star_points, 10));
+    sy::polygon star(sy_polygon_create(star_points, 10));
     style(circle.get(), job, 0.75f);
     style(rect.get(), job, 0.0f);
     style(star.get(), job, 1.0f);
@@ -123,8 +118,8 @@ Outcome run_job(int job, const sy_polygon *shared) {
             uint32_t bits = 0;
             std::memcpy(&bits, &fraction, sizeof bits);
             out.numbers.push_back(bits);
-            PolygonPtr piece(sy_polygon_clip(a, b));
-            out.numbers.push_back(piece != nullptr ? sy_polygon_get_area(piece.get()) : -1);
+            sy::polygon piece(sy_polygon_clip(a, b));
+            out.numbers.push_back(piece ? sy_polygon_get_area(piece.get()) : -1);
             keep_box(out, piece.get());
         }
     }
@@ -189,7 +184,7 @@ TEST(Threads, ConcurrentJobsGiveTheirSingleThreadedResults) {
         << "no thread could be started in this process; under qemu-aarch64 the dynamic loader must come from the "
            "same glibc build as libc (see cmake/aarch64-linux-gnu.cmake)";
     const sy_point shared_points[] = {{-20, 30}, {50, -10}, {90, 40}, {35, 80}};
-    PolygonPtr shared(sy_polygon_create(shared_points, 4));
+    sy::polygon shared(sy_polygon_create(shared_points, 4));
     sy_polygon_set_color(shared.get(), 0.6f, 0.3f, 0.2f);
     sy_polygon_set_edge_smooth(shared.get(), 0.5f);
 

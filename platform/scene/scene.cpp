@@ -11,7 +11,7 @@
 #include <new>
 
 #include "platform/scene.h"
-#include "scene_build.h"
+#include "scene/scene_build.h"
 
 #define SCENE_EXPORT extern "C" __attribute__((visibility("default")))
 

@@ -1,5 +1,9 @@
-/* Built as strict C99: every public header must compile as C, and the API
- * must be callable from C. */
+/* Built as strict C99: every installed header must compile as C, together
+ * (no type declared twice), and the API must be callable from C. */
+#include "platform/logger.h"
+#include "platform/platform_api.h"
+#include "platform/platform_types.h"
+#include "platform/scene.h"
 #include "platform/vision.h"
 #include "sy_color.h"
 #include "sy_noise.h"
@@ -13,7 +17,7 @@
 int main(void) {
     int failures = 0;
     sy_polygon *circle = sy_polygon_create_as_circle(10, 10, 8);
-    ox_image *image = ox_image_create(0, IMAGE_FORMAT_YC, 5, 40, 30, NULL);
+    ox_image *image = ox_image_create(0, IMAGE_FORMAT_YC, IMAGE_CREATE_FLAGS, 40, 30, NULL);
     sy_box box;
     uint8_t y, cb, cr;
     char *stem;

@@ -4,7 +4,8 @@
 # elsewhere, as a user may. Then, with no LD_LIBRARY_PATH, it builds the
 # README's C and C++ examples against the moved tree through find_package
 # and through pkg-config, runs them, and runs the installed sy-render when
-# the build has it (the fourth argument).
+# the build has it (the fourth argument). SY_PLATFORM_LIBRARIES names the
+# stand-ins, separated by spaces (the test sets it from the build's list).
 set -euo pipefail
 build=$1 source=$2 work=$3 tools=${4:-}
 unset LD_LIBRARY_PATH
@@ -27,7 +28,8 @@ libdir=$(find "$tree" -name 'libsypolygon.so.0' -printf '%h\n')
 # directory, in a private one that libsypolygon's RUNPATH names.
 strays=$(find "$libdir" -maxdepth 1 -name 'lib*.so*' ! -name 'libsypolygon.so*' -printf '%f ')
 [[ -z $strays ]] || fail "libraries other than libsypolygon in $libdir: $strays"
-for lib in vision geometry lumo fixmath scene logger xmlnode visionloader; do
+read -ra siblings <<<"${SY_PLATFORM_LIBRARIES:?set SY_PLATFORM_LIBRARIES to the names of the stand-ins}"
+for lib in "${siblings[@]}"; do
     [[ -e $libdir/sypolygon/platform/lib$lib.so.0 ]] || fail "lib$lib.so.0 is not in $libdir/sypolygon/platform"
 done
 

@@ -5,7 +5,7 @@
 namespace sytest {
 
 ImagePtr make_image(int32_t format, int32_t width, int32_t height, int64_t time) {
-    return ImagePtr(ox_image_create(time, format, 5, width, height, nullptr));
+    return ImagePtr(ox_image_create(time, format, IMAGE_CREATE_FLAGS, width, height, nullptr));
 }
 
 void fill_plane(ox_image *image, int32_t plane, uint8_t value) {

@@ -27,8 +27,8 @@ std::vector<uint8_t> table() {
 }
 
 struct Frame {
-    ox_image *field = ox_image_create(0, IMAGE_FORMAT_FIELD, 5, kWidth, kHeight, nullptr);
-    ox_image *rgb = ox_image_create(0, IMAGE_FORMAT_RGB, 5, kWidth, kHeight, nullptr);
+    ox_image *field = ox_image_create(0, IMAGE_FORMAT_FIELD, IMAGE_CREATE_FLAGS, kWidth, kHeight, nullptr);
+    ox_image *rgb = ox_image_create(0, IMAGE_FORMAT_RGB, IMAGE_CREATE_FLAGS, kWidth, kHeight, nullptr);
     Frame() {
         int32_t stride = 0;
         uint8_t *labels = ox_image_write_pixels_c(field, 1, &stride);
@@ -102,11 +102,11 @@ void BM_FieldToRgbSteps(benchmark::State &state) {
     for (auto _ : state) {
         copy += copy_plane(f) + copy_plane(f) + copy_plane(f);
         const auto start = Clock::now();
-        ox_image *out = ox_image_create(0, IMAGE_FORMAT_RGB, 5, kWidth, kHeight, nullptr);
+        ox_image *out = ox_image_create(0, IMAGE_FORMAT_RGB, IMAGE_CREATE_FLAGS, kWidth, kHeight, nullptr);
         int32_t ss = 0;
         const uint8_t *labels = ox_image_read_pixels_c(f.field, 1, &ss);
         for (int32_t c = 0; c < 3; ++c) {
-            ox_logic_single(out, c, 16);
+            ox_logic_single(out, c, OX_LOGIC_CLEAR);
         }
         for (int32_t c = 0; c < 3; ++c) {
             int32_t ds = 0;

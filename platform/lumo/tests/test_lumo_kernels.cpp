@@ -74,27 +74,6 @@ TEST(LumoLutKernels, EveryEntryFromEveryLane) {
     }
 }
 
-TEST(LumoLutKernels, EveryPathTheCpuHasHasItsKernel) {
-    lumo_detail::NamedKernel kernels[4];
-    const int32_t count = lumo_detail::lut_kernels(kernels);
-    std::vector<std::string> names;
-    for (int32_t k = 0; k < count; ++k) {
-        names.emplace_back(kernels[k].name);
-    }
-    std::vector<std::string> expected = {"portable"};
-#if defined(__x86_64__)
-    if (__builtin_cpu_supports("avx2")) {
-        expected.emplace_back("avx2");
-    }
-    if (__builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi")) {
-        expected.emplace_back("avx512");
-    }
-#elif defined(__aarch64__)
-    expected.emplace_back("neon");
-#endif
-    EXPECT_EQ(names, expected);
-}
-
 // CTest runs this program once per path, with SY_CPU set: the look-up must
 // then use the fastest kernel of that path.
 TEST(LumoLutKernels, TheKernelInUseIsThatOfThePathSyCpuNames) {

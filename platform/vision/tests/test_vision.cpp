@@ -20,7 +20,7 @@ struct ImageDeleter {
 using Image = std::unique_ptr<ox_image, ImageDeleter>;
 
 Image make(int32_t format, int32_t width, int32_t height, int64_t time = 0, const int32_t *block = nullptr) {
-    return Image(ox_image_create(time, format, 5, width, height, block));
+    return Image(ox_image_create(time, format, IMAGE_CREATE_FLAGS, width, height, block));
 }
 
 // Sample (x, y) of every plane gets a value of its own, so that a mix-up of
@@ -144,14 +144,14 @@ TEST(VisionImage, PlanesAreSeparate) {
 }
 
 TEST(VisionImage, RefusesNegativeAndOversizedSizes) {
-    EXPECT_EQ(ox_image_create(0, IMAGE_FORMAT_LUMA, 5, -1, 4, nullptr), nullptr);
-    EXPECT_EQ(ox_image_create(0, IMAGE_FORMAT_LUMA, 5, 4, -1, nullptr), nullptr);
-    EXPECT_EQ(ox_image_create(0, IMAGE_FORMAT_LUMA, 5, INT32_MIN, INT32_MIN, nullptr), nullptr);
+    EXPECT_EQ(ox_image_create(0, IMAGE_FORMAT_LUMA, IMAGE_CREATE_FLAGS, -1, 4, nullptr), nullptr);
+    EXPECT_EQ(ox_image_create(0, IMAGE_FORMAT_LUMA, IMAGE_CREATE_FLAGS, 4, -1, nullptr), nullptr);
+    EXPECT_EQ(ox_image_create(0, IMAGE_FORMAT_LUMA, IMAGE_CREATE_FLAGS, INT32_MIN, INT32_MIN, nullptr), nullptr);
     // A plane of more than INT32_MAX bytes could not be addressed as y * stride + x in 32 bits.
-    EXPECT_EQ(ox_image_create(0, IMAGE_FORMAT_LUMA, 5, 65536, 65536, nullptr), nullptr);
-    EXPECT_EQ(ox_image_create(0, IMAGE_FORMAT_RGB, 5, INT32_MAX, 1, nullptr), nullptr);
-    EXPECT_EQ(ox_image_create(0, IMAGE_FORMAT_RGB, 5, 1, INT32_MAX, nullptr), nullptr);
-    EXPECT_EQ(ox_image_create(0, IMAGE_FORMAT_RGB, 5, INT32_MAX, INT32_MAX, nullptr), nullptr);
+    EXPECT_EQ(ox_image_create(0, IMAGE_FORMAT_LUMA, IMAGE_CREATE_FLAGS, 65536, 65536, nullptr), nullptr);
+    EXPECT_EQ(ox_image_create(0, IMAGE_FORMAT_RGB, IMAGE_CREATE_FLAGS, INT32_MAX, 1, nullptr), nullptr);
+    EXPECT_EQ(ox_image_create(0, IMAGE_FORMAT_RGB, IMAGE_CREATE_FLAGS, 1, INT32_MAX, nullptr), nullptr);
+    EXPECT_EQ(ox_image_create(0, IMAGE_FORMAT_RGB, IMAGE_CREATE_FLAGS, INT32_MAX, INT32_MAX, nullptr), nullptr);
     // Without planes there is nothing to allocate, whatever the size.
     Image none = make(5, INT32_MAX, INT32_MAX);
     ASSERT_TRUE(none);
@@ -167,8 +167,8 @@ TEST(VisionImage, EmptyImagesHaveTheirSizeButNoSamples) {
         EXPECT_EQ(planes_present(a.get()), std::vector<int32_t>{});
         EXPECT_EQ(ox_image_get_pixel_c(a.get(), 0, 0, 0), 0);
         EXPECT_EQ(ox_image_set_pixel_c(a.get(), 0, 0, 0, 65536), -1);
-        EXPECT_EQ(ox_logic_single(a.get(), 0, 16), -1);
-        Image copy(ox_image_copy(a.get(), 256, nullptr));
+        EXPECT_EQ(ox_logic_single(a.get(), 0, OX_LOGIC_CLEAR), -1);
+        Image copy(ox_image_copy(a.get(), IMAGE_COPY_FLAGS, nullptr));
         ASSERT_TRUE(copy);
         EXPECT_EQ(ox_image_get_time(copy.get()), 7);
         EXPECT_EQ(ox_image_get_width(copy.get()), w);
@@ -177,7 +177,7 @@ TEST(VisionImage, EmptyImagesHaveTheirSizeButNoSamples) {
 
 TEST(VisionImage, NullImageGivesZeroesAndNulls) {
     int32_t stride = -7;
-    EXPECT_EQ(ox_image_copy(nullptr, 256, nullptr), nullptr);
+    EXPECT_EQ(ox_image_copy(nullptr, IMAGE_COPY_FLAGS, nullptr), nullptr);
     ox_image_delete(nullptr);
     EXPECT_EQ(ox_image_get_width(nullptr), 0);
     EXPECT_EQ(ox_image_get_height(nullptr), 0);
@@ -191,7 +191,7 @@ TEST(VisionImage, NullImageGivesZeroesAndNulls) {
     EXPECT_EQ(stride, 0);
     EXPECT_EQ(ox_image_get_pixel_c(nullptr, 0, 0, 0), 0);
     EXPECT_EQ(ox_image_set_pixel_c(nullptr, 0, 0, 0, 1), -1);
-    EXPECT_EQ(ox_logic_single(nullptr, 0, 16), -1);
+    EXPECT_EQ(ox_logic_single(nullptr, 0, OX_LOGIC_CLEAR), -1);
     EXPECT_EQ(ox_file_write(stdout, nullptr), -1);
 }
 
@@ -258,7 +258,7 @@ TEST(VisionCopy, IsADeepIndependentCopy) {
     int32_t block[OX_CREATE_BLOCK_WORDS] = {2};
     Image a = make(IMAGE_FORMAT_YC, 67, 3, 1234567890123LL, block);
     fill_pattern(a.get(), 3);
-    Image b(ox_image_copy(a.get(), 256, nullptr));
+    Image b(ox_image_copy(a.get(), IMAGE_COPY_FLAGS, nullptr));
     ASSERT_TRUE(b);
     EXPECT_EQ(ox_image_get_format(b.get()), IMAGE_FORMAT_YC);
     EXPECT_EQ(ox_image_get_width(b.get()), 67);
@@ -271,7 +271,7 @@ TEST(VisionCopy, IsADeepIndependentCopy) {
     }
     const std::vector<uint8_t> original = samples(a.get(), 1);
     ox_image_set_pixel_c(b.get(), 1, 0, 0, 0);
-    ox_logic_single(b.get(), 2, 16);
+    ox_logic_single(b.get(), 2, OX_LOGIC_CLEAR);
     EXPECT_EQ(samples(a.get(), 1), original);
     EXPECT_EQ(ox_image_get_pixel_c(a.get(), 2, 3, 2), expected_q16(pattern(2, 3, 2)));
     a.reset(); // the copy outlives its source
@@ -286,36 +286,36 @@ TEST(VisionLogic, OperationSixteenClearsOnlyThatPlane) {
         EXPECT_EQ(ox_logic_single(a.get(), 1, op), -1) << op;
     }
     EXPECT_NE(samples(a.get(), 1), std::vector<uint8_t>(36, 0));
-    EXPECT_EQ(ox_logic_single(a.get(), 1, 16), 0);
+    EXPECT_EQ(ox_logic_single(a.get(), 1, OX_LOGIC_CLEAR), 0);
     EXPECT_EQ(samples(a.get(), 1), std::vector<uint8_t>(36, 0));
     EXPECT_EQ(samples(a.get(), 0), p0);
     EXPECT_EQ(samples(a.get(), 2), p2);
-    EXPECT_EQ(ox_logic_single(a.get(), 3, 16), -1);
+    EXPECT_EQ(ox_logic_single(a.get(), 3, OX_LOGIC_CLEAR), -1);
     Image luma = make(IMAGE_FORMAT_LUMA, 3, 3);
-    EXPECT_EQ(ox_logic_single(luma.get(), 1, 16), -1);
+    EXPECT_EQ(ox_logic_single(luma.get(), 1, OX_LOGIC_CLEAR), -1);
 }
 
 // A plane may skip clearing only while nothing has written to it; a pointer
 // kept from before a clear can still write after it.
 TEST(VisionLogic, ClearsEveryWayAPlaneCanBeWritten) {
     Image a = make(IMAGE_FORMAT_LUMA, 4, 2);
-    EXPECT_EQ(ox_logic_single(a.get(), 0, 16), 0);
+    EXPECT_EQ(ox_logic_single(a.get(), 0, OX_LOGIC_CLEAR), 0);
     EXPECT_EQ(samples(a.get(), 0), std::vector<uint8_t>(8, 0));
     uint8_t *p = ox_image_write_pixels_c(a.get(), 0, nullptr);
     p[1] = 9;
-    EXPECT_EQ(ox_logic_single(a.get(), 0, 16), 0);
+    EXPECT_EQ(ox_logic_single(a.get(), 0, OX_LOGIC_CLEAR), 0);
     EXPECT_EQ(p[1], 0);
     p[1] = 7;
-    EXPECT_EQ(ox_logic_single(a.get(), 0, 16), 0);
+    EXPECT_EQ(ox_logic_single(a.get(), 0, OX_LOGIC_CLEAR), 0);
     EXPECT_EQ(p[1], 0);
 
     Image b = make(IMAGE_FORMAT_LUMA, 4, 2);
     ox_image_set_pixel_c(b.get(), 0, 3, 1, 65536);
-    Image c(ox_image_copy(b.get(), 256, nullptr));
-    ox_logic_single(b.get(), 0, 16);
+    Image c(ox_image_copy(b.get(), IMAGE_COPY_FLAGS, nullptr));
+    ox_logic_single(b.get(), 0, OX_LOGIC_CLEAR);
     EXPECT_EQ(samples(b.get(), 0), std::vector<uint8_t>(8, 0));
     EXPECT_EQ(ox_image_get_pixel_c(c.get(), 0, 3, 1), 65536);
-    ox_logic_single(c.get(), 0, 16);
+    ox_logic_single(c.get(), 0, OX_LOGIC_CLEAR);
     EXPECT_EQ(ox_image_get_pixel_c(c.get(), 0, 3, 1), 0);
 }
 

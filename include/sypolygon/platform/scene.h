@@ -6,14 +6,11 @@
 #include <stdint.h>
 
 #include "platform_api.h"
+#include "platform_types.h"
 
 #pragma GCC visibility push(default)
 PLATFORM_BEGIN_DECLS
 
-#ifndef SCENE_TYPEDEF
-#define SCENE_TYPEDEF
-typedef struct scene scene;
-#endif
 typedef struct scene_object scene_object;
 
 enum {

@@ -6,8 +6,8 @@
 #include <stdint.h>
 
 #include "platform/platform_api.h"
+#include "platform/platform_types.h"
 #include "platform/scene.h"
-#include "sy_types.h"
 
 #pragma GCC visibility push(default)
 PLATFORM_BEGIN_DECLS

@@ -7,14 +7,10 @@
 #include <stdio.h>
 
 #include "platform_api.h"
+#include "platform_types.h"
 
 #pragma GCC visibility push(default)
 PLATFORM_BEGIN_DECLS
-
-#ifndef OX_IMAGE_TYPEDEF
-#define OX_IMAGE_TYPEDEF
-typedef struct ox_image ox_image;
-#endif
 
 enum {
     IMAGE_FORMAT_LUMA = 7,  /* luma in plane 0 */
@@ -25,6 +21,12 @@ enum {
 
 /* Number of words of the creation block handed to ox_image_create. */
 enum { OX_CREATE_BLOCK_WORDS = 30 };
+
+/* The flags the library passes: IMAGE_CREATE_FLAGS to ox_image_create for
+ * every image it makes, IMAGE_COPY_FLAGS to ox_image_copy for a copy of every
+ * plane; OX_LOGIC_CLEAR is the operation of ox_logic_single that clears a
+ * plane. */
+enum { IMAGE_CREATE_FLAGS = 5, IMAGE_COPY_FLAGS = 256, OX_LOGIC_CLEAR = 16 };
 
 /* block may be null; word 0 of a block is the level of detail. */
 ox_image *ox_image_create(int64_t time, int32_t format, int32_t flags, int32_t width, int32_t height,
@@ -47,7 +49,7 @@ uint8_t *ox_image_write_pixels_c(ox_image *image, int32_t plane, int32_t *stride
 int32_t ox_image_get_pixel_c(const ox_image *image, int32_t plane, int32_t x, int32_t y) PLATFORM_NOEXCEPT;
 int32_t ox_image_set_pixel_c(ox_image *image, int32_t plane, int32_t x, int32_t y, int32_t value) PLATFORM_NOEXCEPT;
 
-/* Operation 16 clears the plane. */
+/* Operation OX_LOGIC_CLEAR clears the plane. */
 int32_t ox_logic_single(ox_image *image, int32_t plane, int32_t operation) PLATFORM_NOEXCEPT;
 
 /* Writes the image to an open stream as a netpbm file. */

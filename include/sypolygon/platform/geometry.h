@@ -4,8 +4,8 @@
 
 #include <stdint.h>
 
-#include "../sy_types.h"
 #include "platform_api.h"
+#include "platform_types.h"
 
 #pragma GCC visibility push(default)
 PLATFORM_BEGIN_DECLS

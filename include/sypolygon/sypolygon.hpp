@@ -126,7 +126,9 @@ public:
                         const int32_t *block = nullptr) noexcept {
         return image(ox_image_create(time, format, flags, width, height, block));
     }
-    image copy(int32_t flags = 256) const noexcept { return image(ox_image_copy(handle_, flags, nullptr)); }
+    image copy(int32_t flags = IMAGE_COPY_FLAGS) const noexcept {
+        return image(ox_image_copy(handle_, flags, nullptr));
+    }
 
     ox_image *get() const noexcept { return handle_; }
     ox_image *release() noexcept { return std::exchange(handle_, nullptr); }

@@ -54,6 +54,8 @@ extern "C" {
  * @return 1 when the whole file was written, 0 on any failure.
  */
 int32_t sy_saver_to_disk(const ox_image *image, const char *path) SY_NOEXCEPT;
+/** The most characters that the prefix of sy_saver_create_temp_dir() may have. */
+enum { SY_SAVER_MAX_PREFIX = 50 };
 /**
  * Makes the directory \<prefix\>\<local time\> with mode 0755 (less the umask),
  * where the local time is ctime_r's text with every ':' and white-space
@@ -62,13 +64,13 @@ int32_t sy_saver_to_disk(const ox_image *image, const char *path) SY_NOEXCEPT;
  * and no parent directory is made.
  *
  * Reports: "Prefix (%s) is too long. Max allowed length is %d." for a prefix
- * of more than 50 characters; "mkdir failed for '%s'" (the whole name) when
- * the directory cannot be made, for instance by a second call with the same
- * prefix in the same second.
+ * of more than SY_SAVER_MAX_PREFIX (50) characters; "mkdir failed for '%s'"
+ * (the whole name) when the directory cannot be made, for instance by a
+ * second call with the same prefix in the same second.
  *
  * @return the name in a 100-byte block that the caller frees with free(), or
- * null for a null prefix (no report), a prefix of more than 50 characters, or
- * a failed mkdir.
+ * null for a null prefix (no report), a prefix of more than
+ * SY_SAVER_MAX_PREFIX characters, or a failed mkdir.
  */
 char *sy_saver_create_temp_dir(const char *prefix) SY_NOEXCEPT;
 /**
