@@ -14,7 +14,7 @@
  * equal components, a concave outline in its identity colour. */
 static int yc_frame(const char *path) {
     srandom(20261224u);
-    ox_image *frame = ox_image_create(0, IMAGE_FORMAT_YC, 5, 96, 64, NULL);
+    ox_image *frame = ox_image_create(0, IMAGE_FORMAT_YC, IMAGE_CREATE_FLAGS, 96, 64, NULL);
     sy_polygon *disc = sy_polygon_create_as_circle(10, 8, 14);
     sy_polygon_set_color(disc, 0.8f, 0.3f, 0.6f);
     sy_polygon_set_noise(disc, 0.05f);
@@ -47,7 +47,7 @@ static int yc_frame(const char *path) {
  * scene of two objects. */
 static int luma_frames(const char *path, const char *overlay_path) {
     srandom(7u);
-    ox_image *frame = ox_image_create(0, IMAGE_FORMAT_LUMA, 5, 80, 60, NULL);
+    ox_image *frame = ox_image_create(0, IMAGE_FORMAT_LUMA, IMAGE_CREATE_FLAGS, 80, 60, NULL);
     sy_polygon *a = sy_polygon_create_as_rect(5, 5, 40, 30);
     sy_polygon *b = sy_polygon_create_as_circle(20, 10, 20);
     sy_polygon *piece = sy_polygon_clip(a, b);

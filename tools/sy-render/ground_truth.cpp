@@ -50,7 +50,7 @@ class PixelFinder {
 public:
     PixelFinder(int32_t tile_width, int32_t tile_height)
         : tile_width_(tile_width), tile_height_(tile_height),
-          plane_(sy::image::create(0, IMAGE_FORMAT_LUMA, 5, tile_width, tile_height)) {
+          plane_(sy::image::create(0, IMAGE_FORMAT_LUMA, IMAGE_CREATE_FLAGS, tile_width, tile_height)) {
         if (!plane_) {
             out_of_memory();
         }

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "dataset_plan.h"
+#include "sy_saver.h"
 
 namespace syr {
 namespace {
@@ -169,10 +170,10 @@ Options parse_options(int argc, char **argv) {
             o.out = take();
             out_given = true;
             // The directory is made by the library, which takes prefixes of
-            // up to 50 characters.
-            if (o.out.size() > 50) {
-                throw InputError("--out: the prefix has " + std::to_string(o.out.size()) +
-                                 " characters, at most 50 are allowed");
+            // up to SY_SAVER_MAX_PREFIX characters.
+            if (o.out.size() > SY_SAVER_MAX_PREFIX) {
+                throw InputError("--out: the prefix has " + std::to_string(o.out.size()) + " characters, at most " +
+                                 std::to_string(SY_SAVER_MAX_PREFIX) + " are allowed");
             }
         } else if (arg == "--out-dir") {
             o.out_dir = take();

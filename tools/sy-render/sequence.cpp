@@ -108,7 +108,7 @@ void turn(sy::polygon &shape, const sy_box &box, int32_t width, int32_t height) 
 } // namespace
 
 Sequence::Sequence(const Scenario &scenario) : scenario_(scenario) {
-    background_ = sy::image::create(0, image_format(scenario.format), 5, scenario.width, scenario.height);
+    background_ = sy::image::create(0, image_format(scenario.format), IMAGE_CREATE_FLAGS, scenario.width, scenario.height);
     if (!background_) {
         throw std::runtime_error("cannot make a " + std::to_string(scenario.width) + "x" +
                                  std::to_string(scenario.height) + " image");

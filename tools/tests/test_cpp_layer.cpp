@@ -32,7 +32,7 @@ TEST(CppLayer, MovesHandOverOwnership) {
     EXPECT_FALSE(b);
     sy_polygon_delete(released);
 
-    auto img = sy::image::create(0, IMAGE_FORMAT_YC, 5, 8, 6);
+    auto img = sy::image::create(0, IMAGE_FORMAT_YC, IMAGE_CREATE_FLAGS, 8, 6);
     ASSERT_TRUE(img);
     sy::image other = std::move(img);
     EXPECT_FALSE(img); // NOLINT(bugprone-use-after-move)
@@ -77,7 +77,7 @@ TEST(CppLayer, MembersForwardToTheCalls) {
     EXPECT_FALSE(sy::polygon().copy());
     EXPECT_FALSE(sy::polygon::create({}));
 
-    auto img = sy::image::create(0, IMAGE_FORMAT_LUMA, 5, 16, 16);
+    auto img = sy::image::create(0, IMAGE_FORMAT_LUMA, IMAGE_CREATE_FLAGS, 16, 16);
     a.set_color_all(1.0f);
     EXPECT_EQ(a.draw(img), 1);
     EXPECT_EQ(img.get_pixel_c(0, 5, 5), 65536);
