@@ -50,6 +50,8 @@ const char *usage_text() {
            "  --y4m -              stream the y4m to standard output instead of sequence.y4m\n"
            "  --y4m-range limited|full  studio-range samples (default) or the library's full range\n"
            "  --no-y4m             do not write the y4m stream\n"
+           "  --jobs N             threads that render and write (1..1024; default: the number of\n"
+           "                       cores); the output is the same for every N, 1 starts no thread\n"
            "  --json               print the summary as one JSON object\n"
            "  --quiet              no progress bar and no summary\n"
            "  --version            the version\n"
@@ -157,6 +159,8 @@ Options parse_options(int argc, char **argv) {
             } else {
                 throw InputError("--y4m-range: '" + text + "' is not limited or full");
             }
+        } else if (arg == "--jobs") {
+            o.jobs = static_cast<int32_t>(parse_int(arg, take(), 1, max_jobs));
         } else if (arg == "--detections") {
             flag();
             o.detections = true;
