@@ -35,9 +35,11 @@ OrderedPipeline::~OrderedPipeline() {
     }
 }
 
-void OrderedPipeline::submit(std::function<void()> work, std::function<void()> commit) {
+void OrderedPipeline::submit(std::vector<std::function<void()>> work, std::function<void()> commit) {
     if (!threaded()) {
-        work();
+        for (const std::function<void()> &part : work) {
+            part();
+        }
         commit();
         return;
     }
@@ -50,10 +52,22 @@ void OrderedPipeline::submit(std::function<void()> work, std::function<void()> c
     item->seq = next_seq_++;
     item->work = std::move(work);
     item->commit = std::move(commit);
-    items_.push_back(item);
-    queued_.push_back(std::move(item));
+    item->unfinished = item->work.size();
+    item->errors.resize(item->work.size());
+    for (size_t i = 0; i < item->work.size(); ++i) {
+        queued_.push_back(Part{item, i});
+    }
+    const size_t parts = item->work.size();
+    items_.push_back(std::move(item));
+    if (parts == 0) {
+        commit_ready(lock);
+    }
     lock.unlock();
-    work_ready_.notify_one();
+    if (parts == 1) {
+        work_ready_.notify_one();
+    } else {
+        work_ready_.notify_all();
+    }
 }
 
 bool OrderedPipeline::failed() const {
@@ -85,32 +99,33 @@ void OrderedPipeline::run_worker() {
         if (queued_.empty()) {
             return; // stopped, with nothing left to do
         }
-        std::shared_ptr<Item> item = std::move(queued_.front());
+        Part part = std::move(queued_.front());
         queued_.pop_front();
+        Item &item = *part.item;
         // An earlier item failed: this one is never committed, so its work
         // (its files) is not wanted either.
-        if (!(failed_ && item->seq > failed_seq_)) {
+        if (!(failed_ && item.seq > failed_seq_)) {
             ++running_;
             lock.unlock();
             std::exception_ptr error;
             try {
-                item->work();
+                item.work[part.index]();
             } catch (...) {
                 error = std::current_exception();
             }
             lock.lock();
             --running_;
             if (error) {
-                item->error = error;
-                fail_at(item->seq);
+                item.errors[part.index] = error;
+                fail_at(item.seq);
             }
         }
-        item->worked = true;
+        --item.unfinished;
         commit_ready(lock);
         changed_.notify_all();
         // The item's resources (its frame) go without the lock held.
         lock.unlock();
-        item.reset();
+        part.item.reset();
         lock.lock();
     }
 }
@@ -120,12 +135,17 @@ void OrderedPipeline::commit_ready(std::unique_lock<std::mutex> &lock) {
         return; // the thread that commits takes this item too, in its turn
     }
     committing_ = true;
-    while (!items_.empty() && items_.front()->worked) {
+    while (!items_.empty() && items_.front()->unfinished == 0) {
         std::shared_ptr<Item> item = std::move(items_.front());
         items_.pop_front();
         const uint64_t seq = item->seq;
         // Every earlier item is committed: a failure here is the earliest.
-        std::exception_ptr error = item->error;
+        std::exception_ptr error;
+        for (const std::exception_ptr &e : item->errors) {
+            if (e && !error) {
+                error = e;
+            }
+        }
         if (!error) {
             lock.unlock();
             try {

@@ -1,13 +1,15 @@
 // Work on a small pool of threads, finished in the order it was handed in.
-// Each item has two parts: its work, which runs on any worker and may run
-// beside the work of other items, and its commit, which runs after every
-// earlier item's commit, one at a time (on whichever worker is free), so
-// that files written by commits grow in order. At most a fixed number of
+// Each item has its work, in one or more parts that run on any workers,
+// beside each other and beside the work of other items, and its commit,
+// which runs once all its parts are done and after every earlier item's
+// commit, one at a time (on whichever worker is free), so that files
+// written by commits grow in order. At most a fixed number of
 // items wait or run at once: handing in more blocks the caller, which keeps
 // memory bounded.
 //
-// Without workers (threads 0) every item's work and commit run at once on
-// the caller's thread, and their exceptions reach the caller directly.
+// Without workers (threads 0) every item's parts, in order, and its commit
+// run at once on the caller's thread, and their exceptions reach the caller
+// directly.
 //
 // A part that throws fails its item: no later item is committed, the work
 // of later items is skipped where it has not started, and drain() rethrows
@@ -42,8 +44,8 @@ public:
     bool threaded() const { return !workers_.empty(); }
 
     // Hands in one item; blocks while in_flight items are unfinished.
-    // Without workers, runs both parts now and lets their exceptions out.
-    void submit(std::function<void()> work, std::function<void()> commit);
+    // Without workers, runs it now and lets its exceptions out.
+    void submit(std::vector<std::function<void()>> work, std::function<void()> commit);
     // True once an item has failed: what is handed in after it is dropped.
     bool failed() const;
     // Waits until every item handed in is committed or dropped, then
@@ -53,10 +55,16 @@ public:
 private:
     struct Item {
         uint64_t seq = 0;
-        std::function<void()> work;
+        std::vector<std::function<void()>> work;
         std::function<void()> commit;
-        bool worked = false; // work done, failed or skipped
-        std::exception_ptr error;
+        size_t unfinished = 0; // parts not yet done, failed or skipped
+        // By part: of several failures, the first part's is the one that
+        // one thread, running the parts in order, would have met.
+        std::vector<std::exception_ptr> errors;
+    };
+    struct Part {
+        std::shared_ptr<Item> item;
+        size_t index = 0;
     };
 
     void run_worker();
@@ -72,10 +80,10 @@ private:
     std::condition_variable changed_;    // an item left, or the front finished
     // Every unfinished item in order of hand-in; front is the next commit.
     std::deque<std::shared_ptr<Item>> items_;
-    // Items whose work has not started, in order.
-    std::deque<std::shared_ptr<Item>> queued_;
+    // Parts whose work has not started, in order.
+    std::deque<Part> queued_;
     uint64_t next_seq_ = 0;
-    size_t running_ = 0; // items whose work runs now
+    size_t running_ = 0; // parts whose work runs now
     bool committing_ = false;
     bool failed_ = false;
     uint64_t failed_seq_ = 0; // the earliest failed item seen so far

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <sys/stat.h>
 #include <thread>
@@ -98,10 +99,14 @@ RenderRun::RenderRun(const Scenario &scenario, const Options &options, const std
     }
 }
 
-void RenderRun::work(FrameJob &job) const {
+void RenderRun::write_image(const FrameJob &job) const {
+    frames_.write_image(job.frame, job.number);
+}
+
+void RenderRun::write_truth(FrameJob &job) const {
     const int32_t number = job.number;
-    frames_.write_image(job.frame, number);
     const std::vector<Truth> truth = frame_truth(*job.objects);
+    job.own = FrameObjects();
     if (options_.overlay) {
         const sy::scene scene = truth_scene(truth, scenario_.width, scenario_.height);
         if (!scene) {
@@ -109,19 +114,19 @@ void RenderRun::work(FrameJob &job) const {
         }
         frames_.write_overlay(job.frame, scene, number);
     }
-    errno = 0;
-    if (options_.y4m && !y4m_.encode(job.frame, job.y4m)) {
-        throw y4m_error(options_.y4m_stdout);
-    }
     for (const Truth &t : truth) {
         job.gt_rows += mot_line(number, t);
     }
     if (detector_) {
         job.det_rows = detector_->frame_lines(number, truth);
     }
-    // What the commit does not need goes now, not when the frame leaves.
-    job.frame = sy::image();
-    job.own = FrameObjects();
+}
+
+void RenderRun::encode_stream(FrameJob &job) const {
+    errno = 0;
+    if (!y4m_.encode(job.frame, job.y4m)) {
+        throw y4m_error(options_.y4m_stdout);
+    }
 }
 
 void RenderRun::commit(FrameJob &job) {
@@ -169,11 +174,15 @@ void RenderRun::render() {
                 job->objects = &sequence.objects();
             }
             started = job->number;
-            pipeline.submit([this, job] { work(*job); },
-                            [this, job, &progress] {
-                                commit(*job);
-                                progress.update(job->number);
-                            });
+            std::vector<std::function<void()>> parts = {[this, job] { write_image(*job); },
+                                                         [this, job] { write_truth(*job); }};
+            if (options_.y4m) {
+                parts.emplace_back([this, job] { encode_stream(*job); });
+            }
+            pipeline.submit(std::move(parts), [this, job, &progress] {
+                commit(*job);
+                progress.update(job->number);
+            });
             sequence.step();
         }
     } catch (...) {

@@ -48,9 +48,12 @@ public:
 
 private:
     struct FrameJob;
-    // A frame's files that need no order: its image, overlay, ground truth
-    // and rows, and its stream samples. Any thread.
-    void work(FrameJob &job) const;
+    // The parts of a frame's work that need no order, each on any thread,
+    // beside each other: its image; its ground truth, overlay and rows; its
+    // stream samples.
+    void write_image(const FrameJob &job) const;
+    void write_truth(FrameJob &job) const;
+    void encode_stream(FrameJob &job) const;
     // The rest, in frame order: the stream and the row files.
     void commit(FrameJob &job);
 
