@@ -97,12 +97,13 @@ void BM_SyRender(benchmark::State &state) {
     for (auto _ : state) {
         fs::remove_all(dir);
         fs::create_directories(dir);
-        const double ours = timed_run({SY_RENDER_PATH, "--quiet", "--jobs", jobs, "--out-dir", (dir / "ours").string()});
+        const double ours =
+            timed_run({SY_RENDER_PATH, "--quiet", "--jobs", jobs, "--out-dir", (dir / "ours").string()});
         // The baseline's own default options: older builds know no --jobs
         // or --out-dir, and name the directory by the time under a prefix.
-        const double base =
-            baseline != nullptr && *baseline != '\0' ? timed_run({baseline, "--quiet", "--out", (dir / "b").string()})
-                                                     : 0.0;
+        const double base = baseline != nullptr && *baseline != '\0'
+                                ? timed_run({baseline, "--quiet", "--out", (dir / "b").string()})
+                                : 0.0;
         if (ours < 0.0 || base < 0.0) {
             state.SkipWithError("sy-render failed");
             break;
@@ -169,7 +170,13 @@ void BM_GroundTruth(benchmark::State &state) {
         state.counters["target"] = 0.1;
     }
 }
-BENCHMARK(BM_GroundTruth)->ArgName("objects")->Arg(8)->Arg(64)->Arg(512)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GroundTruth)
+    ->ArgName("objects")
+    ->Arg(8)
+    ->Arg(64)
+    ->Arg(512)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 void BM_SequenceFrame(benchmark::State &state) {
     srandom(1);

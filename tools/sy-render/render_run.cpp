@@ -175,7 +175,7 @@ void RenderRun::render() {
             }
             started = job->number;
             std::vector<std::function<void()>> parts = {[this, job] { write_image(*job); },
-                                                         [this, job] { write_truth(*job); }};
+                                                        [this, job] { write_truth(*job); }};
             if (options_.y4m) {
                 parts.emplace_back([this, job] { encode_stream(*job); });
             }

@@ -506,8 +506,8 @@ bool workers_start(const std::string &cmd) {
 // detections and the stream, in each image format, is the same tree byte
 // for byte with --jobs 1 (no threads) and --jobs 4.
 TEST_F(SyRender, JobsGiveTheSameBytes) {
-    if (!workers_start(command({"--jobs", "2", "--frames", "2", "--size", "32x32", "--quiet", "--out-dir",
-                                (dir_ / "probe").string()}))) {
+    if (!workers_start(command(
+            {"--jobs", "2", "--frames", "2", "--size", "32x32", "--quiet", "--out-dir", (dir_ / "probe").string()}))) {
         GTEST_SKIP() << "sy-render cannot start threads here (qemu-user with a mismatched loader)";
     }
     for (const std::string format : {"png", "ppm"}) {
@@ -736,9 +736,9 @@ TEST_F(SyRender, FailedWriteLeavesAnIncompleteDirectory) {
     // fails: no frame after the last whole one leaves a file.
     for (const std::string jobs : {"1", "4"}) {
         const std::string name = "seq" + jobs;
-        const Outcome r = run({"--frames", "12", "--size", "64x48", "--out-dir", name, "--quiet", "--no-overlay",
-                               "--jobs", jobs},
-                              "trap '' XFSZ; ulimit -f 64; ");
+        const Outcome r =
+            run({"--frames", "12", "--size", "64x48", "--out-dir", name, "--quiet", "--no-overlay", "--jobs", jobs},
+                "trap '' XFSZ; ulimit -f 64; ");
         EXPECT_EQ(r.status, 1) << r.err;
         EXPECT_NE(r.err.find("sy-render: cannot write '" + name + ".incomplete/sequence.y4m'"), std::string::npos)
             << r.err;
