@@ -5,6 +5,7 @@
 #include <cstring>
 #include <exception>
 #include <functional>
+#include <malloc.h>
 #include <memory>
 #include <sys/stat.h>
 #include <thread>
@@ -156,6 +157,15 @@ void RenderRun::render() {
     } clear{progress};
     // The calling thread is one of the jobs.
     OrderedPipeline pipeline(jobs_ - 1, frames_in_flight(scenario_, jobs_));
+    if (pipeline.threaded()) {
+        // Frames and their encodings are blocks of a megabyte or more, made
+        // on one thread and freed on another. glibc would map each afresh
+        // and give it back to the kernel when freed, so every frame would
+        // fault its pages in again on the render thread; kept in the heap,
+        // they are reused. The frames in flight bound what it holds.
+        mallopt(M_MMAP_THRESHOLD, static_cast<int>(in_flight_budget / 8));
+        mallopt(M_TRIM_THRESHOLD, static_cast<int>(in_flight_budget));
+    }
     int32_t started = 0;
     std::exception_ptr failure;
     try {
