@@ -136,8 +136,9 @@ void OrderedPipeline::commit_ready(std::unique_lock<std::mutex> &lock) {
     }
     committing_ = true;
     while (!items_.empty() && items_.front()->unfinished == 0) {
-        std::shared_ptr<Item> item = std::move(items_.front());
-        items_.pop_front();
+        // The item stays in items_ until it is committed: it counts as in
+        // flight (its frame is held) until then.
+        std::shared_ptr<Item> item = items_.front();
         const uint64_t seq = item->seq;
         // Every earlier item is committed: a failure here is the earliest.
         std::exception_ptr error;
@@ -156,6 +157,7 @@ void OrderedPipeline::commit_ready(std::unique_lock<std::mutex> &lock) {
             item.reset();
             lock.lock();
         }
+        items_.pop_front();
         if (error) {
             if (!error_) {
                 error_ = error;
