@@ -163,7 +163,7 @@ void RenderRun::render() {
         // and give it back to the kernel when freed, so every frame would
         // fault its pages in again on the render thread; kept in the heap,
         // they are reused. The frames in flight bound what it holds.
-        mallopt(M_MMAP_THRESHOLD, static_cast<int>(in_flight_budget / 8));
+        mallopt(M_MMAP_THRESHOLD, static_cast<int>(in_flight_budget / 16)); // 32 MiB, the most every glibc takes
         mallopt(M_TRIM_THRESHOLD, static_cast<int>(in_flight_budget));
     }
     int32_t started = 0;
