@@ -72,10 +72,25 @@ bool read_ppm(const std::string &path, int32_t width, int32_t height, std::vecto
     return ok;
 }
 
+// The library draws overlays only into a file: a PNG overlay passes through
+// a PPM of its own frame in the run's hidden working directory (never the
+// current directory), which goes as soon as it has been read.
+class ScratchFile {
+public:
+    ScratchFile(const std::string &work, int32_t frame) : path_(work + "/.overlay-" + std::to_string(frame) + ".ppm") {}
+    ScratchFile(const ScratchFile &) = delete;
+    ScratchFile &operator=(const ScratchFile &) = delete;
+    ~ScratchFile() { unlink(path_.c_str()); }
+    const std::string &path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
 } // namespace
 
 FrameFiles::FrameFiles(std::string work, ImageFormat format, bool luma, bool overlays)
-    : work_(std::move(work)), format_(format) {
+    : work_(std::move(work)), format_(format), overlays_(overlays) {
     if (format == ImageFormat::png) {
         image_ext_ = ".png";
         overlay_ext_ = ".png";
@@ -83,7 +98,6 @@ FrameFiles::FrameFiles(std::string work, ImageFormat format, bool luma, bool ove
         image_ext_ = luma ? ".pgm" : ".ppm";
         overlay_ext_ = ".ppm";
     }
-    scratch_ = work_ + "/.overlay-scratch.ppm";
     for (const char *dir : {"img1", "overlay"}) {
         if ((dir[0] == 'i' || overlays) && mkdir((work_ + "/" + dir).c_str(), 0777) != 0) {
             throw OutputError(dir, reason());
@@ -91,12 +105,11 @@ FrameFiles::FrameFiles(std::string work, ImageFormat format, bool luma, bool ove
     }
 }
 
-FrameFiles::~FrameFiles() {
-    finish();
-}
-
-void FrameFiles::finish() {
-    unlink(scratch_.c_str());
+void FrameFiles::remove(int32_t number) const {
+    unlink((work_ + "/" + image_name(number)).c_str());
+    if (overlays_) {
+        unlink((work_ + "/" + overlay_name(number)).c_str());
+    }
 }
 
 std::string FrameFiles::image_name(int32_t frame) const {
@@ -107,7 +120,7 @@ std::string FrameFiles::overlay_name(int32_t frame) const {
     return numbered("overlay", frame, overlay_ext_);
 }
 
-void FrameFiles::write_image(const sy::image &frame, int32_t number) {
+void FrameFiles::write_image(const sy::image &frame, int32_t number) const {
     const std::string name = image_name(number);
     const std::string path = work_ + "/" + name;
     errno = 0;
@@ -117,7 +130,7 @@ void FrameFiles::write_image(const sy::image &frame, int32_t number) {
     }
 }
 
-void FrameFiles::write_overlay(const sy::image &frame, const sy::scene &scene, int32_t number) {
+void FrameFiles::write_overlay(const sy::image &frame, const sy::scene &scene, int32_t number) const {
     const std::string name = overlay_name(number);
     sy::image copy;
     const sy::image *base = &frame;
@@ -138,7 +151,8 @@ void FrameFiles::write_overlay(const sy::image &frame, const sy::scene &scene, i
     std::vector<uint8_t> pixels;
     const int32_t width = frame.get_width();
     const int32_t height = frame.get_height();
-    if (base->scene_to_disk(scene, scratch_.c_str()) != 1 || !read_ppm(scratch_, width, height, pixels) ||
+    const ScratchFile scratch(work_, number);
+    if (base->scene_to_disk(scene, scratch.path().c_str()) != 1 || !read_ppm(scratch.path(), width, height, pixels) ||
         !write_png(work_ + "/" + name, pixels.data(), static_cast<size_t>(width) * 3, width, height, 3)) {
         throw OutputError(name, reason());
     }

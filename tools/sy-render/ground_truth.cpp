@@ -17,26 +17,6 @@ namespace {
 // their box at a time: a megabyte at most, however large the object.
 constexpr int32_t tile_side = 1024;
 
-// The counting draws have noise 0, which the library documents as drawing
-// nothing from random(). The frames must not depend on whether ground truth
-// is made, so that is made certain here: while counting, random() runs on a
-// private state, and the caller's stream is put back untouched afterwards.
-class PrivateRandomStream {
-public:
-    PrivateRandomStream() : previous_(initstate(1, state_.data(), state_.size())) {}
-    ~PrivateRandomStream() {
-        if (previous_ != nullptr) {
-            setstate(previous_);
-        }
-    }
-    PrivateRandomStream(const PrivateRandomStream &) = delete;
-    PrivateRandomStream &operator=(const PrivateRandomStream &) = delete;
-
-private:
-    std::array<char, 128> state_{};
-    char *previous_;
-};
-
 [[noreturn]] void out_of_memory() {
     throw std::runtime_error("out of memory while counting the ground truth's pixels");
 }
@@ -128,15 +108,15 @@ int64_t ceil_div(int64_t num, int64_t den) {
     return -floor_div(-num, den);
 }
 
-std::vector<Truth> count_truth(const Sequence &sequence) {
-    const int32_t width = sequence.scenario().width;
-    const int32_t height = sequence.scenario().height;
-    const size_t n = sequence.size();
+std::vector<Truth> count_truth(const FrameObjects &objects) {
+    const int32_t width = objects.scenario().width;
+    const int32_t height = objects.scenario().height;
+    const size_t n = objects.size();
     // The scratch plane need not be larger than the largest box.
     int32_t tile_width = 1;
     int32_t tile_height = 1;
     for (size_t k = 0; k < n; ++k) {
-        const sy_box box = sequence.drawn(k).get_box();
+        const sy_box box = objects.drawn(k).get_box();
         tile_width = std::clamp(box.width + 1, tile_width, tile_side);
         tile_height = std::clamp(box.height + 1, tile_height, tile_side);
     }
@@ -148,7 +128,7 @@ std::vector<Truth> count_truth(const Sequence &sequence) {
     std::vector<uint8_t> claimed(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
     std::vector<Truth> all(n);
     for (size_t k = n; k-- > 0;) {
-        const sy::polygon &object = sequence.drawn(k);
+        const sy::polygon &object = objects.drawn(k);
         Truth &t = all[k];
         t.id = static_cast<int32_t>(k + 1);
         if (!object.get_visible()) {
@@ -178,7 +158,7 @@ std::vector<Truth> count_truth(const Sequence &sequence) {
             t.top = y0;
             t.width = x1 - x0 + 1;
             t.height = y1 - y0 + 1;
-            sequence.motion_ahead(k, motion_steps, t.motion_x, t.motion_y);
+            objects.motion_ahead(k, motion_steps, t.motion_x, t.motion_y);
         }
     }
     std::vector<Truth> out;
@@ -193,13 +173,16 @@ std::vector<Truth> count_truth(const Sequence &sequence) {
 
 } // namespace
 
-std::vector<Truth> frame_truth(const Sequence &sequence) {
-    const PrivateRandomStream guard;
+std::vector<Truth> frame_truth(const FrameObjects &objects) {
     try {
-        return count_truth(sequence);
+        return count_truth(objects);
     } catch (const std::bad_alloc &) {
         out_of_memory();
     }
+}
+
+std::vector<Truth> frame_truth(const Sequence &sequence) {
+    return frame_truth(sequence.objects());
 }
 
 std::string mot_line(int32_t frame, const Truth &t) {

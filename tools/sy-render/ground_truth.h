@@ -50,8 +50,11 @@ struct Truth {
 // The ground truth of the sequence's current frame, in drawing order: one
 // entry for every object with at least one pixel inside the image (one that
 // is wholly covered keeps its entry, with visibility 0). Counts every pixel
-// of each object's box once, with the library's own fill; draws nothing from
-// random(). Throws std::runtime_error when memory runs out.
+// of each object's box once, with the library's own fill at noise 0, which
+// draws nothing from random(): it may run on any thread beside the thread
+// that renders. Throws std::runtime_error when memory runs out.
+std::vector<Truth> frame_truth(const FrameObjects &objects);
+// The same for the sequence's current frame.
 std::vector<Truth> frame_truth(const Sequence &sequence);
 
 // "frame,id,bb_left,bb_top,bb_width,bb_height,1,1,visibility\n" with 1-based

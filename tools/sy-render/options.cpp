@@ -96,6 +96,8 @@ const char *usage_text() {
            "  --shard K/M          of the dataset, render only the sequences i with i mod M = K - 1\n"
            "  --name NAME          the dataset's benchmark name (default SYP)\n"
            "  --list               print the dataset's sequences (name, seed, shard) and render nothing\n"
+           "  --jobs N             threads that render and write (1..1024; default: the number of\n"
+           "                       cores); the output is the same for every N, 1 starts no thread\n"
            "  --json               print the summary as one JSON object\n"
            "  --quiet              no progress bar and no summary\n"
            "  --version            the version\n"
@@ -206,6 +208,8 @@ Options parse_options(int argc, char **argv) {
             } else {
                 throw InputError("--y4m-range: '" + text + "' is not limited or full");
             }
+        } else if (arg == "--jobs") {
+            o.jobs = static_cast<int32_t>(parse_int(arg, take(), 1, max_jobs));
         } else if (arg == "--detections") {
             flag();
             o.detections = true;

@@ -10,6 +10,9 @@
 
 namespace syr {
 
+// The most --jobs a run takes.
+inline constexpr int32_t max_jobs = 1024;
+
 enum class ImageFormat { png, ppm };
 
 struct Options {
@@ -29,6 +32,9 @@ struct Options {
     bool y4m_stdout = false;
     Y4mRange y4m_range = Y4mRange::limited;
     bool detections = false;
+    // Threads that render and write, the renderer's included; unset: as
+    // many as the machine has cores.
+    std::optional<int32_t> jobs;
     bool json = false;
     bool quiet = false;
     bool help = false;

@@ -1,6 +1,11 @@
-// One run of sy-render: every frame of the scenario rendered in order, and
-// each frame's files written before the next one starts, into the working
-// directory. A stop signal ends the run at a frame boundary.
+// One run of sy-render: every frame of the scenario rendered in order, into
+// the working directory. The calling thread renders (it alone draws from
+// random()); converting, encoding and writing each frame's files and
+// counting its ground truth run on --jobs - 1 worker threads, a few frames
+// at a time, and the stream and the row files grow frame by frame in order.
+// With --jobs 1 everything runs on the calling thread, each frame's files
+// written before the next one starts. The files are the same either way. A
+// stop signal ends the run at a frame boundary.
 #pragma once
 
 #include <cstdint>
@@ -18,13 +23,17 @@
 
 namespace syr {
 
+// --jobs when it is not given: the number of cores, at least 1.
+int32_t default_jobs();
+
 class RenderRun {
 public:
     // Creates the files; throws OutputError naming the file.
     RenderRun(const Scenario &scenario, const Options &options, const std::string &work);
 
     // Renders frame after frame until all are done or a stop signal
-    // arrives; throws OutputError (the frames done so far stay whole).
+    // arrives; throws OutputError (the frames done so far stay whole, and
+    // no file of a later frame is left).
     void render();
     // Writes out and closes every stream; throws OutputError. A second call
     // does nothing; after a failure it is called to keep what was done.
@@ -38,6 +47,16 @@ public:
     std::vector<std::pair<std::string, std::string>> files() const;
 
 private:
+    struct FrameJob;
+    // The parts of a frame's work that need no order, each on any thread,
+    // beside each other: its image; its ground truth, overlay and rows; its
+    // stream samples.
+    void write_image(const FrameJob &job) const;
+    void write_truth(FrameJob &job) const;
+    void encode_stream(FrameJob &job) const;
+    // The rest, in frame order: the stream and the row files.
+    void commit(FrameJob &job);
+
     const Scenario &scenario_;
     const Options &options_;
     std::string work_;
@@ -46,6 +65,7 @@ private:
     RowFile det_;
     Y4mWriter y4m_;
     std::optional<Detector> detector_;
+    int32_t jobs_;
     int32_t done_ = 0;
 };
 

@@ -108,48 +108,73 @@ void turn(sy::polygon &shape, const sy_box &box, int32_t width, int32_t height) 
 } // namespace
 
 Sequence::Sequence(const Scenario &scenario) : scenario_(scenario) {
-    background_ = sy::image::create(0, image_format(scenario.format), IMAGE_CREATE_FLAGS, scenario.width, scenario.height);
+    objects_.scenario_ = &scenario_;
+    background_ =
+        sy::image::create(0, image_format(scenario.format), IMAGE_CREATE_FLAGS, scenario.width, scenario.height);
     if (!background_) {
         throw std::runtime_error("cannot make a " + std::to_string(scenario.width) + "x" +
                                  std::to_string(scenario.height) + " image");
     }
     paint_background(background_, scenario_);
-    items_.reserve(scenario_.objects.size());
+    std::vector<FrameObjects::Item> &items = objects_.items_;
+    items.reserve(scenario_.objects.size());
     for (size_t k = 0; k < scenario_.objects.size(); ++k) {
-        Item item;
+        FrameObjects::Item item;
         item.shape = make_shape(scenario_.objects[k]);
         item.shape.set_id(static_cast<int32_t>(k + 1));
-        items_.push_back(std::move(item));
+        items.push_back(std::move(item));
     }
     rescale();
 }
 
-const sy::polygon &Sequence::drawn(size_t k) const {
+const sy::polygon &FrameObjects::drawn(size_t k) const {
     const Item &item = items_[k];
     return item.scaled ? item.scaled : item.shape;
 }
 
+FrameObjects Sequence::snapshot() const {
+    FrameObjects out;
+    out.scenario_ = &scenario_;
+    out.frame_ = objects_.frame_;
+    out.items_.reserve(objects_.items_.size());
+    for (const FrameObjects::Item &item : objects_.items_) {
+        FrameObjects::Item copy;
+        copy.shape = item.shape.copy();
+        if (item.scaled) {
+            copy.scaled = item.scaled.copy();
+        }
+        if (!copy.shape || (item.scaled && !copy.scaled)) {
+            throw std::runtime_error("cannot copy a polygon");
+        }
+        out.items_.push_back(std::move(copy));
+    }
+    return out;
+}
+
 void Sequence::rescale() {
-    for (size_t k = 0; k < items_.size(); ++k) {
+    std::vector<FrameObjects::Item> &items = objects_.items_;
+    for (size_t k = 0; k < items.size(); ++k) {
         const Object &o = scenario_.objects[k];
         if (o.scale_rate == 0.0f) {
             continue;
         }
         // Always from the unscaled shape: scaling a scaled ring again would
         // pile up the rounding of its vertices.
-        items_[k].scaled = scaled_copy(items_[k].shape, scale_at(o, frame_));
+        items[k].scaled = scaled_copy(items[k].shape, scale_at(o, objects_.frame_));
     }
 }
 
 void Sequence::turn_at_borders() {
-    for (size_t k = 0; k < items_.size(); ++k) {
-        turn(items_[k].shape, drawn(k).get_box(), scenario_.width, scenario_.height);
+    for (size_t k = 0; k < objects_.items_.size(); ++k) {
+        turn(objects_.items_[k].shape, drawn(k).get_box(), scenario_.width, scenario_.height);
     }
 }
 
-void Sequence::motion_ahead(size_t k, int32_t steps, int32_t &dx, int32_t &dy) const {
-    // The same moves as step() and turn_at_borders() make, on a copy.
-    const Object &o = scenario_.objects[k];
+void FrameObjects::motion_ahead(size_t k, int32_t steps, int32_t &dx, int32_t &dy) const {
+    // The same moves as Sequence::step() and turn_at_borders() make, on a
+    // copy.
+    const Scenario &s = *scenario_;
+    const Object &o = s.objects[k];
     sy::polygon shape = items_[k].shape.copy();
     if (!shape) {
         throw std::runtime_error("cannot copy a polygon");
@@ -164,7 +189,7 @@ void Sequence::motion_ahead(size_t k, int32_t steps, int32_t &dx, int32_t &dy) c
             const int32_t frame = frame_ + i;
             const sy_box box =
                 o.scale_rate == 0.0f ? shape.get_box() : scaled_copy(shape, scale_at(o, frame)).get_box();
-            turn(shape, box, scenario_.width, scenario_.height);
+            turn(shape, box, s.width, s.height);
         }
         shape.move(1);
     }
@@ -180,17 +205,17 @@ sy::image Sequence::render() const {
     if (!frame) {
         return frame;
     }
-    for (size_t k = 0; k < items_.size(); ++k) {
+    for (size_t k = 0; k < objects_.size(); ++k) {
         drawn(k).draw(frame);
     }
     return frame;
 }
 
 void Sequence::step() {
-    for (Item &item : items_) {
+    for (FrameObjects::Item &item : objects_.items_) {
         item.shape.move(1);
     }
-    ++frame_;
+    ++objects_.frame_;
     rescale();
 }
 

@@ -10,14 +10,45 @@
 
 namespace syr {
 
+// The objects of one frame as drawn, apart from the sequence that moves
+// them: what the frame's ground truth is counted from, on any thread, while
+// the sequence moves on. It refers to the sequence's scenario, so the
+// sequence must outlive it.
+class FrameObjects {
+public:
+    const Scenario &scenario() const { return *scenario_; }
+    int32_t frame() const { return frame_; }
+    size_t size() const { return items_.size(); }
+    // Object k as drawn in this frame (its identity is k + 1).
+    const sy::polygon &drawn(size_t k) const;
+    // Where object k's top-left corner goes over the next steps frames, as
+    // the sequence will move it (turns at the borders included); throws
+    // std::runtime_error when the library cannot copy a polygon.
+    void motion_ahead(size_t k, int32_t steps, int32_t &dx, int32_t &dy) const;
+
+private:
+    friend class Sequence;
+    struct Item {
+        sy::polygon shape;  // at scale 1, moved by its speed
+        sy::polygon scaled; // the drawing of a growing object in this frame
+    };
+
+    const Scenario *scenario_ = nullptr;
+    std::vector<Item> items_;
+    int32_t frame_ = 0;
+};
+
 class Sequence {
 public:
     // Paints the background (drawing from random()) and builds the polygons;
     // throws std::runtime_error when the library cannot make them.
     explicit Sequence(const Scenario &scenario);
+    // Its objects refer to its own scenario.
+    Sequence(const Sequence &) = delete;
+    Sequence &operator=(const Sequence &) = delete;
 
     const Scenario &scenario() const { return scenario_; }
-    int32_t frame() const { return frame_; }
+    int32_t frame() const { return objects_.frame(); }
     const sy::image &background() const { return background_; }
 
     // Reverses the speed of every object whose next step would carry its box
@@ -29,27 +60,28 @@ public:
     // Moves every object one step by its speed and rescales the growing ones.
     void step();
 
-    size_t size() const { return items_.size(); }
-    // Object k as drawn in the current frame (its identity is k + 1).
-    const sy::polygon &drawn(size_t k) const;
-    // Object k's speed for the coming step, in pixels.
-    void speed(size_t k, int16_t &dx, int16_t &dy) const { items_[k].shape.get_speed(dx, dy); }
-    // Where object k's top-left corner goes over the next steps frames, as
-    // the sequence will move it (turns at the borders included); throws
+    // The objects of the current frame.
+    const FrameObjects &objects() const { return objects_; }
+    // A copy of them that stays as it is when the sequence moves on; throws
     // std::runtime_error when the library cannot copy a polygon.
-    void motion_ahead(size_t k, int32_t steps, int32_t &dx, int32_t &dy) const;
+    FrameObjects snapshot() const;
+
+    size_t size() const { return objects_.size(); }
+    // Object k as drawn in the current frame (its identity is k + 1).
+    const sy::polygon &drawn(size_t k) const { return objects_.drawn(k); }
+    // Object k's speed for the coming step, in pixels.
+    void speed(size_t k, int16_t &dx, int16_t &dy) const { objects_.items_[k].shape.get_speed(dx, dy); }
+    // As FrameObjects::motion_ahead() for the current frame.
+    void motion_ahead(size_t k, int32_t steps, int32_t &dx, int32_t &dy) const {
+        objects_.motion_ahead(k, steps, dx, dy);
+    }
 
 private:
-    struct Item {
-        sy::polygon shape;  // at scale 1, moved by its speed
-        sy::polygon scaled; // the drawing of a growing object in this frame
-    };
     void rescale();
 
     Scenario scenario_;
     sy::image background_;
-    std::vector<Item> items_;
-    int32_t frame_ = 0;
+    FrameObjects objects_;
 };
 
 } // namespace syr

@@ -1,6 +1,7 @@
 #include "y4m.h"
 
 #include <cerrno>
+#include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -52,12 +53,10 @@ bool Y4mWriter::open(const std::string &path, int32_t width, int32_t height, boo
         luma_map_[static_cast<size_t>(v)] = limited_luma(static_cast<uint8_t>(v));
         chroma_map_[static_cast<size_t>(v)] = limited_chroma(static_cast<uint8_t>(v));
     }
-    row_.resize(static_cast<size_t>(width));
     const size_t samples = static_cast<size_t>(width) * static_cast<size_t>(height);
     frame_size_ = 6 + (luma ? samples : 3 * samples);
     if (luma) {
         const size_t chroma = static_cast<size_t>((width + 1) / 2) * static_cast<size_t>((height + 1) / 2);
-        neutral_.assign(2 * chroma, 128);
         frame_size_ += 2 * chroma;
     }
     path_ = path;
@@ -68,14 +67,17 @@ bool Y4mWriter::open(const std::string &path, int32_t width, int32_t height, boo
 }
 
 bool Y4mWriter::write(const sy::image &frame) {
+    return encode(frame, samples_) && write_encoded(samples_);
+}
+
+bool Y4mWriter::encode(const sy::image &frame, std::vector<uint8_t> &samples) const {
     if (file_ == nullptr || frame.get_width() != width_ || frame.get_height() != height_ ||
         (frame.get_format() == IMAGE_FORMAT_LUMA) != luma_) {
         errno = EINVAL;
         return false;
     }
-    if (std::fputs("FRAME\n", file_) < 0) {
-        return false;
-    }
+    samples.resize(frame_size_ - 6);
+    uint8_t *out = samples.data();
     const int32_t planes = luma_ ? 1 : 3;
     const size_t width = static_cast<size_t>(width_);
     for (int32_t p = 0; p < planes; ++p) {
@@ -86,20 +88,27 @@ bool Y4mWriter::write(const sy::image &frame) {
             return false;
         }
         const std::array<uint8_t, 256> &map = p == 0 ? luma_map_ : chroma_map_;
-        for (int32_t y = 0; y < height_; ++y, row += stride) {
-            const uint8_t *out = row;
+        for (int32_t y = 0; y < height_; ++y, row += stride, out += width) {
             if (range_ == Y4mRange::limited) {
                 for (size_t x = 0; x < width; ++x) {
-                    row_[x] = map[row[x]];
+                    out[x] = map[row[x]];
                 }
-                out = row_.data();
-            }
-            if (std::fwrite(out, 1, width, file_) != width) {
-                return false;
+            } else {
+                std::memcpy(out, row, width);
             }
         }
     }
-    return neutral_.empty() || std::fwrite(neutral_.data(), 1, neutral_.size(), file_) == neutral_.size();
+    // A luma frame's chroma planes, both at once: neutral.
+    std::memset(out, 128, static_cast<size_t>(samples.data() + samples.size() - out));
+    return true;
+}
+
+bool Y4mWriter::write_encoded(const std::vector<uint8_t> &samples) {
+    if (file_ == nullptr || samples.size() + 6 != frame_size_) {
+        errno = EINVAL;
+        return false;
+    }
+    return std::fputs("FRAME\n", file_) >= 0 && std::fwrite(samples.data(), 1, samples.size(), file_) == samples.size();
 }
 
 bool Y4mWriter::close() {

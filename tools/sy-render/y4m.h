@@ -40,6 +40,12 @@ public:
     // Appends one frame from the image's planes; false on a write error or an
     // image of another size or format.
     bool write(const sy::image &frame);
+    // The two halves of write(): the frame's samples as the stream holds
+    // them (any thread, beside other encodes, once the stream is open), and
+    // their appending (frames in order). encode() is false (errno EINVAL)
+    // for an image of another size or format.
+    bool encode(const sy::image &frame, std::vector<uint8_t> &samples) const;
+    bool write_encoded(const std::vector<uint8_t> &samples);
     // Flushes and closes; false when anything written was lost. A file is
     // then cut back to its last whole frame, so that it still reads.
     bool close();
@@ -56,9 +62,7 @@ private:
     Y4mRange range_ = Y4mRange::limited;
     std::array<uint8_t, 256> luma_map_{};
     std::array<uint8_t, 256> chroma_map_{};
-    std::vector<uint8_t> row_;
-    // The chroma planes of a luma frame, both at once.
-    std::vector<uint8_t> neutral_;
+    std::vector<uint8_t> samples_; // write()'s frame
     // The stream's own buffer: glibc's default sends 4 KiB write(2) calls.
     std::vector<char> buffer_;
 };

@@ -495,6 +495,44 @@ TEST_F(SyRender, SameSeedGivesTheSameBytes) {
     EXPECT_NE(slurp(dir_ / "a/gt/gt.txt"), slurp(dir_ / "c/gt/gt.txt"));
 }
 
+// Whether sy-render can start its worker threads here. Under qemu-aarch64
+// with a mismatched dynamic loader thread creation never returns; a short
+// run with a time limit finds out, so that the test skips rather than hangs.
+bool workers_start(const std::string &cmd) {
+    return std::system(("timeout 60 " + cmd + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// Worker threads change nothing in the output: a random run with overlays,
+// detections and the stream, in each image format, is the same tree byte
+// for byte with --jobs 1 (no threads) and --jobs 4.
+TEST_F(SyRender, JobsGiveTheSameBytes) {
+    if (!workers_start(command(
+            {"--jobs", "2", "--frames", "2", "--size", "32x32", "--quiet", "--out-dir", (dir_ / "probe").string()}))) {
+        GTEST_SKIP() << "sy-render cannot start threads here (qemu-user with a mismatched loader)";
+    }
+    for (const std::string format : {"png", "ppm"}) {
+        auto with = [&](const std::string &jobs) {
+            return run({"--jobs", jobs, "--frames", "12", "--size", "160x120", "--objects", "30", "--seed", "3",
+                        "--detections", "--image-format", format, "--quiet", "--out-dir", format + jobs});
+        };
+        const Outcome one = with("1");
+        ASSERT_EQ(one.status, 0) << one.err;
+        const Outcome four = with("4");
+        ASSERT_EQ(four.status, 0) << four.err;
+        const fs::path a = dir_ / (format + "1");
+        const fs::path b = dir_ / (format + "4");
+        const std::vector<fs::path> files = files_under(a);
+        EXPECT_EQ(files.size(), (12u * 2u) + 4u) << format;
+        EXPECT_EQ(files_under(b), files) << format;
+        for (const fs::path &name : files) {
+            // seqinfo.ini names its own directory.
+            if (name != "seqinfo.ini") {
+                EXPECT_EQ(slurp(a / name), slurp(b / name)) << format << " " << name;
+            }
+        }
+    }
+}
+
 // One checksum over every file of a seeded run in the library's own image
 // format: the same figure here and under qemu-aarch64 shows that both
 // architectures write the same bytes.
@@ -694,25 +732,32 @@ TEST_F(SyRender, BadInputGetsOneLineNamingTheProblem) {
 // limit makes the growing stream fail (with the signal ignored, the write
 // reports EFBIG), whoever runs the test.
 TEST_F(SyRender, FailedWriteLeavesAnIncompleteDirectory) {
-    const Outcome r = run({"--frames", "12", "--size", "64x48", "--out-dir", "seq", "--quiet", "--no-overlay"},
-                          "trap '' XFSZ; ulimit -f 64; ");
-    EXPECT_EQ(r.status, 1) << r.err;
-    EXPECT_NE(r.err.find("sy-render: cannot write 'seq.incomplete/sequence.y4m'"), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find("the output in 'seq.incomplete' is incomplete"), std::string::npos) << r.err;
-    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
-    EXPECT_FALSE(fs::exists(dir_ / "seq"));
-    const fs::path out = dir_ / "seq.incomplete";
-    const long done = std::stol(read_ini(out / "seqinfo.ini").at("seqLength"));
-    EXPECT_GT(done, 0);
-    EXPECT_LE(done, 12);
-    EXPECT_EQ(read_ini(out / "seqinfo.ini").at("name"), "seq");
-    expect_whole_rows(out / "gt/gt.txt", 9, done);
-    EXPECT_GE(count_numbered(out / "img1", ".png"), static_cast<size_t>(done));
-    // The stream is cut back to its last whole frame.
-    const size_t head = std::string("YUV4MPEG2 W64 H48 F25:1 Ip A1:1 C444 XCOLORRANGE=LIMITED\n").size();
-    const size_t size = fs::file_size(out / "sequence.y4m");
-    EXPECT_LT(size, head + (12 * y4m_frame_size(64, 48, false)));
-    EXPECT_EQ((size - head) % y4m_frame_size(64, 48, false), 0u) << size;
+    // On one thread, and with frames in flight on workers when the stream
+    // fails: no frame after the last whole one leaves a file.
+    for (const std::string jobs : {"1", "4"}) {
+        const std::string name = "seq" + jobs;
+        const Outcome r =
+            run({"--frames", "12", "--size", "64x48", "--out-dir", name, "--quiet", "--no-overlay", "--jobs", jobs},
+                "trap '' XFSZ; ulimit -f 64; ");
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_NE(r.err.find("sy-render: cannot write '" + name + ".incomplete/sequence.y4m'"), std::string::npos)
+            << r.err;
+        EXPECT_NE(r.err.find("the output in '" + name + ".incomplete' is incomplete"), std::string::npos) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_FALSE(fs::exists(dir_ / name));
+        const fs::path out = dir_ / (name + ".incomplete");
+        const long done = std::stol(read_ini(out / "seqinfo.ini").at("seqLength"));
+        EXPECT_GT(done, 0);
+        EXPECT_LE(done, 12);
+        EXPECT_EQ(read_ini(out / "seqinfo.ini").at("name"), name);
+        expect_whole_rows(out / "gt/gt.txt", 9, done);
+        EXPECT_EQ(count_numbered(out / "img1", ".png"), static_cast<size_t>(done)) << jobs;
+        // The stream is cut back to its last whole frame.
+        const size_t head = std::string("YUV4MPEG2 W64 H48 F25:1 Ip A1:1 C444 XCOLORRANGE=LIMITED\n").size();
+        const size_t size = fs::file_size(out / "sequence.y4m");
+        EXPECT_LT(size, head + (12 * y4m_frame_size(64, 48, false)));
+        EXPECT_EQ((size - head) % y4m_frame_size(64, 48, false), 0u) << size;
+    }
 }
 
 // A run stopped by a signal finishes the frame it is on, keeps every file
