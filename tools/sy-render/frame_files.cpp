@@ -28,7 +28,7 @@ std::string numbered(const char *dir, int32_t frame, const std::string &ext) {
 sy::image colour_copy(const sy::image &luma) {
     const int32_t width = luma.get_width();
     const int32_t height = luma.get_height();
-    sy::image yc = sy::image::create(luma.get_time(), IMAGE_FORMAT_YC, 5, width, height);
+    sy::image yc = sy::image::create(luma.get_time(), IMAGE_FORMAT_YC, IMAGE_CREATE_FLAGS, width, height);
     int32_t in_stride = 0;
     const uint8_t *in = luma.read_pixels_c(0, in_stride);
     if (!yc || in == nullptr) {
