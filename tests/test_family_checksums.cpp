@@ -28,56 +28,22 @@
 #include <vector>
 
 #include "scene/scene_build.hpp"
+#include "seeded.h"
 #include "sypolygon.hpp"
 
 namespace {
 
-// splitmix64: small, and the same sequence everywhere. The order of a
-// function's arguments is unspecified (and differs between compilers and
-// targets), so no call below takes more than one draw among them.
-class Generator {
+// The seeded parameters of the cases (see seeded.h: one draw per call).
+class Generator : public sytest::SplitMix64 {
 public:
-    explicit Generator(uint64_t seed) : state_(seed) {}
-    uint64_t next() {
-        uint64_t z = (state_ += 0x9e3779b97f4a7c15);
-        z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9;
-        z = (z ^ (z >> 27)) * 0x94d049bb133111eb;
-        return z ^ (z >> 31);
-    }
-    // In [lo, hi]; the modulo's bias does not matter here.
-    int32_t in(int32_t lo, int32_t hi) {
-        return lo + static_cast<int32_t>(next() % static_cast<uint64_t>(int64_t{hi} - lo + 1));
-    }
+    using SplitMix64::SplitMix64;
     bool one_in(int32_t n) { return in(1, n) == 1; }
     // A float in [lo, hi) made exactly from 24 random bits.
     float unit(float lo, float hi) { return lo + static_cast<float>(next() >> 40) * 0x1p-24f * (hi - lo); }
     int16_t coord(int32_t lo, int32_t hi) { return static_cast<int16_t>(in(lo, hi)); }
-
-private:
-    uint64_t state_;
 };
 
-// FNV-1a, byte by byte; wider values in little-endian order.
-class Checksum {
-public:
-    void add_byte(uint8_t b) { hash_ = (hash_ ^ b) * 0x100000001b3; }
-    void add(uint32_t v) {
-        for (int i = 0; i < 4; ++i) {
-            add_byte(static_cast<uint8_t>(v >> (8 * i)));
-        }
-    }
-    void add(int32_t v) { add(static_cast<uint32_t>(v)); }
-    void add(int64_t v) {
-        add(static_cast<uint32_t>(v));
-        add(static_cast<uint32_t>(static_cast<uint64_t>(v) >> 32));
-    }
-    void add(float v) { add(std::bit_cast<uint32_t>(v)); }
-    void add(uint64_t v) { add(static_cast<int64_t>(v)); }
-    uint64_t value() const { return hash_; }
-
-private:
-    uint64_t hash_ = 0xcbf29ce484222325;
-};
+using Checksum = sytest::Fnv1a;
 
 constexpr int32_t kFormats[] = {IMAGE_FORMAT_LUMA, IMAGE_FORMAT_FIELD, IMAGE_FORMAT_YC, IMAGE_FORMAT_RGB};
 

@@ -21,6 +21,7 @@
 #include <memory>
 #include <vector>
 
+#include "seeded.h"
 #include "sypolygon.hpp"
 // The API has no vertex getter: the clipped ring is read from the record
 // itself, which is why this test links the library's static archive.
@@ -37,39 +38,9 @@ constexpr uint64_t kSeed = 0x5eed'c11b'0000'0001;
 constexpr int kPairs = 20000;
 constexpr uint64_t kRecorded = 0x855111318d67e99f;
 
-// splitmix64: small, and the same sequence everywhere.
-class Generator {
-public:
-    explicit Generator(uint64_t seed) : state_(seed) {}
-    uint64_t next() {
-        uint64_t z = (state_ += 0x9e3779b97f4a7c15);
-        z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9;
-        z = (z ^ (z >> 27)) * 0x94d049bb133111eb;
-        return z ^ (z >> 31);
-    }
-    // Uniform enough in [lo, hi]; the bias of the modulo does not matter here.
-    int32_t in(int32_t lo, int32_t hi) {
-        return lo + static_cast<int32_t>(next() % static_cast<uint64_t>(int64_t{hi} - lo + 1));
-    }
+using Generator = sytest::SplitMix64;
 
-private:
-    uint64_t state_;
-};
-
-// FNV-1a over 32-bit values, byte by byte in little-endian order.
-class Checksum {
-public:
-    void add(uint32_t v) {
-        for (int i = 0; i < 4; ++i) {
-            hash_ = (hash_ ^ ((v >> (8 * i)) & 0xffu)) * 0x100000001b3;
-        }
-    }
-    void add(int32_t v) { add(static_cast<uint32_t>(v)); }
-    uint64_t value() const { return hash_; }
-
-private:
-    uint64_t hash_ = 0xcbf29ce484222325;
-};
+using Checksum = sytest::Fnv1a;
 
 using Ring = std::vector<sy_point>;
 

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "file_bytes.h"
 #include "image_fixture.h"
 #include "interpose.h"
 #include "platform/logger.h"
@@ -31,6 +32,9 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+using sytest::read_file;
+using sytest::write_file;
 
 struct Report {
     int32_t level;
@@ -126,16 +130,6 @@ constexpr const char *kTime = "Can't render the current time for prefix '%s'.";
 
 // The 24-character time text: "Thu_Jan__1_00_00_00_1970".
 const std::regex kTimeText("[A-Z][a-z]{2}_[A-Z][a-z]{2}_(_[1-9]|[1-3][0-9])_[0-2][0-9]_[0-5][0-9]_[0-6][0-9]_[0-9]{4}");
-
-std::string read_file(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void write_file(const std::string &path, const std::string &contents) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << contents;
-}
 
 // A pattern that differs in every sample and plane.
 void fill_pattern(ox_image *image, int32_t planes, int32_t seed) {

@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "file_bytes.h"
 #include "image_fixture.h"
 #include "interpose.h"
 #include "platform/logger.h"
@@ -33,6 +34,9 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+using sytest::read_file;
+using sytest::write_file;
 
 std::vector<std::string> g_formats;
 // Runs inside the interposed writer, before the real one.
@@ -69,16 +73,6 @@ using sytest::make_image;
 
 constexpr const char *kOpen = "Can't open file \"%s\" for writing.";
 constexpr const char *kWrite = "Can't write file \"%s\".";
-
-std::string read_file(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void write_file(const std::string &path, const std::string &contents) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << contents;
-}
 
 ImagePtr patterned(int32_t format, int32_t w, int32_t h, int seed) {
     ImagePtr image = make_image(format, w, h);

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "file_bytes.h"
 #include "image_fixture.h"
 #include "interpose.h"
 #include "platform/geometry.h"
@@ -29,6 +30,8 @@
 #include "sypolygon.hpp"
 
 namespace {
+
+using sytest::read_file;
 
 struct Segment {
     int32_t x0, y0, x1, y1;
@@ -206,11 +209,6 @@ std::vector<Segment> motion_segments(sy_point c, sy_point e, int32_t s, int32_t 
     const sy_point a = model_pixel(c, s, w, h);
     const sy_point b = model_pixel(e, s, w, h);
     return {{a.x, a.y, b.x, b.y}, {b.x, b.y, a.x, a.y}};
-}
-
-std::string read_file(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 class SceneOverlayTest : public ::testing::Test {
