@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "lumo_cpu.h"
+#include "machine_context.h"
 #include "platform/lumo.h"
 #include "platform/vision.h"
 
@@ -124,36 +124,6 @@ void BM_FieldToRgbSteps(benchmark::State &state) {
 }
 BENCHMARK(BM_FieldToRgbSteps)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
-std::string cpu_features() {
-    std::string out;
-    auto add = [&out](const char *name) { out += out.empty() ? name : std::string(" ") + name; };
-#if defined(__x86_64__)
-    __builtin_cpu_init();
-    if (__builtin_cpu_supports("avx2")) {
-        add("avx2");
-    }
-    if (__builtin_cpu_supports("avx512bw")) {
-        add("avx512bw");
-    }
-    if (__builtin_cpu_supports("avx512vbmi")) {
-        add("avx512vbmi");
-    }
-#elif defined(__aarch64__)
-    add("neon");
-#endif
-    return out.empty() ? "none" : out;
-}
-
 } // namespace
 
-int main(int argc, char **argv) {
-    benchmark::AddCustomContext("cpu_features", cpu_features());
-    benchmark::AddCustomContext("lumo_path", lumo_detail::path_name(lumo_detail::chosen_path()));
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-        return 1;
-    }
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+SYBENCH_MAIN();
