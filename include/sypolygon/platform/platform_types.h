@@ -27,6 +27,8 @@ typedef struct sy_point {
 typedef struct ox_image ox_image;
 
 /** A scene of the sibling scene library, read by sy_saver_scene_to_disk(). */
-typedef struct scene scene;
+/* The C handle is the scene library's own; the C++ layer's owning sy::scene
+ * shares its name on purpose. */
+typedef struct scene scene; // NOLINT(bugprone-forward-declaration-namespace)
 
 #endif /* SY_PLATFORM_TYPES_H */
