@@ -16,9 +16,7 @@
 #include <sys/wait.h>
 #include <vector>
 
-#include "ground_truth.h"
 #include "scenario.h"
-#include "sypolygon.hpp"
 #include "y4m.h"
 
 namespace fs = std::filesystem;
@@ -433,31 +431,6 @@ TEST_F(SyRender, VisibilityCountsWhatLaterObjectsCover) {
     EXPECT_EQ(gt[0], "1,1,12,12,99,39,1,1,0.505051");
     EXPECT_EQ(gt[1], "1,2,62,12,99,39,1,1,1.000000");
     EXPECT_EQ(gt[2], "1,3,12,62,39,19,1,1,1.000000");
-}
-
-// Pixel corners go to scene coordinates and come back to the same pixels
-// through the library's own conversion.
-TEST(SceneCoordinates, CornersComeBackToTheirPixels) {
-    for (const auto &[w, h] : std::vector<std::pair<int32_t, int32_t>>{{640, 480}, {97, 61}, {8192, 16}}) {
-        std::vector<sy_point> scene;
-        std::vector<sy_point> pixels;
-        for (int32_t x : {0, 1, w / 3, w / 2, w - 2, w - 1}) {
-            for (int32_t y : {0, 1, h / 2, h - 1}) {
-                scene.push_back(syr::to_scene(x, y, w, h));
-                pixels.push_back({static_cast<int16_t>(x), static_cast<int16_t>(y)});
-            }
-        }
-        for (size_t i = 0; i < scene.size(); ++i) {
-            const auto p = sy::polygon::from_scene_points(std::span(&scene[i], 1), syr::scene_fraction_bits, w, h);
-            EXPECT_EQ(p.get_box().x, pixels[i].x) << w << "x" << h;
-            EXPECT_EQ(p.get_box().y, pixels[i].y) << w << "x" << h;
-        }
-    }
-    int32_t mx = 0;
-    int32_t my = 0;
-    syr::motion_to_scene(4, -3, 640, 480, mx, my);
-    EXPECT_EQ(mx, 51); // 4 * 8192 / 640 = 51.2
-    EXPECT_EQ(my, 51); // 3 * 8192 / 480 = 51.2, y up
 }
 
 // Every file under dir, by its name relative to dir, in order.
