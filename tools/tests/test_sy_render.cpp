@@ -16,6 +16,8 @@
 #include <sys/wait.h>
 #include <vector>
 
+#include "program_run.h"
+
 #include "scenario.h"
 #include "y4m.h"
 
@@ -23,43 +25,21 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Outcome {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
+using syr_test::Outcome;
+using syr_test::quote;
+using syr_test::slurp;
 
-std::string slurp(const fs::path &path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-std::string quote(const std::string &s) {
-    std::string q = "'";
-    for (char c : s) {
-        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    }
-    return q + "'";
-}
-
-// A scratch directory of the test's own, removed afterwards.
-class SyRender : public ::testing::Test {
+// A scratch directory of the test's own with an out/ in it.
+class SyRender : public syr_test::ScratchTest {
 protected:
     void SetUp() override {
-        const auto *info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir_ = fs::absolute(fs::path("scratch") / (std::string(info->test_suite_name()) + "." + info->name()));
-        fs::remove_all(dir_);
+        ScratchTest::SetUp();
         fs::create_directories(dir_ / "out");
-    }
-    void TearDown() override {
-        if (!HasFailure()) {
-            fs::remove_all(dir_);
-        }
     }
 
     // The command line of sy-render with the given arguments.
     static std::string command(const std::vector<std::string> &args) {
-        std::string cmd = std::string(SY_RENDER_EMULATOR) + " " + quote(SY_RENDER_PATH);
+        std::string cmd = syr_test::sy_render();
         for (const std::string &a : args) {
             cmd += " " + quote(a);
         }
@@ -71,23 +51,7 @@ protected:
     // the command (">/dev/full").
     Outcome run(const std::vector<std::string> &args, const std::string &shell = "",
                 const std::string &redirect = "") const {
-        const std::string cmd = "cd " + quote(dir_.string()) + " && { " + shell + command(args) + " " + redirect +
-                                "; } 2>" + quote((dir_ / "stderr.txt").string());
-        Outcome r;
-        std::FILE *pipe = popen(cmd.c_str(), "r");
-        if (pipe == nullptr) {
-            return r;
-        }
-        std::array<char, 4096> buf{};
-        size_t n = 0;
-        while ((n = std::fread(buf.data(), 1, buf.size(), pipe)) > 0) {
-            r.out.append(buf.data(), n);
-        }
-        const int status = pclose(pipe);
-        r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        r.err = slurp(dir_ / "stderr.txt");
-        fs::remove(dir_ / "stderr.txt");
-        return r;
+        return ScratchTest::shell(shell + command(args) + " " + redirect);
     }
 
     // The output directories made under prefix (a directory of its own),
@@ -108,8 +72,6 @@ protected:
     }
 
     void write_file(const std::string &name, const std::string &text) const { std::ofstream(dir_ / name) << text; }
-
-    fs::path dir_;
 };
 
 std::vector<std::string> lines_of(const std::string &text) {
