@@ -90,24 +90,6 @@ private:
     sy::image plane_;
 };
 
-int32_t div_round(int64_t num, int64_t den) {
-    // Halves away from zero; den > 0.
-    const int64_t q = (num >= 0 ? num + den / 2 : num - den / 2) / den;
-    return static_cast<int32_t>(q);
-}
-
-int16_t clamp16(int64_t v) {
-    return static_cast<int16_t>(std::clamp<int64_t>(v, INT16_MIN, INT16_MAX));
-}
-
-// floor and ceiling of num / den for den > 0.
-int64_t floor_div(int64_t num, int64_t den) {
-    return num >= 0 ? num / den : -((-num + den - 1) / den);
-}
-int64_t ceil_div(int64_t num, int64_t den) {
-    return -floor_div(-num, den);
-}
-
 std::vector<Truth> count_truth(const FrameObjects &objects) {
     const int32_t width = objects.scenario().width;
     const int32_t height = objects.scenario().height;
@@ -197,22 +179,6 @@ std::string mot_line(int32_t frame, const Truth &t) {
                   "\n",
                   frame, t.id, t.left + 1, t.top + 1, t.width, t.height, ppm / 1000000, ppm % 1000000);
     return line;
-}
-
-sy_point to_scene(int32_t x, int32_t y, int32_t width, int32_t height) {
-    // x = (2 px - W) / W and y = (H - 2 py) / H, with s fraction bits. The
-    // conversion back truncates, so x is rounded up and y down: the point
-    // comes back at or just past the pixel, never before it.
-    const int64_t one = int64_t{1} << scene_fraction_bits;
-    const int64_t sx = ceil_div((2 * static_cast<int64_t>(x) - width) * one, width);
-    const int64_t sy = floor_div((static_cast<int64_t>(height) - 2 * static_cast<int64_t>(y)) * one, height);
-    return {clamp16(sx), clamp16(sy)};
-}
-
-void motion_to_scene(int32_t dx, int32_t dy, int32_t width, int32_t height, int32_t &mx, int32_t &my) {
-    const int64_t two = int64_t{2} << scene_fraction_bits;
-    mx = div_round(dx * two, width);
-    my = -div_round(dy * two, height);
 }
 
 sy::scene truth_scene(const std::vector<Truth> &truth, int32_t width, int32_t height) {

@@ -9,15 +9,11 @@
 #include <vector>
 
 #include "scene/scene_build.hpp"
+#include "scene_coordinates.h"
 #include "sequence.h"
 #include "sypolygon.hpp"
 
 namespace syr {
-
-// Fraction bits of the overlay's scene coordinates. 12 leaves at least one
-// scene unit per pixel up to 8192 pixels, and room for objects well beyond
-// the image (±8 image sizes) in 16 bits.
-inline constexpr int32_t scene_fraction_bits = 12;
 
 // Steps of motion that the overlay's motion line shows.
 inline constexpr int32_t motion_steps = 10;
@@ -60,13 +56,6 @@ std::vector<Truth> frame_truth(const Sequence &sequence);
 // "frame,id,bb_left,bb_top,bb_width,bb_height,1,1,visibility\n" with 1-based
 // frame and pixels; visibility with six decimals.
 std::string mot_line(int32_t frame, const Truth &truth);
-
-// Pixel to scene coordinates (scene_fraction_bits, -1..+1 across the image,
-// y up), chosen so that the library's conversion back lands on the same
-// pixel inside the image; clamped to 16 bits outside it.
-sy_point to_scene(int32_t x, int32_t y, int32_t width, int32_t height);
-// A pixel displacement as a scene motion vector (rounded, y up).
-void motion_to_scene(int32_t dx, int32_t dy, int32_t width, int32_t height, int32_t &mx, int32_t &my);
 
 // The frame's ground truth as a scene for the overlay: each object's box as
 // its outline (over the box's first and last columns and rows) and, as the

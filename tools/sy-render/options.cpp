@@ -45,10 +45,177 @@ void check_name(const std::string &name) {
     }
 }
 
-void check_dataset(const Options &o, bool out_given, bool shard_given, bool name_given) {
+// The options read so far, and which of those whose default is a value
+// were given, for the checks of options that conflict.
+struct Parsed {
+    Options options;
+    bool out_given = false;
+    bool shard_given = false;
+    bool name_given = false;
+};
+
+// A row's handler: parses and checks the value (empty for an option that
+// takes none) into the options. `option` is the name as given, for messages.
+using OptionHandler = void (*)(Parsed &p, const std::string &option, const std::string &value);
+
+struct OptionRow {
+    std::string_view name;
+    bool takes_value;
+    OptionHandler handle;
+};
+
+// One of the choices of an option such as --format yc|luma; `choices` ends
+// the message ("is not yc or luma").
+template <typename T, size_t N>
+T pick(const std::string &option, const std::string &text, const std::pair<std::string_view, T> (&names)[N],
+       const char *choices) {
+    for (const auto &[name, choice] : names) {
+        if (text == name) {
+            return choice;
+        }
+    }
+    throw InputError(option + ": '" + text + "' is not " + choices);
+}
+
+void set_size(Parsed &p, const std::string & /*option*/, const std::string &text) {
+    const size_t x = text.find('x');
+    if (x == std::string::npos) {
+        throw InputError("--size: '" + text + "' is not WxH");
+    }
+    p.options.width = static_cast<int32_t>(parse_int("--size", text.substr(0, x), min_side, max_side, "width "));
+    p.options.height = static_cast<int32_t>(parse_int("--size", text.substr(x + 1), min_side, max_side, "height "));
+}
+
+void set_out(Parsed &p, const std::string & /*option*/, const std::string &text) {
+    p.options.out = text;
+    p.out_given = true;
+    // The directory is made by the library, which takes prefixes of up to
+    // SY_SAVER_MAX_PREFIX characters.
+    if (text.size() > SY_SAVER_MAX_PREFIX) {
+        throw InputError("--out: the prefix has " + std::to_string(text.size()) + " characters, at most " +
+                         std::to_string(SY_SAVER_MAX_PREFIX) + " are allowed");
+    }
+}
+
+void set_out_dir(Parsed &p, const std::string & /*option*/, const std::string &text) {
+    if (text.empty()) {
+        throw InputError("--out-dir: the name is empty");
+    }
+    p.options.out_dir = text;
+}
+
+void set_y4m(Parsed &p, const std::string & /*option*/, const std::string &text) {
+    if (text != "-") {
+        throw InputError("--y4m: '" + text + "' is not - (standard output); the file is sequence.y4m");
+    }
+    p.options.y4m_stdout = true;
+}
+
+void set_shard(Parsed &p, const std::string &option, const std::string &text) {
+    const size_t slash = text.find('/');
+    if (slash == std::string::npos) {
+        throw InputError("--shard: '" + text + "' is not K/M");
+    }
+    p.options.shards = static_cast<int32_t>(parse_int(option, text.substr(slash + 1), 1, max_dataset, "M "));
+    p.options.shard = static_cast<int32_t>(parse_int(option, text.substr(0, slash), 1, p.options.shards, "K "));
+    p.shard_given = true;
+}
+
+void set_name(Parsed &p, const std::string & /*option*/, const std::string &text) {
+    check_name(text);
+    p.options.name = text;
+    p.name_given = true;
+}
+
+// Every option, looked up by its name as given. A row's handler checks only
+// its own value; options that conflict are checked once all are read.
+constexpr OptionRow option_table[] = {
+    {"--help", false, [](Parsed &p, const std::string &, const std::string &) { p.options.help = true; }},
+    {"-h", false, [](Parsed &p, const std::string &, const std::string &) { p.options.help = true; }},
+    {"--frames", true,
+     [](Parsed &p, const std::string &option, const std::string &text) {
+         p.options.frames = static_cast<int32_t>(parse_int(option, text, 1, max_frames));
+     }},
+    {"--size", true, set_size},
+    {"--seed", true,
+     [](Parsed &p, const std::string &option, const std::string &text) {
+         p.options.seed = static_cast<uint32_t>(parse_int(option, text, 0, UINT32_MAX));
+     }},
+    {"--format", true,
+     [](Parsed &p, const std::string &option, const std::string &text) {
+         static constexpr std::pair<std::string_view, Format> names[] = {{"yc", Format::yc}, {"luma", Format::luma}};
+         p.options.format = pick(option, text, names, "yc or luma");
+     }},
+    {"--objects", true,
+     [](Parsed &p, const std::string &option, const std::string &text) {
+         p.options.objects = static_cast<int32_t>(parse_int(option, text, 1, max_objects));
+     }},
+    {"--scenario", true, [](Parsed &p, const std::string &, const std::string &text) { p.options.scenario = text; }},
+    {"--out", true, set_out},
+    {"--out-dir", true, set_out_dir},
+    {"--fps", true,
+     [](Parsed &p, const std::string &option, const std::string &text) {
+         p.options.fps = static_cast<int32_t>(parse_int(option, text, 1, max_fps));
+     }},
+    {"--image-format", true,
+     [](Parsed &p, const std::string &option, const std::string &text) {
+         static constexpr std::pair<std::string_view, ImageFormat> names[] = {{"png", ImageFormat::png},
+                                                                              {"ppm", ImageFormat::ppm}};
+         p.options.image_format = pick(option, text, names, "png or ppm");
+     }},
+    {"--y4m", true, set_y4m},
+    {"--y4m-range", true,
+     [](Parsed &p, const std::string &option, const std::string &text) {
+         static constexpr std::pair<std::string_view, Y4mRange> names[] = {{"limited", Y4mRange::limited},
+                                                                           {"full", Y4mRange::full}};
+         p.options.y4m_range = pick(option, text, names, "limited or full");
+     }},
+    {"--jobs", true,
+     [](Parsed &p, const std::string &option, const std::string &text) {
+         p.options.jobs = static_cast<int32_t>(parse_int(option, text, 1, max_jobs));
+     }},
+    {"--detections", false, [](Parsed &p, const std::string &, const std::string &) { p.options.detections = true; }},
+    {"--json", false, [](Parsed &p, const std::string &, const std::string &) { p.options.json = true; }},
+    {"--version", false, [](Parsed &p, const std::string &, const std::string &) { p.options.version = true; }},
+    {"--no-overlay", false, [](Parsed &p, const std::string &, const std::string &) { p.options.overlay = false; }},
+    {"--no-y4m", false, [](Parsed &p, const std::string &, const std::string &) { p.options.y4m = false; }},
+    {"--dataset", true,
+     [](Parsed &p, const std::string &option, const std::string &text) {
+         p.options.dataset = static_cast<int32_t>(parse_int(option, text, 1, max_dataset));
+     }},
+    {"--shard", true, set_shard},
+    {"--name", true, set_name},
+    {"--list", false, [](Parsed &p, const std::string &, const std::string &) { p.options.list = true; }},
+    {"--quiet", false, [](Parsed &p, const std::string &, const std::string &) { p.options.quiet = true; }},
+};
+
+const OptionRow *find_option(std::string_view name) {
+    for (const OptionRow &row : option_table) {
+        if (row.name == name) {
+            return &row;
+        }
+    }
+    return nullptr;
+}
+
+// The checks of options that conflict, once every option is read.
+void check_conflicts(const Parsed &p) {
+    const Options &o = p.options;
+    if (o.objects && o.scenario) {
+        throw InputError("--objects and --scenario cannot be used together");
+    }
+    if (o.out_dir && p.out_given) {
+        throw InputError("--out and --out-dir cannot be used together");
+    }
+    if (o.y4m_stdout && !o.y4m) {
+        throw InputError("--y4m - and --no-y4m cannot be used together");
+    }
+    if (o.y4m_stdout && o.json) {
+        throw InputError("--y4m - and --json cannot be used together: both write standard output");
+    }
     if (!o.dataset) {
         for (const auto &[given, option] :
-             {std::pair{shard_given, "--shard"}, std::pair{name_given, "--name"}, std::pair{o.list, "--list"}}) {
+             {std::pair{p.shard_given, "--shard"}, std::pair{p.name_given, "--name"}, std::pair{o.list, "--list"}}) {
             if (given) {
                 throw InputError(std::string(option) + " needs --dataset N");
             }
@@ -59,7 +226,7 @@ void check_dataset(const Options &o, bool out_given, bool shard_given, bool name
         throw InputError("--objects cannot be used with --dataset: the scenario's \"dataset\" section sets the "
                          "range \"objects\"");
     }
-    if (out_given) {
+    if (p.out_given) {
         throw InputError("--out cannot be used with --dataset: give the dataset's directory as --out-dir DIR");
     }
     if (!o.out_dir && !o.list) {
@@ -113,10 +280,7 @@ const char *usage_text() {
 }
 
 Options parse_options(int argc, char **argv) {
-    Options o;
-    bool out_given = false;
-    bool shard_given = false;
-    bool name_given = false;
+    Parsed p;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         std::string value;
@@ -126,146 +290,25 @@ Options parse_options(int argc, char **argv) {
             arg.resize(eq);
             has_value = true;
         }
-        const auto take = [&]() -> std::string {
-            if (has_value) {
-                return value;
+        const OptionRow *row = find_option(arg);
+        if (row == nullptr) {
+            if (arg.rfind('-', 0) == 0) {
+                throw InputError("unknown option '" + arg + "' (see --help)");
             }
+            throw InputError("unexpected argument '" + arg + "' (see --help)");
+        }
+        if (row->takes_value && !has_value) {
             if (i + 1 >= argc) {
                 throw InputError(arg + ": missing value");
             }
-            return argv[++i];
-        };
-        const auto flag = [&]() {
-            if (has_value) {
-                throw InputError(arg + ": takes no value");
-            }
-        };
-        if (arg == "--help" || arg == "-h") {
-            flag();
-            o.help = true;
-        } else if (arg == "--frames") {
-            o.frames = static_cast<int32_t>(parse_int(arg, take(), 1, max_frames));
-        } else if (arg == "--size") {
-            const std::string text = take();
-            const size_t x = text.find('x');
-            if (x == std::string::npos) {
-                throw InputError("--size: '" + text + "' is not WxH");
-            }
-            o.width = static_cast<int32_t>(parse_int("--size", text.substr(0, x), min_side, max_side, "width "));
-            o.height = static_cast<int32_t>(parse_int("--size", text.substr(x + 1), min_side, max_side, "height "));
-        } else if (arg == "--seed") {
-            o.seed = static_cast<uint32_t>(parse_int(arg, take(), 0, UINT32_MAX));
-        } else if (arg == "--format") {
-            const std::string text = take();
-            if (text == "yc") {
-                o.format = Format::yc;
-            } else if (text == "luma") {
-                o.format = Format::luma;
-            } else {
-                throw InputError("--format: '" + text + "' is not yc or luma");
-            }
-        } else if (arg == "--objects") {
-            o.objects = static_cast<int32_t>(parse_int(arg, take(), 1, max_objects));
-        } else if (arg == "--scenario") {
-            o.scenario = take();
-        } else if (arg == "--out") {
-            o.out = take();
-            out_given = true;
-            // The directory is made by the library, which takes prefixes of
-            // up to SY_SAVER_MAX_PREFIX characters.
-            if (o.out.size() > SY_SAVER_MAX_PREFIX) {
-                throw InputError("--out: the prefix has " + std::to_string(o.out.size()) + " characters, at most " +
-                                 std::to_string(SY_SAVER_MAX_PREFIX) + " are allowed");
-            }
-        } else if (arg == "--out-dir") {
-            o.out_dir = take();
-            if (o.out_dir->empty()) {
-                throw InputError("--out-dir: the name is empty");
-            }
-        } else if (arg == "--fps") {
-            o.fps = static_cast<int32_t>(parse_int(arg, take(), 1, max_fps));
-        } else if (arg == "--image-format") {
-            const std::string text = take();
-            if (text == "png") {
-                o.image_format = ImageFormat::png;
-            } else if (text == "ppm") {
-                o.image_format = ImageFormat::ppm;
-            } else {
-                throw InputError("--image-format: '" + text + "' is not png or ppm");
-            }
-        } else if (arg == "--y4m") {
-            const std::string text = take();
-            if (text != "-") {
-                throw InputError("--y4m: '" + text + "' is not - (standard output); the file is sequence.y4m");
-            }
-            o.y4m_stdout = true;
-        } else if (arg == "--y4m-range") {
-            const std::string text = take();
-            if (text == "limited") {
-                o.y4m_range = Y4mRange::limited;
-            } else if (text == "full") {
-                o.y4m_range = Y4mRange::full;
-            } else {
-                throw InputError("--y4m-range: '" + text + "' is not limited or full");
-            }
-        } else if (arg == "--jobs") {
-            o.jobs = static_cast<int32_t>(parse_int(arg, take(), 1, max_jobs));
-        } else if (arg == "--detections") {
-            flag();
-            o.detections = true;
-        } else if (arg == "--json") {
-            flag();
-            o.json = true;
-        } else if (arg == "--version") {
-            flag();
-            o.version = true;
-        } else if (arg == "--no-overlay") {
-            flag();
-            o.overlay = false;
-        } else if (arg == "--no-y4m") {
-            flag();
-            o.y4m = false;
-        } else if (arg == "--dataset") {
-            o.dataset = static_cast<int32_t>(parse_int(arg, take(), 1, max_dataset));
-        } else if (arg == "--shard") {
-            const std::string text = take();
-            const size_t slash = text.find('/');
-            if (slash == std::string::npos) {
-                throw InputError("--shard: '" + text + "' is not K/M");
-            }
-            o.shards = static_cast<int32_t>(parse_int(arg, text.substr(slash + 1), 1, max_dataset, "M "));
-            o.shard = static_cast<int32_t>(parse_int(arg, text.substr(0, slash), 1, o.shards, "K "));
-            shard_given = true;
-        } else if (arg == "--name") {
-            o.name = take();
-            name_given = true;
-            check_name(o.name);
-        } else if (arg == "--list") {
-            flag();
-            o.list = true;
-        } else if (arg == "--quiet") {
-            flag();
-            o.quiet = true;
-        } else if (arg.rfind('-', 0) == 0) {
-            throw InputError("unknown option '" + arg + "' (see --help)");
-        } else {
-            throw InputError("unexpected argument '" + arg + "' (see --help)");
+            value = argv[++i];
+        } else if (!row->takes_value && has_value) {
+            throw InputError(arg + ": takes no value");
         }
+        row->handle(p, arg, value);
     }
-    if (o.objects && o.scenario) {
-        throw InputError("--objects and --scenario cannot be used together");
-    }
-    if (o.out_dir && out_given) {
-        throw InputError("--out and --out-dir cannot be used together");
-    }
-    if (o.y4m_stdout && !o.y4m) {
-        throw InputError("--y4m - and --no-y4m cannot be used together");
-    }
-    if (o.y4m_stdout && o.json) {
-        throw InputError("--y4m - and --json cannot be used together: both write standard output");
-    }
-    check_dataset(o, out_given, shard_given, name_given);
-    return o;
+    check_conflicts(p);
+    return p.options;
 }
 
 } // namespace syr

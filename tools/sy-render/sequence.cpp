@@ -166,7 +166,7 @@ void Sequence::rescale() {
 
 void Sequence::turn_at_borders() {
     for (size_t k = 0; k < objects_.items_.size(); ++k) {
-        turn(objects_.items_[k].shape, drawn(k).get_box(), scenario_.width, scenario_.height);
+        turn(objects_.items_[k].shape, objects_.drawn(k).get_box(), scenario_.width, scenario_.height);
     }
 }
 
@@ -206,7 +206,7 @@ sy::image Sequence::render() const {
         return frame;
     }
     for (size_t k = 0; k < objects_.size(); ++k) {
-        drawn(k).draw(frame);
+        objects_.drawn(k).draw(frame);
     }
     return frame;
 }

@@ -66,16 +66,6 @@ public:
     // std::runtime_error when the library cannot copy a polygon.
     FrameObjects snapshot() const;
 
-    size_t size() const { return objects_.size(); }
-    // Object k as drawn in the current frame (its identity is k + 1).
-    const sy::polygon &drawn(size_t k) const { return objects_.drawn(k); }
-    // Object k's speed for the coming step, in pixels.
-    void speed(size_t k, int16_t &dx, int16_t &dy) const { objects_.items_[k].shape.get_speed(dx, dy); }
-    // As FrameObjects::motion_ahead() for the current frame.
-    void motion_ahead(size_t k, int32_t steps, int32_t &dx, int32_t &dy) const {
-        objects_.motion_ahead(k, steps, dx, dy);
-    }
-
 private:
     void rescale();
 

@@ -66,10 +66,6 @@ bool Y4mWriter::open(const std::string &path, int32_t width, int32_t height, boo
     return header > 0;
 }
 
-bool Y4mWriter::write(const sy::image &frame) {
-    return encode(frame, samples_) && write_encoded(samples_);
-}
-
 bool Y4mWriter::encode(const sy::image &frame, std::vector<uint8_t> &samples) const {
     if (file_ == nullptr || frame.get_width() != width_ || frame.get_height() != height_ ||
         (frame.get_format() == IMAGE_FORMAT_LUMA) != luma_) {

@@ -37,13 +37,10 @@ public:
     // Creates the file ("-" writes to standard output) and writes the stream
     // header; false (errno set) on failure.
     bool open(const std::string &path, int32_t width, int32_t height, bool luma, int32_t fps, Y4mRange range);
-    // Appends one frame from the image's planes; false on a write error or an
-    // image of another size or format.
-    bool write(const sy::image &frame);
-    // The two halves of write(): the frame's samples as the stream holds
-    // them (any thread, beside other encodes, once the stream is open), and
-    // their appending (frames in order). encode() is false (errno EINVAL)
-    // for an image of another size or format.
+    // A frame in two halves: its samples as the stream holds them (any
+    // thread, beside other encodes, once the stream is open), and their
+    // appending (frames in order; false on a write error). encode() is false
+    // (errno EINVAL) for an image of another size or format.
     bool encode(const sy::image &frame, std::vector<uint8_t> &samples) const;
     bool write_encoded(const std::vector<uint8_t> &samples);
     // Flushes and closes; false when anything written was lost. A file is
@@ -62,7 +59,6 @@ private:
     Y4mRange range_ = Y4mRange::limited;
     std::array<uint8_t, 256> luma_map_{};
     std::array<uint8_t, 256> chroma_map_{};
-    std::vector<uint8_t> samples_; // write()'s frame
     // The stream's own buffer: glibc's default sends 4 KiB write(2) calls.
     std::vector<char> buffer_;
 };

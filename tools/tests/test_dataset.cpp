@@ -14,75 +14,28 @@
 #include <sys/wait.h>
 #include <vector>
 
+#include "program_run.h"
+
 namespace fs = std::filesystem;
 
 namespace {
 
-struct Outcome {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string slurp(const fs::path &path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-std::string quote(const std::string &s) {
-    std::string q = "'";
-    for (char c : s) {
-        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    }
-    return q + "'";
-}
-
-bool cross_build() {
-    return std::string(SY_RENDER_EMULATOR).find_first_not_of(' ') != std::string::npos;
-}
+using syr_test::cross_build;
+using syr_test::Outcome;
+using syr_test::quote;
+using syr_test::slurp;
 
 // A small dataset: ten short sequences of small frames.
 const std::string small = "--frames 6 --size 96x64 --quiet";
 
-class Dataset : public ::testing::Test {
+class Dataset : public syr_test::ScratchTest {
 protected:
-    void SetUp() override {
-        const auto *info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir_ = fs::absolute(fs::path("scratch") / (std::string(info->test_suite_name()) + "." + info->name()));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-    void TearDown() override {
-        if (!HasFailure()) {
-            fs::remove_all(dir_);
-        }
-    }
-
-    // sy-render (through the emulator in a cross build), quoted for the shell.
-    static std::string program() { return std::string(SY_RENDER_EMULATOR) + " " + quote(SY_RENDER_PATH); }
-
     // Runs a shell command in the scratch directory; $SYR stands for sy-render.
     Outcome sh(std::string command) const {
         for (size_t at = command.find("$SYR"); at != std::string::npos; at = command.find("$SYR", at)) {
-            command.replace(at, 4, program());
+            command.replace(at, 4, syr_test::sy_render());
         }
-        const std::string cmd =
-            "cd " + quote(dir_.string()) + " && { " + command + "; } 2>" + quote((dir_ / "stderr.txt").string());
-        Outcome r;
-        std::FILE *pipe = popen(cmd.c_str(), "r");
-        if (pipe == nullptr) {
-            return r;
-        }
-        char buf[4096];
-        size_t n = 0;
-        while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0) {
-            r.out.append(buf, n);
-        }
-        const int status = pclose(pipe);
-        r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        r.err = slurp(dir_ / "stderr.txt");
-        fs::remove(dir_ / "stderr.txt");
-        return r;
+        return shell(command);
     }
 
     // The unsharded run that every other way of making the tree must equal.
@@ -93,8 +46,6 @@ protected:
 
     // diff -r of the tree with the reference: "" when they are the same.
     std::string differences(const std::string &tree) const { return sh("diff -r ref " + quote(tree)).out; }
-
-    fs::path dir_;
 };
 
 TEST_F(Dataset, EightShardsUnderParallelEqualOneRun) {

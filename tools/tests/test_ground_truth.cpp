@@ -330,11 +330,11 @@ TEST_F(GroundTruth, MotionIsTheNextTenSteps) {
     syr::Sequence sequence(s);
     for (int32_t f = 0; f < 25; ++f) {
         sequence.turn_at_borders();
-        std::vector<std::pair<int32_t, int32_t>> motion(sequence.size());
-        std::vector<std::pair<int16_t, int16_t>> start(sequence.size());
-        for (size_t k = 0; k < sequence.size(); ++k) {
-            sequence.motion_ahead(k, syr::motion_steps, motion[k].first, motion[k].second);
-            sequence.drawn(k).get_topleft(start[k].first, start[k].second);
+        std::vector<std::pair<int32_t, int32_t>> motion(sequence.objects().size());
+        std::vector<std::pair<int16_t, int16_t>> start(sequence.objects().size());
+        for (size_t k = 0; k < sequence.objects().size(); ++k) {
+            sequence.objects().motion_ahead(k, syr::motion_steps, motion[k].first, motion[k].second);
+            sequence.objects().drawn(k).get_topleft(start[k].first, start[k].second);
         }
         syr::Sequence ahead(s);
         for (int32_t g = 0; g <= f + syr::motion_steps; ++g) {
@@ -343,10 +343,10 @@ TEST_F(GroundTruth, MotionIsTheNextTenSteps) {
             }
             ahead.turn_at_borders();
         }
-        for (size_t k = 0; k < sequence.size(); ++k) {
+        for (size_t k = 0; k < sequence.objects().size(); ++k) {
             int16_t x = 0;
             int16_t y = 0;
-            ahead.drawn(k).get_topleft(x, y);
+            ahead.objects().drawn(k).get_topleft(x, y);
             EXPECT_EQ(x - start[k].first, motion[k].first) << "frame " << f << ", object " << k;
             EXPECT_EQ(y - start[k].second, motion[k].second) << "frame " << f << ", object " << k;
         }

@@ -16,52 +16,30 @@
 #include <sys/wait.h>
 #include <vector>
 
-#include "ground_truth.h"
+#include "program_run.h"
+
 #include "scenario.h"
-#include "sypolygon.hpp"
 #include "y4m.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-struct Outcome {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
+using syr_test::Outcome;
+using syr_test::quote;
+using syr_test::slurp;
 
-std::string slurp(const fs::path &path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-std::string quote(const std::string &s) {
-    std::string q = "'";
-    for (char c : s) {
-        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    }
-    return q + "'";
-}
-
-// A scratch directory of the test's own, removed afterwards.
-class SyRender : public ::testing::Test {
+// A scratch directory of the test's own with an out/ in it.
+class SyRender : public syr_test::ScratchTest {
 protected:
     void SetUp() override {
-        const auto *info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir_ = fs::absolute(fs::path("scratch") / (std::string(info->test_suite_name()) + "." + info->name()));
-        fs::remove_all(dir_);
+        ScratchTest::SetUp();
         fs::create_directories(dir_ / "out");
-    }
-    void TearDown() override {
-        if (!HasFailure()) {
-            fs::remove_all(dir_);
-        }
     }
 
     // The command line of sy-render with the given arguments.
     static std::string command(const std::vector<std::string> &args) {
-        std::string cmd = std::string(SY_RENDER_EMULATOR) + " " + quote(SY_RENDER_PATH);
+        std::string cmd = syr_test::sy_render();
         for (const std::string &a : args) {
             cmd += " " + quote(a);
         }
@@ -73,23 +51,7 @@ protected:
     // the command (">/dev/full").
     Outcome run(const std::vector<std::string> &args, const std::string &shell = "",
                 const std::string &redirect = "") const {
-        const std::string cmd = "cd " + quote(dir_.string()) + " && { " + shell + command(args) + " " + redirect +
-                                "; } 2>" + quote((dir_ / "stderr.txt").string());
-        Outcome r;
-        std::FILE *pipe = popen(cmd.c_str(), "r");
-        if (pipe == nullptr) {
-            return r;
-        }
-        std::array<char, 4096> buf{};
-        size_t n = 0;
-        while ((n = std::fread(buf.data(), 1, buf.size(), pipe)) > 0) {
-            r.out.append(buf.data(), n);
-        }
-        const int status = pclose(pipe);
-        r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        r.err = slurp(dir_ / "stderr.txt");
-        fs::remove(dir_ / "stderr.txt");
-        return r;
+        return ScratchTest::shell(shell + command(args) + " " + redirect);
     }
 
     // The output directories made under prefix (a directory of its own),
@@ -110,8 +72,6 @@ protected:
     }
 
     void write_file(const std::string &name, const std::string &text) const { std::ofstream(dir_ / name) << text; }
-
-    fs::path dir_;
 };
 
 std::vector<std::string> lines_of(const std::string &text) {
@@ -433,31 +393,6 @@ TEST_F(SyRender, VisibilityCountsWhatLaterObjectsCover) {
     EXPECT_EQ(gt[0], "1,1,12,12,99,39,1,1,0.505051");
     EXPECT_EQ(gt[1], "1,2,62,12,99,39,1,1,1.000000");
     EXPECT_EQ(gt[2], "1,3,12,62,39,19,1,1,1.000000");
-}
-
-// Pixel corners go to scene coordinates and come back to the same pixels
-// through the library's own conversion.
-TEST(SceneCoordinates, CornersComeBackToTheirPixels) {
-    for (const auto &[w, h] : std::vector<std::pair<int32_t, int32_t>>{{640, 480}, {97, 61}, {8192, 16}}) {
-        std::vector<sy_point> scene;
-        std::vector<sy_point> pixels;
-        for (int32_t x : {0, 1, w / 3, w / 2, w - 2, w - 1}) {
-            for (int32_t y : {0, 1, h / 2, h - 1}) {
-                scene.push_back(syr::to_scene(x, y, w, h));
-                pixels.push_back({static_cast<int16_t>(x), static_cast<int16_t>(y)});
-            }
-        }
-        for (size_t i = 0; i < scene.size(); ++i) {
-            const auto p = sy::polygon::from_scene_points(std::span(&scene[i], 1), syr::scene_fraction_bits, w, h);
-            EXPECT_EQ(p.get_box().x, pixels[i].x) << w << "x" << h;
-            EXPECT_EQ(p.get_box().y, pixels[i].y) << w << "x" << h;
-        }
-    }
-    int32_t mx = 0;
-    int32_t my = 0;
-    syr::motion_to_scene(4, -3, 640, 480, mx, my);
-    EXPECT_EQ(mx, 51); // 4 * 8192 / 640 = 51.2
-    EXPECT_EQ(my, 51); // 3 * 8192 / 480 = 51.2, y up
 }
 
 // Every file under dir, by its name relative to dir, in order.
