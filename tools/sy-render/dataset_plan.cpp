@@ -4,46 +4,19 @@
 #include <array>
 #include <cmath>
 
+#include "splitmix64.h"
+
 namespace syr {
 namespace {
 
-// The star of the random scenes, in a 100x100 box (as the built-in one).
-constexpr std::array<sy_point, 10> star_ring = {
-    {{50, 0}, {62, 34}, {98, 35}, {69, 56}, {79, 90}, {50, 70}, {21, 90}, {31, 56}, {2, 35}, {38, 34}}};
-
-std::vector<sy_point> star(int32_t side) {
-    std::vector<sy_point> ring;
-    ring.reserve(star_ring.size());
-    for (const sy_point &p : star_ring) {
-        ring.push_back({static_cast<int16_t>(p.x * side / 100), static_cast<int16_t>(p.y * side / 100)});
-    }
-    return ring;
-}
-
 // The scenario's own generator: never random(), which paints the frames.
-class Draws {
+class Draws : public SplitMix64 {
 public:
-    explicit Draws(uint32_t seed) : state_((uint64_t{seed} << 32) ^ 0x243f6a8885a308d3ULL) {}
+    explicit Draws(uint32_t seed) : SplitMix64((uint64_t{seed} << 32) ^ 0x243f6a8885a308d3ULL) {}
 
-    uint64_t next() {
-        state_ += 0x9e3779b97f4a7c15ULL;
-        uint64_t z = state_;
-        z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
-        z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
-        return z ^ (z >> 31);
-    }
+    using SplitMix64::whole;
     int32_t whole(IntRange r) { return whole(r.lo, r.hi); }
-    int32_t whole(int32_t lo, int32_t hi) {
-        const uint64_t span = static_cast<uint64_t>(int64_t{hi} - lo + 1);
-        return static_cast<int32_t>(lo + static_cast<int64_t>(((next() >> 32) * span) >> 32));
-    }
-    float real(RealRange r) {
-        const double u = static_cast<double>(next() >> 11) * 0x1p-53;
-        return static_cast<float>(r.lo + (r.hi - r.lo) * u);
-    }
-
-private:
-    uint64_t state_;
+    float real(RealRange r) { return static_cast<float>(r.lo + (r.hi - r.lo) * unit()); }
 };
 
 [[noreturn]] void fail(const std::string &field, const std::string &problem) {
@@ -126,13 +99,6 @@ void validate_ranges(const DatasetRanges &r) {
     check("background_contrast", r.background_contrast, 0.0, 1.0);
 }
 
-uint64_t splitmix64(uint64_t x) {
-    uint64_t z = x + 0x9e3779b97f4a7c15ULL;
-    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
-    z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
-    return z ^ (z >> 31);
-}
-
 uint32_t sequence_seed(uint32_t base, uint32_t index) {
     return static_cast<uint32_t>(splitmix64((uint64_t{base} << 32) | index));
 }
@@ -178,7 +144,7 @@ Scenario draw_scenario(const Scenario &base, const DatasetRanges &r, uint32_t se
             w = h = 2 * o.radius;
             break;
         case Shape::polygon:
-            o.vertices = star(a);
+            o.vertices = star_vertices(a);
             break;
         }
         o.x = d.whole(0, std::max(s.width - w, 1) - 1);

@@ -7,33 +7,10 @@
 
 #include "ground_truth.h"
 #include "scenario.h"
+#include "splitmix64.h"
 
 namespace syr {
 namespace {
-
-// splitmix64: small, fast, and the same sequence on every machine.
-class SplitMix64 {
-public:
-    explicit SplitMix64(uint64_t state) : state_(state) {}
-
-    uint64_t next() {
-        state_ += 0x9e3779b97f4a7c15ULL;
-        uint64_t z = state_;
-        z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
-        z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
-        return z ^ (z >> 31);
-    }
-    // Uniform in [0, 1): the top 53 bits.
-    double unit() { return static_cast<double>(next() >> 11) * 0x1p-53; }
-    // Uniform whole number in lo..hi (lo <= hi, hi - lo < 2^32).
-    int32_t whole(int32_t lo, int32_t hi) {
-        const auto span = static_cast<uint64_t>(static_cast<int64_t>(hi) - lo + 1);
-        return static_cast<int32_t>(lo + static_cast<int64_t>(((next() >> 32) * span) >> 32));
-    }
-
-private:
-    uint64_t state_;
-};
 
 [[noreturn]] void fail(const std::string &field, const std::string &problem) {
     throw InputError("detections." + field + ": " + problem);

@@ -9,19 +9,6 @@
 namespace syr {
 namespace {
 
-// A five-pointed star in a 100x100 box: the concave polygon of the scenarios.
-constexpr std::array<sy_point, 10> star_ring = {
-    {{50, 0}, {62, 34}, {98, 35}, {69, 56}, {79, 90}, {50, 70}, {21, 90}, {31, 56}, {2, 35}, {38, 34}}};
-
-std::vector<sy_point> star(int32_t side) {
-    std::vector<sy_point> ring;
-    ring.reserve(star_ring.size());
-    for (const sy_point &p : star_ring) {
-        ring.push_back({static_cast<int16_t>(p.x * side / 100), static_cast<int16_t>(p.y * side / 100)});
-    }
-    return ring;
-}
-
 // A value scaled by num / den, kept at least `least` in magnitude when it was
 // not zero (a small picture keeps its objects and their motion).
 int32_t stretch(int32_t value, int32_t num, int32_t den, int32_t least) {
@@ -173,7 +160,7 @@ Scenario builtin_scenario(int32_t width, int32_t height, int32_t frames) {
     // 3: the concave star, from its vertex list.
     {
         Object o = make(Shape::polygon, sx(200), sy(330), 0.90f, 0.45f, 0.55f, 0.02f, 0.5f, vx(2), vy(-3));
-        o.vertices = star(sr(100));
+        o.vertices = star_vertices(sr(100));
         s.objects.push_back(o);
     }
     // 4: a small, fast, hard-edged square.
@@ -224,7 +211,7 @@ Scenario random_scenario(int32_t width, int32_t height, int32_t frames, int32_t 
             w = h = 2 * o.radius;
             break;
         case Shape::polygon:
-            o.vertices = star(a);
+            o.vertices = star_vertices(a);
             break;
         }
         o.x = pick(std::max(width - w, 1));
@@ -309,6 +296,18 @@ void validate_scenario(const Scenario &s) {
         }
         check_reach(s, o, at);
     }
+}
+
+std::vector<sy_point> star_vertices(int32_t side) {
+    // A five-pointed star in a 100x100 box.
+    constexpr std::array<sy_point, 10> ring = {
+        {{50, 0}, {62, 34}, {98, 35}, {69, 56}, {79, 90}, {50, 70}, {21, 90}, {31, 56}, {2, 35}, {38, 34}}};
+    std::vector<sy_point> out;
+    out.reserve(ring.size());
+    for (const sy_point &p : ring) {
+        out.push_back({static_cast<int16_t>(p.x * side / 100), static_cast<int16_t>(p.y * side / 100)});
+    }
+    return out;
 }
 
 } // namespace syr

@@ -83,6 +83,10 @@ struct Scenario {
     DetectionOptions detections;
 };
 
+// The concave polygon of the scenarios: a five-pointed star whose box is
+// side x side.
+std::vector<sy_point> star_vertices(int32_t side);
+
 // The built-in scenario, laid out for 640x480 and stretched to the size.
 Scenario builtin_scenario(int32_t width, int32_t height, int32_t frames);
 // count objects of every kind, drawn from random() with integer arithmetic
