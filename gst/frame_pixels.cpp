@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/vision.h"
+#include "y4m.h"
 
 namespace sygst {
 namespace {
@@ -19,11 +20,11 @@ Table make_table(uint8_t (*map)(uint8_t)) {
 }
 
 const Table &luma_table() {
-    static const Table t = make_table(limited_luma);
+    static const Table t = make_table(syr::limited_luma);
     return t;
 }
 const Table &chroma_table() {
-    static const Table t = make_table(limited_chroma);
+    static const Table t = make_table(syr::limited_chroma);
     return t;
 }
 
@@ -83,15 +84,6 @@ bool write_rgb(const sy::image &picture, GstVideoFrame &frame) {
 }
 
 } // namespace
-
-uint8_t limited_luma(uint8_t y) {
-    return static_cast<uint8_t>(16 + ((219 * y) + 127) / 255);
-}
-
-uint8_t limited_chroma(uint8_t c) {
-    const int d = c - 128;
-    return static_cast<uint8_t>(128 + ((224 * d) + (d >= 0 ? 127 : -127)) / 255);
-}
 
 bool write_frame(const sy::image &picture, Layout layout, GstVideoFrame &frame) {
     if (picture.get_width() != static_cast<int32_t>(GST_VIDEO_FRAME_WIDTH(&frame)) ||

@@ -25,10 +25,6 @@ enum class Layout {
     gray,
 };
 
-// The studio-range samples of full-range luma and chroma samples.
-uint8_t limited_luma(uint8_t y);
-uint8_t limited_chroma(uint8_t c);
-
 // Writes the picture into the frame, which has its size and the layout's
 // format. False when the picture lacks a plane that the layout needs or the
 // library cannot convert it.
