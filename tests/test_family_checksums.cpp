@@ -221,36 +221,31 @@ uint64_t image_checksum(const sy::image &image) {
 
 // ---- The families -------------------------------------------------------
 
-void fill_family(Checksum &family, const Context &context) {
-    Generator g(0x5eed'f111'0000'0001);
+// Random polygons painted into random images, filled or as outlines: the
+// same cases for both, each family from its own seed.
+void paint_family(Checksum &family, const Context &context, uint64_t seed, const char *name,
+                  int (sy::polygon::*paint)(sy::image &) const) {
+    Generator g(seed);
     for (int index = 0; index < 1500; ++index) {
-        CaseFold fold(family, context.dump, "fill", index);
+        CaseFold fold(family, context.dump, name, index);
         sy::image image = random_image(g, kFormats[g.in(0, 3)], 40, 32);
         sy::polygon polygon = random_polygon(g, image.get_width(), image.get_height());
         random_paint(g, polygon);
         const uint64_t before = image_checksum(image);
         seed_noise(g);
-        fold.sum.add(int32_t{polygon.draw(image)});
+        fold.sum.add(int32_t{(polygon.*paint)(image)});
         fold_stream_position(fold.sum);
         fold_image(fold.sum, image);
         context.working += image_checksum(image) != before;
     }
 }
 
+void fill_family(Checksum &family, const Context &context) {
+    paint_family(family, context, 0x5eed'f111'0000'0001, "fill", &sy::polygon::draw);
+}
+
 void outline_family(Checksum &family, const Context &context) {
-    Generator g(0x5eed'0071'0000'0002);
-    for (int index = 0; index < 1500; ++index) {
-        CaseFold fold(family, context.dump, "outline", index);
-        sy::image image = random_image(g, kFormats[g.in(0, 3)], 40, 32);
-        sy::polygon polygon = random_polygon(g, image.get_width(), image.get_height());
-        random_paint(g, polygon);
-        const uint64_t before = image_checksum(image);
-        seed_noise(g);
-        fold.sum.add(int32_t{polygon.draw_contour(image)});
-        fold_stream_position(fold.sum);
-        fold_image(fold.sum, image);
-        context.working += image_checksum(image) != before;
-    }
+    paint_family(family, context, 0x5eed'0071'0000'0002, "outline", &sy::polygon::draw_contour);
 }
 
 // Pixel and image conversions, the field palette and identity colours. The

@@ -129,24 +129,9 @@ Scenario draw_scenario(const Scenario &base, const DatasetRanges &r, uint32_t se
     s.objects.reserve(static_cast<size_t>(count));
     for (int32_t k = 0; k < count; ++k) {
         Object o;
-        o.shape = static_cast<Shape>(d.whole(0, 2));
+        const auto shape = static_cast<Shape>(d.whole(0, 2));
         const int32_t a = d.whole(r.object_size);
-        int32_t w = a;
-        int32_t h = a;
-        switch (o.shape) {
-        case Shape::rect:
-            h = d.whole(r.object_size);
-            o.width = w;
-            o.height = h;
-            break;
-        case Shape::circle:
-            o.radius = std::max(a / 2, 2);
-            w = h = 2 * o.radius;
-            break;
-        case Shape::polygon:
-            o.vertices = star_vertices(a);
-            break;
-        }
+        const auto [w, h] = give_shape(o, shape, a, [&] { return d.whole(r.object_size); });
         o.x = d.whole(0, std::max(s.width - w, 1) - 1);
         o.y = d.whole(0, std::max(s.height - h, 1) - 1);
         o.color[0] = d.real(r.luma);

@@ -196,24 +196,8 @@ Scenario random_scenario(int32_t width, int32_t height, int32_t frames, int32_t 
     const float growth = 5.0f / static_cast<float>(std::max(frames, 1000));
     for (int32_t k = 0; k < count; ++k) {
         Object o;
-        o.shape = static_cast<Shape>(k % 3);
         const int32_t a = least + pick(most - least + 1);
-        int32_t w = a;
-        int32_t h = a;
-        switch (o.shape) {
-        case Shape::rect:
-            h = least + pick(most - least + 1);
-            o.width = w;
-            o.height = h;
-            break;
-        case Shape::circle:
-            o.radius = std::max(a / 2, 2);
-            w = h = 2 * o.radius;
-            break;
-        case Shape::polygon:
-            o.vertices = star_vertices(a);
-            break;
-        }
+        const auto [w, h] = give_shape(o, static_cast<Shape>(k % 3), a, [&] { return least + pick(most - least + 1); });
         o.x = pick(std::max(width - w, 1));
         o.y = pick(std::max(height - h, 1));
         o.color[0] = static_cast<float>(64 + pick(192)) / 255.0f;
