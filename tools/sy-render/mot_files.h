@@ -21,7 +21,6 @@ public:
 
     // Creates the file; false (errno set) on failure.
     bool open(const std::string &path);
-    bool is_open() const { return fd_ >= 0; }
     // Adds the rows of one frame (each ended by '\n'); they go out once
     // enough have collected. False (errno set) when a write failed.
     bool add_frame(const std::string &rows);
