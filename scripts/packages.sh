@@ -1,5 +1,9 @@
 # shellcheck shell=bash
 # The Debian packages each kind of build needs; sourced by the scripts.
+# Every check installs what it needs from these lists and from nothing else,
+# and scripts/check-fresh-root installs each list in a fresh Debian root and
+# runs a command there that needs it: a list added here needs its proof
+# there, or that check fails.
 # shellcheck disable=SC2034
 # make: apt-get only recommends it with cmake, and a plain `cmake -S . -B b`
 # build (CMake's default generator) needs it. parallel: the dataset test runs
@@ -8,9 +12,19 @@ SY_BUILD_PACKAGES=(cmake ninja-build make g++ pkg-config libgtest-dev libgmock-d
                    nlohmann-json3-dev libpng-dev
                    python3 python3-pytest python3-setuptools python3-wheel python3-pip
                    python3-numpy parallel)
+# The tests run under `qemu-aarch64 -L /`, which loads the arm64 multiarch
+# libraries: the C++ runtime among them, which no -dev package above pulls in.
 SY_ARM_PACKAGES=(g++-aarch64-linux-gnu qemu-user libgtest-dev:arm64 libgmock-dev:arm64
-                 nlohmann-json3-dev libpng-dev:arm64)
+                 nlohmann-json3-dev libpng-dev:arm64 libc6:arm64 libstdc++6:arm64 libgcc-s1:arm64)
 SY_CHECK_PACKAGES=(clang-format clang-tidy shellcheck doxygen)
+# scripts/check-fuzz: libFuzzer and the sanitizers' runtimes come with
+# clang's runtime package, not with clang itself.
+SY_FUZZ_PACKAGES=(clang libclang-rt-14-dev)
+# scripts/check-tsan: GCC's ThreadSanitizer runtime (g++ brings it today
+# through libgcc-12-dev; named so that the check does not rest on that).
+SY_TSAN_PACKAGES=(libtsan2)
+# scripts/check-valgrind.
+SY_VALGRIND_PACKAGES=(valgrind)
 # scripts/check-fresh-root: a Debian root made from scratch, and a clone of
 # the project in it.
 SY_FRESH_ROOT_PACKAGES=(debootstrap debian-archive-keyring git)
