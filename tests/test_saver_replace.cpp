@@ -252,7 +252,8 @@ TEST_F(SaverReplaceTest, ExtendedAttributesAndAclsSurviveAReplace) {
     ImagePtr image = patterned(IMAGE_FORMAT_LUMA, 3, 3, 10);
     const std::string path = at("tagged.pgm");
     write_file(path, "old");
-    const std::string tag("made by\0 the camera rig", 24); // any bytes, a zero among them
+    constexpr char kTag[] = "made by\0 the camera rig";
+    const std::string tag(kTag, sizeof kTag - 1); // any bytes, a zero among them
     if (setxattr(path.c_str(), "user.sy.origin", tag.data(), tag.size(), 0) != 0) {
         GTEST_SKIP() << dir_ << " keeps no user attributes (errno " << errno << ")";
     }
