@@ -2,11 +2,11 @@
 // raster library, and every pixel of the chain inside the image gets the
 // polygon's colour component with a noise sample of its own.
 //
-// An edge is rasterised once and its chain walked for each plane in turn
-// (Y, then Cb and Cr): the rasteriser gives the same chain for the same
-// ends, so this paints and draws noise exactly as one rasterisation per
-// plane would. The chain lives in one buffer for the whole outline, on the
-// stack for short edges and otherwise allocated once for the longest edge.
+// Every plane of every edge is a segment of its own: it asks the image for
+// its size, allocates its chain buffer, has the edge rasterised, walks the
+// chain and releases the buffer. A platform's raster and image libraries see
+// exactly these calls, in this order, and a buffer that cannot be had costs
+// only its own segment.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -35,69 +35,10 @@ int64_t chain_room(int32_t x0, int32_t y0, int32_t x1, int32_t y1) noexcept {
     return std::max(dx, dy) + 1;
 }
 
-// The chain buffer of one drawing call. Edges of up to kLocal steps, the
-// common case, need no heap at all.
-class ChainBuffer {
-public:
-    ChainBuffer() = default;
-    ~ChainBuffer() { std::free(heap_); }
-    ChainBuffer(const ChainBuffer &) = delete;
-    ChainBuffer &operator=(const ChainBuffer &) = delete;
-
-    // Makes room for `bytes` once, ahead of the edges; when that fails, the
-    // edges that fit the stack are still drawn.
-    void reserve(int64_t bytes) noexcept {
-        if (bytes <= capacity_) {
-            return;
-        }
-        if (static_cast<uint64_t>(bytes) > SIZE_MAX) {
-            return;
-        }
-        char *bigger = static_cast<char *>(std::malloc(static_cast<std::size_t>(bytes)));
-        if (bigger == nullptr) {
-            return;
-        }
-        std::free(heap_);
-        heap_ = bigger;
-        data_ = bigger;
-        capacity_ = bytes;
-    }
-
-    // Room for `bytes`, or null when the buffer has not got it.
-    char *room(int64_t bytes) noexcept { return bytes <= capacity_ ? data_ : nullptr; }
-
-private:
-    static constexpr int64_t kLocal = 2048;
-    char local_[kLocal];
-    char *heap_ = nullptr;
-    char *data_ = local_;
-    int64_t capacity_ = kLocal;
-};
-
-// The chain of one edge: its codes, at most the room the edge needs (never
-// more, whatever count the rasteriser gives back), or none.
-struct Chain {
-    const char *codes = nullptr;
-    int64_t count = 0;
-};
-
-Chain rasterise(ChainBuffer &buffer, int32_t x0, int32_t y0, int32_t x1, int32_t y1) noexcept {
-    const int64_t room = chain_room(x0, y0, x1, y1);
-    char *codes = buffer.room(room);
-    if (codes == nullptr) {
-        return {}; // this edge paints nothing; the others are drawn as usual
-    }
-    const int32_t n = lumo_rasterize_8conn(codes, x0, y0, x1, y1);
-    if (n <= 0) {
-        return {};
-    }
-    return {codes, std::min<int64_t>(n, room)};
-}
-
-// Walks a chain from (x0, y0) on one plane, painting the pixels inside the
-// width x height image and drawing noise for those only.
+// Walks `count` chain codes from (x0, y0) on one plane, painting the pixels
+// inside the width x height image and drawing noise for those only.
 void paint_chain(ox_image *image, int64_t width, int64_t height, int32_t plane, int32_t x0, int32_t y0,
-                 const Chain &chain, float component, float noise) noexcept {
+                 const char *codes, int64_t count, float component, float noise) noexcept {
     const bool noisy = noise != 0.0f;
     const int32_t fixed_q = sy::render::q16_from_unit(component);
     // The position is kept in 64 bits: it moves with every code, also outside
@@ -113,8 +54,8 @@ void paint_chain(ox_image *image, int64_t width, int64_t height, int32_t plane, 
     int64_t x = x0;
     int64_t y = y0;
     paint(x, y);
-    for (int64_t k = 0; k < chain.count; ++k) {
-        const int code = chain.codes[k] - '0';
+    for (int64_t k = 0; k < count; ++k) {
+        const int code = codes[k] - '0';
         if (code < 0 || code > 7) {
             break; // not a chain code: the rest of the segment is not trusted
         }
@@ -131,13 +72,22 @@ void sy::render::draw_contour_segment(ox_image *image, int32_t plane, int32_t x0
     if (image == nullptr) {
         return;
     }
-    ChainBuffer buffer;
-    buffer.reserve(chain_room(x0, y0, x1, y1));
-    const Chain chain = rasterise(buffer, x0, y0, x1, y1);
-    if (chain.count > 0) {
-        paint_chain(image, ox_image_get_width(image), ox_image_get_height(image), plane, x0, y0, chain, component,
-                    noise);
+    const int64_t width = ox_image_get_width(image);
+    const int64_t height = ox_image_get_height(image);
+    const int64_t room = chain_room(x0, y0, x1, y1);
+    if (static_cast<uint64_t>(room) > SIZE_MAX) {
+        return; // cannot be allocated on this machine: this segment paints nothing
     }
+    char *codes = static_cast<char *>(std::malloc(static_cast<std::size_t>(room)));
+    if (codes == nullptr) {
+        return; // this segment paints nothing; the others are drawn as usual
+    }
+    const int32_t n = lumo_rasterize_8conn(codes, x0, y0, x1, y1);
+    if (n > 0) {
+        // Never read past the buffer, whatever count comes back.
+        paint_chain(image, width, height, plane, x0, y0, codes, std::min<int64_t>(n, room), component, noise);
+    }
+    std::free(codes);
 }
 
 SY_EXPORT int sy_polygon_draw_contour(const sy_polygon *polygon, ox_image *image) noexcept {
@@ -152,29 +102,18 @@ SY_EXPORT int sy_polygon_draw_contour(const sy_polygon *polygon, ox_image *image
     if (polygon->count <= 0 || polygon->vertices == nullptr) {
         return 1;
     }
-    const int32_t planes = ox_image_get_format(image) == IMAGE_FORMAT_LUMA ? 1 : 3;
+    const bool luma = ox_image_get_format(image) == IMAGE_FORMAT_LUMA;
     const sy_point *vertices = polygon->vertices;
     const int32_t count = polygon->count;
     const float *color = polygon->color;
     const float noise = polygon->noise;
-
-    auto edge_end = [&](int32_t k) noexcept { return vertices[k + 1 < count ? k + 1 : 0]; };
-    ChainBuffer buffer;
-    int64_t longest = 0;
-    for (int32_t k = 0; k < count; ++k) {
-        longest = std::max(longest, chain_room(vertices[k].x, vertices[k].y, edge_end(k).x, edge_end(k).y));
-    }
-    buffer.reserve(longest);
-
     for (int32_t k = 0; k < count; ++k) {
         const sy_point from = vertices[k];
-        const sy_point to = edge_end(k);
-        const Chain chain = rasterise(buffer, from.x, from.y, to.x, to.y);
-        if (chain.count == 0) {
-            continue;
-        }
-        for (int32_t plane = 0; plane < planes; ++plane) {
-            paint_chain(image, width, height, plane, from.x, from.y, chain, color[plane], noise);
+        const sy_point to = vertices[k + 1 < count ? k + 1 : 0];
+        sy::render::draw_contour_segment(image, 0, from.x, from.y, to.x, to.y, color[0], noise);
+        if (!luma) {
+            sy::render::draw_contour_segment(image, 1, from.x, from.y, to.x, to.y, color[1], noise);
+            sy::render::draw_contour_segment(image, 2, from.x, from.y, to.x, to.y, color[2], noise);
         }
     }
     return 1;

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/types.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -98,20 +99,35 @@ struct Destination {
 // here. The stdio default (4 KiB) cost about 225 system calls per frame.
 constexpr std::size_t kStreamBuffer = std::size_t{64} << 10;
 
+// What a replaced file had that the new one takes over once its contents are
+// written (take_over_extras).
+struct Replaced {
+    const char *path;
+    mode_t mode;
+};
+
+void take_over_extras(int fd, const Replaced &old) noexcept;
+
 // Writes the image into a stream of its own and closes it. True only when the
-// writer, the stream's error flag and the close all succeeded: a full disk
-// may show in any of the three, the last buffer going out at fclose.
-bool write_and_close(std::FILE *stream, const ox_image *output) noexcept {
+// writer, the flush, the stream's error flag and the close all succeeded: a
+// full disk may show in any of them. When the file replaces another, that
+// file's attributes and mode bits are given to it after the last byte is
+// written, since writing would clear setuid and setgid again.
+bool write_and_close(std::FILE *stream, const ox_image *output, const Replaced *replaced) noexcept {
     char *buffer = static_cast<char *>(std::malloc(kStreamBuffer));
     if (buffer != nullptr && std::setvbuf(stream, buffer, _IOFBF, kStreamBuffer) != 0) {
         std::free(buffer);
         buffer = nullptr; // the stream keeps its own buffer: slower, still right
     }
     const bool written = ox_file_write(stream, output) == 0;
+    const bool flushed = std::fflush(stream) == 0;
     const bool stream_ok = std::ferror(stream) == 0;
+    if (written && flushed && stream_ok && replaced != nullptr) {
+        take_over_extras(fileno(stream), *replaced);
+    }
     const bool closed = std::fclose(stream) == 0;
     std::free(buffer);
-    return written && stream_ok && closed;
+    return written && flushed && stream_ok && closed;
 }
 
 Outcome write_directly(const ox_image *output, const char *path) noexcept {
@@ -119,7 +135,7 @@ Outcome write_directly(const ox_image *output, const char *path) noexcept {
     if (stream == nullptr) {
         return Outcome::not_opened;
     }
-    return write_and_close(stream, output) ? Outcome::saved : Outcome::not_written;
+    return write_and_close(stream, output, nullptr) ? Outcome::saved : Outcome::not_written;
 }
 
 // Whether following the symbolic links of path reaches a link of the proc
@@ -302,6 +318,9 @@ int create_beside(const char *target, char **name) noexcept {
 // Gives the new file the replaced file's permission bits, owner and group, so
 // that replacing it changes no more than writing into it would. False when
 // that cannot be done (another user's file this process may only write).
+// Only the permission bits here: setuid and setgid come once the file is
+// written (take_over_extras), and never before its owner and group are set,
+// as a change of owner clears them.
 bool take_over_status(int fd, const struct stat &old) noexcept {
     if (fchmod(fd, old.st_mode & 0777) != 0) {
         return false;
@@ -314,6 +333,83 @@ bool take_over_status(int fd, const struct stat &old) noexcept {
         return true;
     }
     return fchown(fd, old.st_uid, old.st_gid) == 0;
+}
+
+// The names of a file's extended attributes, as listxattr gives them (each
+// ended by a zero byte), in a heap block; null with *size 0 when it has none,
+// the file system keeps none, or they cannot be read.
+char *attribute_names(const char *path, ssize_t *size) noexcept {
+    *size = 0;
+    for (int attempt = 0; attempt < 4; ++attempt) { // the list may grow between the two calls
+        const ssize_t wanted = listxattr(path, nullptr, 0);
+        if (wanted <= 0) {
+            return nullptr;
+        }
+        char *names = static_cast<char *>(std::malloc(static_cast<std::size_t>(wanted)));
+        if (names == nullptr) {
+            return nullptr;
+        }
+        const ssize_t got = listxattr(path, names, static_cast<std::size_t>(wanted));
+        if (got >= 0) {
+            *size = got;
+            return names;
+        }
+        std::free(names);
+        if (errno != ERANGE) {
+            return nullptr;
+        }
+    }
+    return nullptr;
+}
+
+bool has_name(const char *names, ssize_t size, const char *name) noexcept {
+    for (ssize_t at = 0; at < size; at += static_cast<ssize_t>(std::strlen(names + at)) + 1) {
+        if (std::strcmp(names + at, name) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Copies the extended attributes of the file at path onto fd: user
+// attributes, POSIX ACLs, and those of the security and trusted name spaces
+// where this process may set them. Each that cannot be read or set is left
+// out; the save goes on without it.
+void copy_attributes(const char *path, int fd) noexcept {
+    ssize_t size = 0;
+    char *names = attribute_names(path, &size);
+    for (ssize_t at = 0; at < size; at += static_cast<ssize_t>(std::strlen(names + at)) + 1) {
+        const char *name = names + at;
+        const ssize_t wanted = getxattr(path, name, nullptr, 0);
+        if (wanted < 0) {
+            continue;
+        }
+        // An attribute may be empty; malloc(0) may give null, so one byte more.
+        char *value = static_cast<char *>(std::malloc(static_cast<std::size_t>(wanted) + 1));
+        if (value == nullptr) {
+            continue;
+        }
+        const ssize_t got = getxattr(path, name, value, static_cast<std::size_t>(wanted));
+        if (got >= 0) {
+            fsetxattr(fd, name, value, static_cast<std::size_t>(got), 0);
+        }
+        std::free(value);
+    }
+    // A new file inherits the directory's default ACL; the file it replaces
+    // had none of its own, so neither has the new one.
+    constexpr const char *kAccessAcl = "system.posix_acl_access";
+    if (!has_name(names, size, kAccessAcl)) {
+        fremovexattr(fd, kAccessAcl);
+    }
+    std::free(names);
+}
+
+void take_over_extras(int fd, const Replaced &old) noexcept {
+    copy_attributes(old.path, fd);
+    // Last: an ACL set above rewrites the permission bits, and the kernel may
+    // have cleared setgid on the way. What it refuses here (setgid outside
+    // the process's groups) stays off; the permission bits are already set.
+    fchmod(fd, old.mode & 07777);
 }
 
 // Writes the image into a new file beside the destination and renames it into
@@ -348,7 +444,8 @@ Outcome write_replacing(const ox_image *output, const Destination &destination) 
         return Outcome::not_opened;
     }
     Outcome outcome = Outcome::saved;
-    if (!write_and_close(stream, output)) {
+    const Replaced replaced{destination.target, destination.old.st_mode};
+    if (!write_and_close(stream, output, destination.existed ? &replaced : nullptr)) {
         unlink(temporary);
         outcome = Outcome::not_written;
     } else if (rename(temporary, destination.target) != 0) {

@@ -1,8 +1,11 @@
 // Outline drawing, watched call by call: every Q16 write is recorded by
 // interposing the image library's pixel call, and compared with an
 // independent walk of the raster library's chains fed by a private copy of
-// the seeded stream.
+// the seeded stream. The size, format and line calls are recorded too, with
+// the number of writes made before each, so that their order among the
+// writes is checked as well.
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -28,9 +31,24 @@ std::vector<Write> &g_writes = sytest::pixel_write_log().writes;
 const ox_image *g_size_image = nullptr;
 int32_t g_width = 0;
 int32_t g_height = 0;
-// Ends of every edge the library asks the rasteriser for, while watched.
-bool g_watch_chains = false;
-std::vector<std::pair<sy_point, sy_point>> g_chains;
+// The library's size, format and line calls, while watched: what was called
+// with which arguments, and how many pixel writes had been made before it.
+struct Call {
+    std::string what;
+    std::size_t writes_before;
+    bool operator==(const Call &) const = default;
+};
+bool g_watch_calls = false;
+std::vector<Call> g_calls;
+// Set when a chain buffer handed to the rasteriser is not a heap block with
+// room for the whole line.
+bool g_small_buffer = false;
+
+void watch(std::string what) {
+    if (g_watch_calls) {
+        g_calls.push_back({std::move(what), g_writes.size()});
+    }
+}
 
 struct Recording {
     Recording() {
@@ -47,12 +65,14 @@ struct Recording {
 extern "C" __attribute__((visibility("default"))) int32_t ox_image_get_height(const ox_image *image) PLATFORM_NOEXCEPT {
     using Fn = int32_t (*)(const ox_image *);
     static const Fn next = sytest::next_definition<Fn>("ox_image_get_height");
+    watch("height");
     return image != nullptr && image == g_size_image ? g_height : next(image);
 }
 
 extern "C" __attribute__((visibility("default"))) int32_t ox_image_get_width(const ox_image *image) PLATFORM_NOEXCEPT {
     using Fn = int32_t (*)(const ox_image *);
     static const Fn next = sytest::next_definition<Fn>("ox_image_get_width");
+    watch("width");
     return image != nullptr && image == g_size_image ? g_width : next(image);
 }
 
@@ -60,11 +80,20 @@ extern "C" __attribute__((visibility("default"))) int32_t
 lumo_rasterize_8conn(char *chain, int32_t x0, int32_t y0, int32_t x1, int32_t y1) PLATFORM_NOEXCEPT {
     using Fn = int32_t (*)(char *, int32_t, int32_t, int32_t, int32_t);
     static const Fn next = sytest::next_definition<Fn>("lumo_rasterize_8conn");
-    if (g_watch_chains) {
-        g_chains.push_back({{static_cast<int16_t>(x0), static_cast<int16_t>(y0)},
-                            {static_cast<int16_t>(x1), static_cast<int16_t>(y1)}});
+    if (g_watch_calls) {
+        watch("raster " + std::to_string(x0) + " " + std::to_string(y0) + " " + std::to_string(x1) + " " +
+              std::to_string(y1));
+        const auto room = static_cast<std::size_t>(std::max(std::abs(x1 - x0), std::abs(y1 - y0)) + 1);
+        g_small_buffer = g_small_buffer || chain == nullptr || malloc_usable_size(chain) < room;
     }
     return next(chain, x0, y0, x1, y1);
+}
+
+extern "C" __attribute__((visibility("default"))) int32_t ox_image_get_format(const ox_image *image) PLATFORM_NOEXCEPT {
+    using Fn = int32_t (*)(const ox_image *);
+    static const Fn next = sytest::next_definition<Fn>("ox_image_get_format");
+    watch("format");
+    return next(image);
 }
 
 namespace {
@@ -78,16 +107,27 @@ sy::polygon make_polygon(const std::vector<sy_point> &vertices, float y, float c
 
 // The outline as described: segment by segment, plane 0 then 1 then 2 (0 only
 // on luma), within a plane the start pixel and then one pixel per chain code,
-// painting and drawing noise only inside the image.
+// painting and drawing noise only inside the image. With calls, also the
+// calls the outline makes: the size and the format once, then for every
+// segment and plane its own size query and rasterisation.
 std::vector<Write> model_outline(const std::vector<sy_point> &vertices, int32_t W, int32_t H, bool luma,
-                                 const float color[3], float noise, sytest::NoiseReplay &replay) {
+                                 const float color[3], float noise, sytest::NoiseReplay &replay,
+                                 std::vector<Call> *calls = nullptr) {
     static const int kStep[8][2] = {{1, 0}, {1, -1}, {0, -1}, {-1, -1}, {-1, 0}, {-1, 1}, {0, 1}, {1, 1}};
     std::vector<Write> out;
+    std::vector<Call> ignored;
+    std::vector<Call> &log = calls != nullptr ? *calls : ignored;
+    log.insert(log.end(), {{"width", 0}, {"height", 0}, {"format", 0}});
     const std::size_t n = vertices.size();
     for (std::size_t k = 0; k < n; ++k) {
         const sy_point a = vertices[k];
         const sy_point b = vertices[(k + 1) % n];
         for (int32_t plane = 0; plane < (luma ? 1 : 3); ++plane) {
+            log.insert(log.end(), {{"width", out.size()},
+                                   {"height", out.size()},
+                                   {"raster " + std::to_string(a.x) + " " + std::to_string(a.y) + " " +
+                                        std::to_string(b.x) + " " + std::to_string(b.y),
+                                    out.size()}});
             std::vector<char> chain(static_cast<std::size_t>(std::max(std::abs(b.x - a.x), std::abs(b.y - a.y)) + 1));
             const int32_t codes = lumo_rasterize_8conn(chain.data(), a.x, a.y, b.x, b.y);
             if (codes <= 0) {
@@ -212,27 +252,39 @@ TEST(Contour, TwoVertexPolygonPaintsItsEdgeBothWaysOnEveryPlane) {
     expect_same_writes(g_writes, want);
 }
 
-// One chain per edge, in edge order, serves all three planes; luma images
-// ask for the same chains.
-TEST(Contour, EachEdgeIsRasterisedOnceWhateverThePlanes) {
+// Every plane of every edge is a segment of its own: it asks the image for
+// its size, then has the edge rasterised into a heap buffer with room for the
+// whole line, and paints its pixels before the next segment starts. The
+// outline itself asks for the size and the format once.
+TEST(Contour, EachPlaneOfEachEdgeAsksItsSizeAndRasterisesItself) {
+    const std::vector<sy_point> triangle = {{1, 1}, {4, 1}, {1, 3}};
     const std::vector<sy_point> long_edges = {{-30000, 1}, {30000, 7}, {5, 32000}};
     for (const int32_t format : {IMAGE_FORMAT_YC, IMAGE_FORMAT_LUMA}) {
-        for (const std::vector<sy_point> *vertices : {&kPentagon, &long_edges}) {
+        for (const std::vector<sy_point> *vertices : {&triangle, &long_edges}) {
+            SCOPED_TRACE(::testing::Message() << "format " << format << ", " << vertices->size() << " vertices from ("
+                                              << (*vertices)[0].x << "," << (*vertices)[0].y << ")");
             auto image = sytest::make_image(format, 12, 9);
             auto polygon = make_polygon(*vertices, 0.2f, 0.5f, 0.8f, 0.1f);
-            g_chains.clear();
-            g_watch_chains = true;
-            EXPECT_EQ(sy_polygon_draw_contour(polygon.get(), image.get()), 1);
-            g_watch_chains = false;
-            std::vector<std::pair<sy_point, sy_point>> want;
-            for (std::size_t k = 0; k < vertices->size(); ++k) {
-                want.push_back({(*vertices)[k], (*vertices)[(k + 1) % vertices->size()]});
+            const float color[3] = {0.2f, 0.5f, 0.8f};
+            sytest::NoiseReplay replay(7u);
+            std::vector<Call> want_calls;
+            const auto want =
+                model_outline(*vertices, 12, 9, format == IMAGE_FORMAT_LUMA, color, 0.1f, replay, &want_calls);
+            {
+                Recording recording;
+                g_calls.clear();
+                g_small_buffer = false;
+                g_watch_calls = true;
+                sytest::seed_stream(7u);
+                EXPECT_EQ(sy_polygon_draw_contour(polygon.get(), image.get()), 1);
+                g_watch_calls = false;
             }
-            ASSERT_EQ(g_chains.size(), want.size()) << format;
-            for (std::size_t k = 0; k < want.size(); ++k) {
-                EXPECT_TRUE(g_chains[k].first.x == want[k].first.x && g_chains[k].first.y == want[k].first.y &&
-                            g_chains[k].second.x == want[k].second.x && g_chains[k].second.y == want[k].second.y)
-                    << "edge " << k << " of format " << format;
+            EXPECT_FALSE(g_small_buffer);
+            expect_same_writes(g_writes, want);
+            ASSERT_EQ(g_calls.size(), want_calls.size());
+            for (std::size_t k = 0; k < want_calls.size(); ++k) {
+                EXPECT_EQ(g_calls[k].what, want_calls[k].what) << "call #" << k;
+                EXPECT_EQ(g_calls[k].writes_before, want_calls[k].writes_before) << "call #" << k;
             }
         }
     }

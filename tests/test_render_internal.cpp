@@ -2,10 +2,13 @@
 // outline segment, the last with the raster library interposed so that the
 // test can hand it chains the real rasteriser never makes.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
@@ -33,6 +36,10 @@ std::vector<Write> &g_writes = sytest::pixel_write_log().writes;
 bool g_inject = false;
 std::string g_chain;
 int32_t g_chain_result = 0;
+// Lines the rasteriser was asked for whose room is at least this many bytes;
+// such a line is answered with no codes instead of being walked.
+int64_t g_huge_room = INT64_MAX;
+int g_huge_lines = 0;
 
 // This program defines lumo_rasterize_8conn itself, so the linker would drop
 // liblumo as not needed and the forward below would find nothing; a reference
@@ -45,6 +52,10 @@ extern "C" __attribute__((visibility("default"))) int32_t
 lumo_rasterize_8conn(char *chain, int32_t x0, int32_t y0, int32_t x1, int32_t y1) PLATFORM_NOEXCEPT {
     using Fn = int32_t (*)(char *, int32_t, int32_t, int32_t, int32_t);
     static const Fn next = sytest::next_definition<Fn>("lumo_rasterize_8conn");
+    if (std::max(std::llabs(int64_t{x1} - x0), std::llabs(int64_t{y1} - y0)) + 1 >= g_huge_room) {
+        ++g_huge_lines;
+        return 0;
+    }
     if (!g_inject) {
         return next(chain, x0, y0, x1, y1);
     }
@@ -227,6 +238,48 @@ TEST_F(Segment, CountBeyondTheBufferIsCutToIt) {
     // Room for max(|dx|, |dy|) + 1 = 3 codes; a claim of 50 reads just those.
     draw_injected(1, 6, 3, 6, "000", 50);
     EXPECT_EQ(g_writes, row_writes(6, {1, 2, 3, 4}));
+}
+
+// A segment whose chain buffer cannot be allocated paints nothing, and the
+// next segment is drawn as usual. The buffer of a line of 2^31 steps is made
+// to fail by lowering the address-space limit for the moment of the call.
+TEST_F(Segment, ABufferThatCannotBeHadCostsOnlyItsOwnSegment) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers' allocators abort on an address-space limit instead of returning null";
+#else
+    constexpr int32_t kHalf = 1 << 30; // from -2^30 to 2^30: 2^31 + 1 bytes of room
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_AS, &saved), 0);
+    // The process's size now, plus room for the small segments' buffers.
+    long pages = 0;
+    {
+        std::FILE *statm = std::fopen("/proc/self/statm", "r");
+        ASSERT_NE(statm, nullptr);
+        ASSERT_EQ(std::fscanf(statm, "%ld", &pages), 1);
+        std::fclose(statm);
+    }
+    rlimit lowered = saved;
+    lowered.rlim_cur = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (rlim_t{64} << 20);
+    if (saved.rlim_cur != RLIM_INFINITY && saved.rlim_cur < lowered.rlim_cur) {
+        lowered.rlim_cur = saved.rlim_cur;
+    }
+    g_huge_room = int64_t{1} << 31;
+    g_huge_lines = 0;
+    ASSERT_EQ(setrlimit(RLIMIT_AS, &lowered), 0);
+    draw_contour_segment(image_.get(), 0, 2, 5, 6, 5, 0.5f, 0.0f);
+    draw_contour_segment(image_.get(), 0, -kHalf, 3, kHalf, 3, 0.5f, 0.0f);
+    draw_contour_segment(image_.get(), 0, 2, 7, 4, 7, 0.5f, 0.0f);
+    ASSERT_EQ(setrlimit(RLIMIT_AS, &saved), 0);
+    g_huge_room = INT64_MAX;
+    if (g_huge_lines != 0) {
+        GTEST_SKIP() << "the 2 GiB chain buffer was allocated despite the limit";
+    }
+    std::vector<Write> want = row_writes(5, {2, 3, 4, 5, 6});
+    for (const Write &w : row_writes(7, {2, 3, 4})) {
+        want.push_back(w);
+    }
+    EXPECT_EQ(g_writes, want);
+#endif
 }
 
 TEST_F(Segment, NullImageIsIgnored) {

@@ -8,8 +8,10 @@
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdint>
@@ -19,6 +21,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <regex>
 #include <set>
 #include <string>
@@ -187,15 +190,112 @@ TEST_F(SaverReplaceTest, ModesAreWhatFopenWouldHaveLeft) {
         umask(saved);
         EXPECT_EQ(mode_of(path), 0666 & ~mask);
     }
-    // An existing file keeps its own, whatever the umask.
+    // An existing file keeps its own, whatever the umask, setuid, setgid and
+    // sticky bits included. The file is this process's own, in its own group,
+    // so the bits that chmod set are the ones the save may set: all of them
+    // as root, and for an ordinary user whatever the kernel let chmod keep.
     const std::string path = at("existing.pgm");
     write_file(path, "old");
-    for (const mode_t mode : {mode_t{0640}, mode_t{0604}, mode_t{0777}}) {
-        SCOPED_TRACE(mode);
+    const mode_t saved = umask(077);
+    for (const mode_t mode : {mode_t{0640}, mode_t{0604}, mode_t{0777}, mode_t{04755}, mode_t{02775}, mode_t{01777},
+                              mode_t{06750}, mode_t{07600}}) {
+        SCOPED_TRACE(std::to_string(mode >> 9) + std::to_string((mode >> 6) & 7) + std::to_string((mode >> 3) & 7) +
+                     std::to_string(mode & 7));
         ASSERT_EQ(chmod(path.c_str(), mode), 0);
+        const mode_t before = mode_of(path);
+        if (geteuid() == 0) {
+            ASSERT_EQ(before, mode);
+        }
         EXPECT_EQ(sy_saver_to_disk(image.get(), path.c_str()), 1);
-        EXPECT_EQ(mode_of(path), mode);
+        EXPECT_EQ(mode_of(path), before);
+        EXPECT_EQ(read_file(path).substr(0, 2), "P5");
     }
+    umask(saved);
+}
+
+// The raw value of an extended attribute, or nullopt when the file has none
+// of that name.
+std::optional<std::string> attribute(const std::string &path, const char *name) {
+    const ssize_t size = getxattr(path.c_str(), name, nullptr, 0);
+    if (size < 0) {
+        return std::nullopt;
+    }
+    std::string value(static_cast<std::size_t>(size), '\0');
+    if (getxattr(path.c_str(), name, value.data(), value.size()) != size) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+// A POSIX ACL in the kernel's attribute form: version 2, then entries of tag,
+// permissions and id, little-endian.
+std::string acl_value(const std::vector<std::array<uint32_t, 3>> &entries) {
+    std::string out;
+    auto put = [&](uint32_t v, int bytes) {
+        for (int k = 0; k < bytes; ++k) {
+            out.push_back(static_cast<char>((v >> (8 * k)) & 0xff));
+        }
+    };
+    put(2, 4);
+    for (const auto &[tag, perm, id] : entries) {
+        put(tag, 2);
+        put(perm, 2);
+        put(id, 4);
+    }
+    return out;
+}
+
+constexpr uint32_t kAclUserObj = 0x01, kAclUser = 0x02, kAclGroupObj = 0x04, kAclMask = 0x10, kAclOther = 0x20;
+constexpr uint32_t kAclAnyone = 0xffffffffu;
+
+TEST_F(SaverReplaceTest, ExtendedAttributesAndAclsSurviveAReplace) {
+    ImagePtr image = patterned(IMAGE_FORMAT_LUMA, 3, 3, 10);
+    const std::string path = at("tagged.pgm");
+    write_file(path, "old");
+    constexpr char kTag[] = "made by\0 the camera rig";
+    const std::string tag(kTag, sizeof kTag - 1); // any bytes, a zero among them
+    if (setxattr(path.c_str(), "user.sy.origin", tag.data(), tag.size(), 0) != 0) {
+        GTEST_SKIP() << dir_ << " keeps no user attributes (errno " << errno << ")";
+    }
+    ASSERT_EQ(setxattr(path.c_str(), "user.sy.empty", "", 0, 0), 0);
+    ASSERT_EQ(chmod(path.c_str(), 0640), 0);
+    ASSERT_EQ(sy_saver_to_disk(image.get(), path.c_str()), 1);
+    EXPECT_EQ(read_file(path).substr(0, 2), "P5");
+    EXPECT_EQ(attribute(path, "user.sy.origin"), tag);
+    EXPECT_EQ(attribute(path, "user.sy.empty"), std::string());
+    EXPECT_EQ(mode_of(path), 0640u);
+
+    // An access ACL granting one more user, and a default ACL on the
+    // directory, which a new file would inherit: the replaced file keeps its
+    // own ACL, and one that had none does not gain the directory's.
+    const std::string acl = acl_value({{kAclUserObj, 6, kAclAnyone},
+                                       {kAclUser, 6, 54321},
+                                       {kAclGroupObj, 4, kAclAnyone},
+                                       {kAclMask, 6, kAclAnyone},
+                                       {kAclOther, 0, kAclAnyone}});
+    if (setxattr(path.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) != 0) {
+        GTEST_SKIP() << dir_ << " keeps no POSIX ACLs (errno " << errno << ")";
+    }
+    const auto kept_acl = attribute(path, "system.posix_acl_access");
+    const mode_t acl_mode = mode_of(path);
+    const std::string inherited = acl_value({{kAclUserObj, 7, kAclAnyone},
+                                             {kAclUser, 7, 11111},
+                                             {kAclGroupObj, 5, kAclAnyone},
+                                             {kAclMask, 7, kAclAnyone},
+                                             {kAclOther, 5, kAclAnyone}});
+    ASSERT_EQ(setxattr(dir_.c_str(), "system.posix_acl_default", inherited.data(), inherited.size(), 0), 0);
+    const std::string plain = at("plain.pgm");
+    write_file(plain, "old"); // inherits the default ACL, which is taken off again
+    ASSERT_EQ(removexattr(plain.c_str(), "system.posix_acl_access"), 0);
+    ASSERT_EQ(chmod(plain.c_str(), 0600), 0);
+
+    ASSERT_EQ(sy_saver_to_disk(image.get(), path.c_str()), 1);
+    ASSERT_EQ(sy_saver_to_disk(image.get(), plain.c_str()), 1);
+    EXPECT_EQ(attribute(path, "system.posix_acl_access"), kept_acl);
+    EXPECT_EQ(mode_of(path), acl_mode);
+    EXPECT_EQ(attribute(path, "user.sy.origin"), tag);
+    EXPECT_EQ(attribute(plain, "system.posix_acl_access"), std::nullopt);
+    EXPECT_EQ(mode_of(plain), 0600u);
 }
 
 TEST_F(SaverReplaceTest, ALinkToAFileReplacesTheFileAndKeepsTheLink) {

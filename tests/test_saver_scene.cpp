@@ -537,7 +537,7 @@ TEST_F(SceneOverlayTest, AnUnsupportedFormatIsOverlaidBeforeTheSaveFails) {
     ImagePtr image = make_image(5, 8, 8);
     const std::string path = scratch_ + "/never";
     EXPECT_EQ(overlay(s.get(), image.get(), path), 0);
-    EXPECT_EQ(g_segments.size(), 3u); // the dot and its line both ways, each rasterised once for all three planes
+    EXPECT_EQ(g_segments.size(), 9u); // the dot and its line both ways, on three planes
     EXPECT_FALSE(std::filesystem::exists(path));
 }
 

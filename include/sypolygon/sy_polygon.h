@@ -206,7 +206,10 @@ int sy_polygon_draw(const sy_polygon *polygon, ox_image *image) SY_NOEXCEPT;
  * painted from its start pixel along the chain, per plane (plane 0 with Y
  * and, unless the image is luma, plane 1 with Cb and plane 2 with Cr). Only
  * pixels inside the image are given noise and written; each vertex inside the
- * image is painted twice per plane, the later write staying.
+ * image is painted twice per plane, the later write staying. Each plane of
+ * each edge is rasterised by itself, into a chain buffer allocated for it
+ * alone: when that buffer cannot be had, that edge is missing on that plane
+ * and the rest is drawn as usual.
  *
  * random(): edge by edge in vertex order; within an edge plane 0, then 1,
  * then 2; within a plane one sample per painted pixel along the chain. Every

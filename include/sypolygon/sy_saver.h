@@ -28,21 +28,37 @@ extern "C" {
  *
  * A failed save never destroys a file. Where @p path names a regular file, or
  * nothing yet, the image is written into a new hidden file in the same
- * directory (".\<name\>.\<12 random characters\>") that replaces the path only
- * once it has been written and closed without error; on failure it is
- * removed and an existing file keeps its exact contents. The file at the path
- * then has the mode that writing with fopen would have left: an existing file
- * keeps its permission bits, owner and group; a new one gets 0666 less the
- * umask. A symbolic link to a regular file keeps the link and replaces the
- * file it names. Other paths are written directly, as fopen opens them: a
- * FIFO, a device, a link to one of those, a dangling link (the file it names
- * is made), and a link to an open descriptor (/dev/stdout, /dev/fd/N,
- * /proc/self/fd/N) whatever it refers to, so that standard output sent to a
- * file is written into that file, not replaced. So is an existing file in a
- * directory this process may not write, and one that it cannot hand to
- * another owner: there a failed save can leave a partial file. Other hard
- * links of a replaced file keep the old contents. The file is not synced to
- * the device.
+ * directory that replaces the path only once it has been written and closed
+ * without error; on failure it is removed and an existing file keeps its exact
+ * contents. That file is named ".\<name\>.XXXXXXXXXXXX": a dot, the file's name
+ * (its first 200 bytes, for a longer one), a dot and 12 random characters from
+ * [0-9A-Za-z], e.g. ".frame.ppm.a8Xk2QeZ0bLm" beside "frame.ppm". Only a save
+ * cut short before the rename (a crash, a kill, a power loss) leaves one
+ * behind; it is never a finished save and may be removed.
+ *
+ * A new file gets the mode fopen would give it: 0666 less the umask (or the
+ * directory's default ACL). An existing file keeps its owner and group and all
+ * of its mode bits (mode & 07777), setuid, setgid and sticky included, where
+ * this process may set them: a process without the privilege to set the setgid
+ * bit for the file's group (not a member of it, no CAP_FSETID) has it cleared
+ * by the kernel, and that is not a failed save. Its extended attributes
+ * (`user.*`, POSIX ACLs, which are stored as attributes, and `security.*` and
+ * `trusted.*` ones) are copied onto the new file before it takes the file's
+ * place, where the file system keeps them. One that this process may not read
+ * or set is lost without failing the save: `security.*` and `trusted.*`
+ * attributes without the privilege for them (file capabilities, an SELinux
+ * label), `user.*` attributes of a file this process may write but not read,
+ * and all of them when the directory's file system holds none. A symbolic link
+ * to a regular file keeps the link and replaces the file it names. Other paths
+ * are written directly, as fopen opens them: a FIFO, a device, a link to one of
+ * those, a dangling link (the file it names is made), and a link to an open
+ * descriptor (/dev/stdout, /dev/fd/N, /proc/self/fd/N) whatever it refers to,
+ * so that standard output sent to a file is written into that file, not
+ * replaced. So is an existing file in a directory this process may not write,
+ * and one that it cannot hand to another owner: there a failed save can leave a
+ * partial file, and the kernel clears setuid and setgid as for any write by a
+ * process without CAP_FSETID. Other hard links of a replaced file keep the old
+ * contents. The file is not synced to the device.
  *
  * Reports: "Can't save file '%s'. Image is %p." for a null image (the path is
  * not touched); "Image format (%d) not supported." for a format other than
