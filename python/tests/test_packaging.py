@@ -100,29 +100,78 @@ def has_runpath(library):
     return "RUNPATH" in dynamic or "RPATH" in dynamic
 
 
-@pytest.mark.skipif(not BUILD_DIR, reason="SY_BUILD_DIR is not set: run the suite through ctest")
-def test_cmake_install_records_the_library(tmp_path):
-    prefix = tmp_path / "prefix"
-    cmake = os.environ.get("SY_CMAKE", "cmake")
-    subprocess.run([cmake, "--install", BUILD_DIR, "--prefix", str(prefix)], check=True, capture_output=True)
-    package_dir = prefix / os.environ["SY_PYTHON_INSTALL_DIR"]
-    record = (package_dir / "sypolygon" / "_libpath.py").read_text()
-    (library,) = [p for p in prefix.rglob("libsypolygon.so.0")]
-    assert repr(str(library)).strip("'") in record
-    if not has_runpath(str(library)):
-        pytest.skip("the installed libsypolygon.so.0 has no RUNPATH to its stand-ins yet")
-    out = run(SMOKE, clean_env(PYTHONPATH=str(package_dir)))
-    path, module = out.stdout.splitlines()
-    assert path == str(library) and module.startswith(str(package_dir))
-    # render()'s private library, installed beside the stand-ins, loads the
-    # same libsypolygon (in a build with the tools, which it is made from).
+RENDER_ONE = "import sypolygon as sp\nf = next(iter(sp.render(None, 1, size=(32, 24))))\nprint(f.image)"
+
+
+def builds_render():
     from sypolygon import _libpath
 
-    if getattr(_libpath, "RENDER_LIBRARY", None) is None:
-        return
-    frame = run("import sypolygon as sp\nf = next(iter(sp.render(None, 1, size=(32, 24))))\nprint(f.image)",
-                clean_env(PYTHONPATH=str(package_dir)))
-    assert frame.stdout.strip() == "<Image YC 32x24>"
+    return getattr(_libpath, "RENDER_LIBRARY", None) is not None
+
+
+@pytest.fixture(scope="module")
+def installed(tmp_path_factory):
+    """A cmake --install of this build into a fresh prefix: (prefix, the
+    package's folder relative to it)."""
+    if not BUILD_DIR:
+        pytest.skip("SY_BUILD_DIR is not set: run the suite through ctest")
+    prefix = tmp_path_factory.mktemp("install") / "prefix"
+    cmake = os.environ.get("SY_CMAKE", "cmake")
+    subprocess.run([cmake, "--install", BUILD_DIR, "--prefix", str(prefix)], check=True, capture_output=True)
+    (library,) = [p for p in prefix.rglob("libsypolygon.so.0")]
+    if not has_runpath(str(library)):
+        pytest.skip("the installed libsypolygon.so.0 has no RUNPATH to its stand-ins yet")
+    return prefix, os.environ["SY_PYTHON_INSTALL_DIR"]
+
+
+def test_cmake_install_survives_moving_the_prefix(installed, tmp_path):
+    prefix, python_dir = installed
+    # The record names the libraries relative to the package, never the
+    # prefix it was installed into.
+    record = (prefix / python_dir / "sypolygon" / "_libpath.py").read_text()
+    assert str(prefix) not in record and "../" in record
+    moved = tmp_path / "moved"
+    shutil.copytree(prefix, moved, symlinks=True)
+    package_dir = moved / python_dir
+    out = run(SMOKE, clean_env(PYTHONPATH=str(package_dir)))
+    path, module = out.stdout.splitlines()
+    assert path == str(moved / "lib" / "libsypolygon.so.0") and module.startswith(str(package_dir))
+    # render()'s private library, installed beside the stand-ins, loads the
+    # same libsypolygon (in a build with the tools, which it is made from).
+    if builds_render():
+        assert run(RENDER_ONE, clean_env(PYTHONPATH=str(package_dir))).stdout.strip() == "<Image YC 32x24>"
+
+
+# How a system-wide library looks to a pip-installed copy: loaded by name,
+# mapped as its real file (libsypolygon.so.0.1.0) behind the SONAME's link.
+WHERE_LOADED = (
+    "import os, sypolygon as sp\n"
+    "from sypolygon import _capi, _loader\n"
+    "print(sp.library_path)\n"
+    "print(_loader.loaded_path(_capi.lib))\n"
+    "print(os.path.realpath(_loader._mapped_path(_loader.LIBRARY_NAME)))\n"
+)
+
+
+def test_pip_copy_finds_render_beside_a_library_found_by_name(installed, tmp_path):
+    if not builds_render():
+        pytest.skip("a build without the tools has no render()")
+    prefix, _ = installed
+    libdir = prefix / "lib"
+    env = clean_env(PYTHONPATH=package_without_record(tmp_path), LD_LIBRARY_PATH=str(libdir))
+    name, loaded, mapped = run(WHERE_LOADED, env).stdout.splitlines()
+    real = os.path.realpath(libdir / "libsypolygon.so.0")
+    assert name == "libsypolygon.so.0" and os.path.basename(real) != name
+    assert loaded == real and mapped == real
+    assert run(RENDER_ONE, env).stdout.strip() == "<Image YC 32x24>"
+    # Without the private library beside it, the error names where it looked.
+    hidden = tmp_path / "hidden"
+    shutil.copytree(prefix, hidden, symlinks=True)
+    os.remove(hidden / "lib" / "sypolygon" / "libsypolygon_render.so")
+    env["LD_LIBRARY_PATH"] = str(hidden / "lib")
+    missing = run(RENDER_ONE, env, check=False)
+    assert missing.returncode != 0
+    assert f"{hidden}/lib/sypolygon/libsypolygon_render.so (beside {hidden}/lib/libsypolygon.so.0." in missing.stderr
 
 
 def test_pip_installs_offline_into_a_venv(tmp_path):
