@@ -6,7 +6,6 @@ import os
 import shutil
 import subprocess
 import sys
-import venv
 
 import pytest
 
@@ -174,17 +173,33 @@ def test_pip_copy_finds_render_beside_a_library_found_by_name(installed, tmp_pat
     assert f"{hidden}/lib/sypolygon/libsypolygon_render.so (beside {hidden}/lib/libsypolygon.so.0." in missing.stderr
 
 
+def documented_pip_install():
+    """The shell lines of the pip install that README.md shows."""
+    with open(os.path.join(SOURCE_DIR, "README.md")) as readme:
+        text = readme.read()
+    marker = text.index("<!-- pip-install:")
+    block = text[text.index("```sh\n", marker) + len("```sh\n"):]
+    return block[:block.index("```")].strip().splitlines()
+
+
 def test_pip_installs_offline_into_a_venv(tmp_path):
-    # pip builds in the source folder (build/, *.egg-info): give it a copy.
-    source = tmp_path / "source"
+    lines = documented_pip_install()
+    assert lines and all("sypolygon-venv" in line for line in lines)
+    # The README's lines, as they are, from a copy of the clone's top
+    # directory (pip builds in the source folder: build/, *.egg-info), with
+    # a home of its own for ~ and pip's cache; their python3 is the one that
+    # runs this suite (Debian's /usr/bin/python3 through ctest).
+    top = tmp_path / "clone"
     skip = shutil.ignore_patterns("build", "*.egg-info", "__pycache__", "_libpath.py")
-    shutil.copytree(SOURCE_DIR, source, ignore=skip)
-    env_dir = tmp_path / "venv"
-    venv.EnvBuilder(system_site_packages=True, with_pip=False).create(env_dir)
-    python = str(env_dir / "bin" / "python")
-    env = clean_env(PIP_NO_INDEX="1", PIP_DISABLE_PIP_VERSION_CHECK="1")
-    pip = [python, "-m", "pip", "install", "--no-build-isolation", "--no-index", "--no-deps", "-q", str(source)]
-    subprocess.run(pip, env=env, check=True, capture_output=True)
-    out = run(SMOKE, clean_env(SYPOLYGON_LIBRARY=built_library()), python=python)
+    shutil.copytree(SOURCE_DIR, top / "python", ignore=skip)
+    home = tmp_path / "home"
+    home.mkdir()
+    path = os.path.dirname(sys.executable) + os.pathsep + os.environ.get("PATH", os.defpath)
+    env = clean_env(HOME=str(home), PATH=path, PIP_DISABLE_PIP_VERSION_CHECK="1")
+    for line in lines:
+        result = subprocess.run(["sh", "-ec", line], env=env, cwd=top, capture_output=True, text=True)
+        assert result.returncode == 0, f"{line}: exit {result.returncode}\n{result.stdout}\n{result.stderr}"
+    env_dir = home / "sypolygon-venv"
+    out = run(SMOKE, clean_env(SYPOLYGON_LIBRARY=built_library()), python=str(env_dir / "bin" / "python"))
     path, module = out.stdout.splitlines()
     assert path == built_library() and module.startswith(str(env_dir))
