@@ -31,3 +31,6 @@ SY_DEB_BUILD_PACKAGES=(dpkg-dev debhelper dh-python lintian build-essential cmak
 # scripts/check-debs: what it builds and runs the installed packages with
 # (the C example through pkg-config, gst-inspect-1.0).
 SY_DEB_CHECK_PACKAGES=(gcc libc6-dev pkg-config gstreamer1.0-tools)
+# scripts/check-slurm: a single-node Slurm cluster (controller, node daemon,
+# client commands) and munge, which authenticates its daemons to each other.
+SY_SLURM_PACKAGES=(slurm-wlm munge)
