@@ -99,7 +99,13 @@ def has_runpath(library):
     return "RUNPATH" in dynamic or "RPATH" in dynamic
 
 
-RENDER_ONE = "import sypolygon as sp\nf = next(iter(sp.render(None, 1, size=(32, 24))))\nprint(f.image)"
+# One frame from render(), and the file of the private library it loaded.
+RENDER_ONE = (
+    "import sypolygon as sp\n"
+    "f = next(iter(sp.render(None, 1, size=(32, 24))))\n"
+    "print(f.image)\n"
+    "print(*{l.split()[-1] for l in open('/proc/self/maps') if l.rstrip().endswith('/libsypolygon_render.so')})\n"
+)
 
 
 def builds_render():
@@ -130,15 +136,21 @@ def test_cmake_install_survives_moving_the_prefix(installed, tmp_path):
     record = (prefix / python_dir / "sypolygon" / "_libpath.py").read_text()
     assert str(prefix) not in record and "../" in record
     moved = tmp_path / "moved"
-    shutil.copytree(prefix, moved, symlinks=True)
-    package_dir = moved / python_dir
-    out = run(SMOKE, clean_env(PYTHONPATH=str(package_dir)))
-    path, module = out.stdout.splitlines()
-    assert path == str(moved / "lib" / "libsypolygon.so.0") and module.startswith(str(package_dir))
-    # render()'s private library, installed beside the stand-ins, loads the
-    # same libsypolygon (in a build with the tools, which it is made from).
-    if builds_render():
-        assert run(RENDER_ONE, clean_env(PYTHONPATH=str(package_dir))).stdout.strip() == "<Image YC 32x24>"
+    os.rename(prefix, moved)
+    try:
+        package_dir = moved / python_dir
+        out = run(SMOKE, clean_env(PYTHONPATH=str(package_dir)))
+        path, module = out.stdout.splitlines()
+        assert path == str(moved / "lib" / "libsypolygon.so.0") and module.startswith(str(package_dir))
+        # render()'s private library, installed beside the stand-ins, loads
+        # the same libsypolygon (in a build with the tools, which it is made
+        # from).
+        if builds_render():
+            image, render_file = run(RENDER_ONE, clean_env(PYTHONPATH=str(package_dir))).stdout.splitlines()
+            assert image == "<Image YC 32x24>"
+            assert render_file == str(moved / "lib" / "sypolygon" / "libsypolygon_render.so")
+    finally:
+        os.rename(moved, prefix)
 
 
 # How a system-wide library looks to a pip-installed copy: loaded by name,
@@ -162,7 +174,8 @@ def test_pip_copy_finds_render_beside_a_library_found_by_name(installed, tmp_pat
     real = os.path.realpath(libdir / "libsypolygon.so.0")
     assert name == "libsypolygon.so.0" and os.path.basename(real) != name
     assert loaded == real and mapped == real
-    assert run(RENDER_ONE, env).stdout.strip() == "<Image YC 32x24>"
+    image, render_file = run(RENDER_ONE, env).stdout.splitlines()
+    assert image == "<Image YC 32x24>" and render_file == str(libdir / "sypolygon" / "libsypolygon_render.so")
     # Without the private library beside it, the error names where it looked.
     hidden = tmp_path / "hidden"
     shutil.copytree(prefix, hidden, symlinks=True)
