@@ -37,3 +37,14 @@ SY_Y4M_CHECK_PACKAGES=(ffmpeg gstreamer1.0-tools gstreamer1.0-plugins-base gstre
 SY_GST_PACKAGES=(libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev gstreamer1.0-tools
                  gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-ugly
                  ffmpeg python3 python3-gi gir1.2-gstreamer-1.0 gir1.2-gst-plugins-base-1.0)
+# scripts/build-debs: Debian's packaging tools and the build dependencies
+# that debian/control names (dpkg-buildpackage refuses to start without
+# them), and lintian, which checks the packages made.
+SY_DEB_BUILD_PACKAGES=(dpkg-dev debhelper dh-python lintian build-essential cmake ninja-build pkg-config python3
+                       nlohmann-json3-dev libpng-dev libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev)
+# scripts/check-debs: what it builds and runs the installed packages with
+# (the C example through pkg-config, gst-inspect-1.0).
+SY_DEB_CHECK_PACKAGES=(gcc libc6-dev pkg-config gstreamer1.0-tools)
+# scripts/check-slurm: a single-node Slurm cluster (controller, node daemon,
+# client commands) and munge, which authenticates its daemons to each other.
+SY_SLURM_PACKAGES=(slurm-wlm munge)

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -214,6 +215,11 @@ struct OrderCase {
     float edge;
     long draws_per_pixel;
 };
+
+// Test listings show the case's name rather than its bytes.
+void PrintTo(const OrderCase &c, std::ostream *os) {
+    *os << c.name;
+}
 
 class FillOrder : public testing::TestWithParam<OrderCase> {};
 

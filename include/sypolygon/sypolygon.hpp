@@ -7,6 +7,13 @@
 #ifndef SYPOLYGON_HPP
 #define SYPOLYGON_HPP
 
+// std::span and the rest need C++20; g++ 12 defaults to C++17, where the
+// first error would be an obscure one deep in this header. The rest is
+// left out then, so that this one is the only error.
+#if !defined(__cplusplus) || __cplusplus < 202002L
+#error "sypolygon.hpp needs C++20: compile with -std=c++20 (the CMake target sypolygon::sypolygon brings it)"
+#else
+
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
@@ -195,4 +202,5 @@ inline c_string saver_strip_extension(const char *name) noexcept {
 
 } // namespace sy
 
+#endif // C++20
 #endif // SYPOLYGON_HPP

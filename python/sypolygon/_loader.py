@@ -29,14 +29,29 @@ SIBLINGS = {
 }
 
 
-def _recorded_path():
-    """The path that `cmake --install` (or the build tree) wrote beside this
+def _record():
+    """The module that `cmake --install` (or the build tree) wrote beside this
     package, or None for a copy installed by pip."""
     try:
         from . import _libpath  # written at install time; absent in the sources
     except ImportError:
         return None
-    return getattr(_libpath, "LIBRARY", None)
+    return _libpath
+
+
+def _resolve(recorded):
+    """A recorded path as a file name. An installed package records its
+    libraries relative to its own folder, as the programs' RUNPATH does with
+    $ORIGIN, so that the installed tree may be moved as a whole; the build
+    tree records absolute paths."""
+    if not recorded or os.path.isabs(recorded):
+        return recorded
+    return os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), recorded))
+
+
+def _recorded_path():
+    """The library's recorded path, resolved, or None."""
+    return _resolve(getattr(_record(), "LIBRARY", None))
 
 
 def _open(name):
@@ -108,44 +123,74 @@ RENDER_ENV = "SYPOLYGON_RENDER_LIBRARY"
 RENDER_NAME = "libsypolygon_render.so"
 
 
+class _DlInfo(ctypes.Structure):
+    _fields_ = [
+        ("dli_fname", ctypes.c_char_p),
+        ("dli_fbase", ctypes.c_void_p),
+        ("dli_sname", ctypes.c_char_p),
+        ("dli_saddr", ctypes.c_void_p),
+    ]
+
+
+def _dladdr_path(function):
+    """The file the loader opened for the library that holds function, or
+    None. Loaded by name, that is where the loader's search found it."""
+    try:
+        dladdr = ctypes.CDLL(None).dladdr
+    except AttributeError:
+        return None
+    dladdr.argtypes = [ctypes.c_void_p, ctypes.POINTER(_DlInfo)]
+    dladdr.restype = ctypes.c_int
+    info = _DlInfo()
+    if not dladdr(ctypes.cast(function, ctypes.c_void_p), ctypes.byref(info)) or not info.dli_fname:
+        return None
+    path = os.fsdecode(info.dli_fname)
+    return path if os.path.isabs(path) else None
+
+
 def _mapped_path(soname):
-    """The file that the process has mapped for soname, or None."""
+    """The file that the process has mapped for soname, or None. The maps
+    name the real file (libsypolygon.so.0.1.0), not the SONAME's link."""
     try:
         with open("/proc/self/maps") as maps:
             for line in maps:
                 fields = line.split(None, 5)
-                if len(fields) == 6 and os.path.basename(fields[5].strip()) == soname:
-                    return fields[5].strip()
+                if len(fields) == 6:
+                    name = os.path.basename(fields[5].strip())
+                    if name == soname or name.startswith(soname + "."):
+                        return fields[5].strip()
     except OSError:
         pass
     return None
 
 
-def load_render_library(library_path):
+def loaded_path(library):
+    """The real path of the loaded libsypolygon (a ctypes handle), or None."""
+    where = _dladdr_path(library.sy_polygon_delete) or _mapped_path(LIBRARY_NAME)
+    return os.path.realpath(where) if where else None
+
+
+def load_render_library(library):
     """Loads libsypolygon_render.so and returns (handle, path).
 
     The search order: the path in $SYPOLYGON_RENDER_LIBRARY; the path
     recorded at install time (or by the build tree); sypolygon/ beside the
-    loaded libsypolygon.so.0, where `cmake --install` puts it. It is loaded
-    after libsypolygon.so.0, so the loader hands it that very copy and its
-    stand-ins.
+    loaded libsypolygon.so.0 (library, a ctypes handle), where
+    `cmake --install` puts it. It is loaded after libsypolygon.so.0, so the
+    loader hands it that very copy and its stand-ins.
     """
     explicit = os.environ.get(RENDER_ENV)
     if explicit:
         candidates = [(explicit, f"{RENDER_ENV}={explicit}")]
     else:
         candidates = []
-        try:
-            from . import _libpath
-        except ImportError:
-            _libpath = None
-        recorded = getattr(_libpath, "RENDER_LIBRARY", None)
+        recorded = _resolve(getattr(_record(), "RENDER_LIBRARY", None))
         if recorded:
             candidates.append((recorded, f"{recorded} (recorded at install time)"))
-        where = library_path if os.path.isabs(library_path) else _mapped_path(LIBRARY_NAME)
+        where = loaded_path(library)
         if where:
-            beside = os.path.join(os.path.dirname(os.path.realpath(where)), "sypolygon", RENDER_NAME)
-            candidates.append((beside, beside))
+            beside = os.path.join(os.path.dirname(where), "sypolygon", RENDER_NAME)
+            candidates.append((beside, f"{beside} (beside {where})"))
     tried = []
     for path, label in candidates:
         if not os.path.exists(path):

@@ -47,9 +47,9 @@ def _library():
     global _shim
     if _shim is not None:
         return _shim
-    from ._capi import library_path
+    from ._capi import lib as sypolygon_lib
 
-    lib, _ = load_render_library(library_path)
+    lib, _ = load_render_library(sypolygon_lib)
     c = ctypes
     lib.syr_open.argtypes = [c.c_char_p, c.c_char_p, c.c_int32, c.c_int32, c.c_int32, c.c_int32, c.c_int32,
                              c.c_int32, c.c_uint32, c.c_int32, c.c_char_p, c.c_size_t, c.POINTER(c.c_int32)]

@@ -6,7 +6,6 @@ import os
 import shutil
 import subprocess
 import sys
-import venv
 
 import pytest
 
@@ -100,42 +99,120 @@ def has_runpath(library):
     return "RUNPATH" in dynamic or "RPATH" in dynamic
 
 
-@pytest.mark.skipif(not BUILD_DIR, reason="SY_BUILD_DIR is not set: run the suite through ctest")
-def test_cmake_install_records_the_library(tmp_path):
-    prefix = tmp_path / "prefix"
-    cmake = os.environ.get("SY_CMAKE", "cmake")
-    subprocess.run([cmake, "--install", BUILD_DIR, "--prefix", str(prefix)], check=True, capture_output=True)
-    package_dir = prefix / os.environ["SY_PYTHON_INSTALL_DIR"]
-    record = (package_dir / "sypolygon" / "_libpath.py").read_text()
-    (library,) = [p for p in prefix.rglob("libsypolygon.so.0")]
-    assert repr(str(library)).strip("'") in record
-    if not has_runpath(str(library)):
-        pytest.skip("the installed libsypolygon.so.0 has no RUNPATH to its stand-ins yet")
-    out = run(SMOKE, clean_env(PYTHONPATH=str(package_dir)))
-    path, module = out.stdout.splitlines()
-    assert path == str(library) and module.startswith(str(package_dir))
-    # render()'s private library, installed beside the stand-ins, loads the
-    # same libsypolygon (in a build with the tools, which it is made from).
+# One frame from render(), and the file of the private library it loaded.
+RENDER_ONE = (
+    "import sypolygon as sp\n"
+    "f = next(iter(sp.render(None, 1, size=(32, 24))))\n"
+    "print(f.image)\n"
+    "print(*{l.split()[-1] for l in open('/proc/self/maps') if l.rstrip().endswith('/libsypolygon_render.so')})\n"
+)
+
+
+def builds_render():
     from sypolygon import _libpath
 
-    if getattr(_libpath, "RENDER_LIBRARY", None) is None:
-        return
-    frame = run("import sypolygon as sp\nf = next(iter(sp.render(None, 1, size=(32, 24))))\nprint(f.image)",
-                clean_env(PYTHONPATH=str(package_dir)))
-    assert frame.stdout.strip() == "<Image YC 32x24>"
+    return getattr(_libpath, "RENDER_LIBRARY", None) is not None
+
+
+@pytest.fixture(scope="module")
+def installed(tmp_path_factory):
+    """A cmake --install of this build into a fresh prefix: (prefix, the
+    package's folder relative to it)."""
+    if not BUILD_DIR:
+        pytest.skip("SY_BUILD_DIR is not set: run the suite through ctest")
+    prefix = tmp_path_factory.mktemp("install") / "prefix"
+    cmake = os.environ.get("SY_CMAKE", "cmake")
+    subprocess.run([cmake, "--install", BUILD_DIR, "--prefix", str(prefix)], check=True, capture_output=True)
+    (library,) = [p for p in prefix.rglob("libsypolygon.so.0")]
+    if not has_runpath(str(library)):
+        pytest.skip("the installed libsypolygon.so.0 has no RUNPATH to its stand-ins yet")
+    return prefix, os.environ["SY_PYTHON_INSTALL_DIR"]
+
+
+def test_cmake_install_survives_moving_the_prefix(installed, tmp_path):
+    prefix, python_dir = installed
+    # The record names the libraries relative to the package, never the
+    # prefix it was installed into.
+    record = (prefix / python_dir / "sypolygon" / "_libpath.py").read_text()
+    assert str(prefix) not in record and "../" in record
+    moved = tmp_path / "moved"
+    os.rename(prefix, moved)
+    try:
+        package_dir = moved / python_dir
+        out = run(SMOKE, clean_env(PYTHONPATH=str(package_dir)))
+        path, module = out.stdout.splitlines()
+        assert path == str(moved / "lib" / "libsypolygon.so.0") and module.startswith(str(package_dir))
+        # render()'s private library, installed beside the stand-ins, loads
+        # the same libsypolygon (in a build with the tools, which it is made
+        # from).
+        if builds_render():
+            image, render_file = run(RENDER_ONE, clean_env(PYTHONPATH=str(package_dir))).stdout.splitlines()
+            assert image == "<Image YC 32x24>"
+            assert render_file == str(moved / "lib" / "sypolygon" / "libsypolygon_render.so")
+    finally:
+        os.rename(moved, prefix)
+
+
+# How a system-wide library looks to a pip-installed copy: loaded by name,
+# mapped as its real file (libsypolygon.so.0.1.0) behind the SONAME's link.
+WHERE_LOADED = (
+    "import os, sypolygon as sp\n"
+    "from sypolygon import _capi, _loader\n"
+    "print(sp.library_path)\n"
+    "print(_loader.loaded_path(_capi.lib))\n"
+    "print(os.path.realpath(_loader._mapped_path(_loader.LIBRARY_NAME)))\n"
+)
+
+
+def test_pip_copy_finds_render_beside_a_library_found_by_name(installed, tmp_path):
+    if not builds_render():
+        pytest.skip("a build without the tools has no render()")
+    prefix, _ = installed
+    libdir = prefix / "lib"
+    env = clean_env(PYTHONPATH=package_without_record(tmp_path), LD_LIBRARY_PATH=str(libdir))
+    name, loaded, mapped = run(WHERE_LOADED, env).stdout.splitlines()
+    real = os.path.realpath(libdir / "libsypolygon.so.0")
+    assert name == "libsypolygon.so.0" and os.path.basename(real) != name
+    assert loaded == real and mapped == real
+    image, render_file = run(RENDER_ONE, env).stdout.splitlines()
+    assert image == "<Image YC 32x24>" and render_file == str(libdir / "sypolygon" / "libsypolygon_render.so")
+    # Without the private library beside it, the error names where it looked.
+    hidden = tmp_path / "hidden"
+    shutil.copytree(prefix, hidden, symlinks=True)
+    os.remove(hidden / "lib" / "sypolygon" / "libsypolygon_render.so")
+    env["LD_LIBRARY_PATH"] = str(hidden / "lib")
+    missing = run(RENDER_ONE, env, check=False)
+    assert missing.returncode != 0
+    assert f"{hidden}/lib/sypolygon/libsypolygon_render.so (beside {hidden}/lib/libsypolygon.so.0." in missing.stderr
+
+
+def documented_pip_install():
+    """The shell lines of the pip install that README.md shows."""
+    with open(os.path.join(SOURCE_DIR, "README.md")) as readme:
+        text = readme.read()
+    marker = text.index("<!-- pip-install:")
+    block = text[text.index("```sh\n", marker) + len("```sh\n"):]
+    return block[:block.index("```")].strip().splitlines()
 
 
 def test_pip_installs_offline_into_a_venv(tmp_path):
-    # pip builds in the source folder (build/, *.egg-info): give it a copy.
-    source = tmp_path / "source"
+    lines = documented_pip_install()
+    assert lines and all("sypolygon-venv" in line for line in lines)
+    # The README's lines, as they are, from a copy of the clone's top
+    # directory (pip builds in the source folder: build/, *.egg-info), with
+    # a home of its own for ~ and pip's cache; their python3 is the one that
+    # runs this suite (Debian's /usr/bin/python3 through ctest).
+    top = tmp_path / "clone"
     skip = shutil.ignore_patterns("build", "*.egg-info", "__pycache__", "_libpath.py")
-    shutil.copytree(SOURCE_DIR, source, ignore=skip)
-    env_dir = tmp_path / "venv"
-    venv.EnvBuilder(system_site_packages=True, with_pip=False).create(env_dir)
-    python = str(env_dir / "bin" / "python")
-    env = clean_env(PIP_NO_INDEX="1", PIP_DISABLE_PIP_VERSION_CHECK="1")
-    pip = [python, "-m", "pip", "install", "--no-build-isolation", "--no-index", "--no-deps", "-q", str(source)]
-    subprocess.run(pip, env=env, check=True, capture_output=True)
-    out = run(SMOKE, clean_env(SYPOLYGON_LIBRARY=built_library()), python=python)
+    shutil.copytree(SOURCE_DIR, top / "python", ignore=skip)
+    home = tmp_path / "home"
+    home.mkdir()
+    path = os.path.dirname(sys.executable) + os.pathsep + os.environ.get("PATH", os.defpath)
+    env = clean_env(HOME=str(home), PATH=path, PIP_DISABLE_PIP_VERSION_CHECK="1")
+    for line in lines:
+        result = subprocess.run(["sh", "-ec", line], env=env, cwd=top, capture_output=True, text=True)
+        assert result.returncode == 0, f"{line}: exit {result.returncode}\n{result.stdout}\n{result.stderr}"
+    env_dir = home / "sypolygon-venv"
+    out = run(SMOKE, clean_env(SYPOLYGON_LIBRARY=built_library()), python=str(env_dir / "bin" / "python"))
     path, module = out.stdout.splitlines()
     assert path == built_library() and module.startswith(str(env_dir))

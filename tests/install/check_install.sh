@@ -2,9 +2,10 @@
 # check_install.sh BUILD_DIR SOURCE_DIR WORK_DIR [sy-render]
 # Installs the build into a scratch prefix and moves the installed tree
 # elsewhere, as a user may. Then, with no LD_LIBRARY_PATH, it builds the
-# README's C and C++ examples against the moved tree through find_package
-# and through pkg-config, runs them, and runs the installed sy-render when
-# the build has it (the fourth argument). SY_PLATFORM_LIBRARIES names the
+# README's C and C++ examples against the moved tree with the README's own
+# lines for a prefix of one's own (pkg-config and find_package), runs them,
+# and runs the installed sy-render when the build has it (the fourth
+# argument). SY_PLATFORM_LIBRARIES names the
 # stand-ins, separated by spaces (the test sets it from the build's list).
 set -euo pipefail
 build=$1 source=$2 work=$3 tools=${4:-}
@@ -44,30 +45,40 @@ readme_block() { # the first fenced block of the given language
 readme_block c >"$consumer/example.c"
 readme_block cpp >"$consumer/example.cpp"
 [[ -s $consumer/example.c && -s $consumer/example.cpp ]] || fail "README.md lacks its C or C++ example"
+# The README's build lines for an installed tree under a prefix P.
+awk '/^<!-- prefix-build:/ { marked = 1; next } marked && $0 == "```sh" { inside = 1; next }
+     inside && $0 == "```" { exit } inside { print }' "$source/README.md" >"$work/prefix-build.sh"
+[[ -s $work/prefix-build.sh ]] || fail "README.md lacks its build lines for a prefix"
 
-# Runs an example in a directory of its own and checks the frame it saves.
+# Runs an example in a directory of its own, left in $dir, and checks the
+# frame it saves.
 run_example() {
     local program=$1 frame=$2 header=$3 size=$4
-    local dir
     dir=$(mktemp -d "$work/run.XXXXXX")
     (cd "$dir" && "$program" >/dev/null) || fail "$program failed"
     cmp -s -n "${#header}" <(printf '%s' "$header") "$dir/$frame" || fail "$program: $frame lacks its netpbm header"
     [[ $(stat -c %s "$dir/$frame") == "$size" ]] || fail "$program: $frame is not $size bytes"
 }
 check_examples() {
+    local dir
     run_example "$1" frame.ppm $'P6\n640 480\n255\n' $((15 + 640 * 480 * 3))
+    # The C example paints on a neutral frame: its corner is black, not the
+    # green of a new Y/Cb/Cr image's zero chroma.
+    [[ $(od -An -tu1 -j15 -N3 "$dir/frame.ppm" | tr -s ' ') == " 0 0 0" ]] ||
+        fail "$1: the frame's corner is not black"
     run_example "$2" frame.pgm $'P5\n160 160\n255\n' $((15 + 160 * 160))
 }
 
-cmake -G Ninja -S "$consumer" -B "$work/cmake" -DCMAKE_PREFIX_PATH="$tree" >/dev/null
-cmake --build "$work/cmake" >/dev/null
-check_examples "$work/cmake/example_c" "$work/cmake/example_cpp"
+# Exactly the README's lines, in the consumer's folder, with P the moved tree
+# and nothing else in the environment to help.
+(cd "$consumer" && P=$tree bash -euo pipefail "$work/prefix-build.sh" >/dev/null) ||
+    fail "the README's build lines for a prefix failed"
+check_examples "$consumer/example" "$consumer/example_cpp"
+check_examples "$consumer/build/example_c" "$consumer/build/example_cpp"
 
+# The examples build without a warning, in C99 and C++20.
 export PKG_CONFIG_PATH
 PKG_CONFIG_PATH=$(dirname "$(find "$tree" -name sypolygon.pc)")
-# The prefix is none of the loader's own paths: the consumer names its
-# libdir itself (the README's advice), the stand-ins' directory comes with
-# the .pc file's flags.
 flags="$(pkg-config --cflags --libs sypolygon) -Wl,-rpath,$(pkg-config --variable=libdir sypolygon)"
 # shellcheck disable=SC2086
 cc -std=c99 -Wall -Wextra -Wpedantic -Werror "$consumer/example.c" -o "$work/example_c-pc" $flags
