@@ -109,9 +109,9 @@ GstCaps *offered_caps(const Offer &offer) {
     const bool fixed = offer.known && offer.fixed_size;
     GstCaps *caps = gst_caps_new_empty();
     const auto add = [&](const char *format, const char *colorimetry) {
-        GstStructure *s =
-            gst_structure_new("video/x-raw", "format", G_TYPE_STRING, format, "framerate", GST_TYPE_FRACTION_RANGE, 1,
-                              G_MAXINT, G_MAXINT, 1, "pixel-aspect-ratio", GST_TYPE_FRACTION, 1, 1, nullptr);
+        GstStructure *s = gst_structure_new(
+            "video/x-raw", "format", G_TYPE_STRING, format, "framerate", GST_TYPE_FRACTION_RANGE, 1, G_MAXINT, G_MAXINT,
+            1, "pixel-aspect-ratio", GST_TYPE_FRACTION, 1, 1, "interlace-mode", G_TYPE_STRING, "progressive", nullptr);
         if (fixed) {
             gst_structure_set(s, "width", G_TYPE_INT, offer.width, "height", G_TYPE_INT, offer.height, nullptr);
         } else {
@@ -143,10 +143,33 @@ GstClockTime frame_time(int64_t n, const GstVideoInfo &info) {
                                  static_cast<guint64>(GST_VIDEO_INFO_FPS_N(&info)));
 }
 
+// The scenario, the random scenario and the seed are read when the element
+// starts; a change while it runs would read back a value that is not the
+// one in use, so it is refused with a warning on the bus and takes effect
+// only when set again before the next start.
+bool refuse_while_started(GObject *object, GParamSpec *pspec) {
+    // Read under the object lock, and the warning posted outside it: posting
+    // a message takes that lock too.
+    GST_OBJECT_LOCK(object);
+    const bool started = GST_OBJECT_FLAG_IS_SET(object, GST_BASE_SRC_FLAG_STARTED);
+    GST_OBJECT_UNLOCK(object);
+    if (!started) {
+        return false;
+    }
+    GST_ELEMENT_WARNING(
+        object, RESOURCE, SETTINGS,
+        ("%s cannot change while the element runs: set it in the NULL or READY state", g_param_spec_get_name(pspec)),
+        (nullptr));
+    return true;
+}
+
 void set_property(GObject *object, guint id, const GValue *value, GParamSpec *pspec) {
     State &st = state_of(object);
     switch (id) {
     case PROP_SCENARIO: {
+        if (refuse_while_started(object, pspec)) {
+            break;
+        }
         const gchar *path = g_value_get_string(value);
         GST_OBJECT_LOCK(object);
         st.scenario = path != nullptr ? path : "";
@@ -154,11 +177,17 @@ void set_property(GObject *object, guint id, const GValue *value, GParamSpec *ps
         break;
     }
     case PROP_OBJECTS:
+        if (refuse_while_started(object, pspec)) {
+            break;
+        }
         GST_OBJECT_LOCK(object);
         st.objects = g_value_get_int(value);
         GST_OBJECT_UNLOCK(object);
         break;
     case PROP_SEED:
+        if (refuse_while_started(object, pspec)) {
+            break;
+        }
         GST_OBJECT_LOCK(object);
         st.seed = g_value_get_uint(value);
         GST_OBJECT_UNLOCK(object);
@@ -325,13 +354,38 @@ bool layout_of(const GstVideoInfo &info, sygst::Layout &layout) {
     }
 }
 
+// Why a frame rate cannot time the sequence, or null when it can: every
+// frame needs a time of its own (a frame of at least a nanosecond), and the
+// end of the last frame must be a valid clock time.
+const char *rate_fault_of(const GstVideoInfo &info, int32_t frames) {
+    if (frame_time(1, info) == 0) {
+        return "a frame would last less than a nanosecond";
+    }
+    const GstClockTime end = frame_time(frames, info);
+    if (!GST_CLOCK_TIME_IS_VALID(end) || end > static_cast<GstClockTime>(G_MAXINT64)) {
+        return "the sequence's timestamps would overflow";
+    }
+    return nullptr;
+}
+
 gboolean set_caps(GstBaseSrc *bsrc, GstCaps *caps) {
     State &st = state_of(bsrc);
     GstVideoInfo info;
     sygst::Layout layout = sygst::Layout::yuv_full;
     if (gst_video_info_from_caps(&info, caps) == FALSE || GST_VIDEO_INFO_FPS_N(&info) <= 0 ||
-        GST_VIDEO_INFO_FPS_D(&info) <= 0 || !layout_of(info, layout) || !st.source) {
+        GST_VIDEO_INFO_FPS_D(&info) <= 0 || GST_VIDEO_INFO_IS_INTERLACED(&info) || !layout_of(info, layout) ||
+        !st.source) {
         GST_WARNING_OBJECT(bsrc, "cannot make %" GST_PTR_FORMAT, static_cast<void *>(caps));
+        return FALSE;
+    }
+    GST_OBJECT_LOCK(bsrc);
+    const int32_t frames = st.frames;
+    GST_OBJECT_UNLOCK(bsrc);
+    const char *rate_fault = rate_fault_of(info, frames);
+    if (rate_fault != nullptr) {
+        GST_ELEMENT_ERROR(bsrc, CORE, NEGOTIATION,
+                          ("framerate %d/%d: %s", GST_VIDEO_INFO_FPS_N(&info), GST_VIDEO_INFO_FPS_D(&info), rate_fault),
+                          (nullptr));
         return FALSE;
     }
     try {
@@ -473,6 +527,13 @@ GstFlowReturn fill(GstPushSrc *psrc, GstBuffer *buffer) {
     if (!negotiated || !st.source) {
         return GST_FLOW_NOT_NEGOTIATED;
     }
+    // num-buffers is the sequence's length (see start), and the end of the
+    // stream follows from the frame number alone. The base class would also
+    // count it down for every buffer pushed, seeks included, and so end a
+    // replayed stream early: its count is switched off (it has already let
+    // this buffer through). The base class reads it under the stream lock,
+    // which is held here.
+    bsrc->num_buffers_left = -1;
     if (n >= frames) {
         return GST_FLOW_EOS;
     }

@@ -334,6 +334,31 @@ class Seeking(TempDirCase):
         finally:
             pipeline.set_state(Gst.State.NULL)
 
+    def pull_to_eos(self, sink):
+        out = []
+        while not sink.get_property("eos"):
+            sample = sink.emit("try-pull-sample", Gst.SECOND)
+            if sample is not None:
+                out.append(Frame(sample, 8))
+        return out
+
+    def test_num_buffers_is_the_length_on_every_replay(self):
+        # num-buffers must not be spent by playback: each replay after a
+        # seek runs to the sequence's own end.
+        pipeline = Gst.parse_launch(appsink(f"sypolygonsrc scenario={self.path} seed=4 num-buffers=12",
+                                            "video/x-raw,format=GRAY8"))
+        sink = pipeline.get_by_name("sink")
+        try:
+            pipeline.set_state(Gst.State.PLAYING)
+            self.assertEqual([f.offset for f in self.pull_to_eos(sink)], list(range(12)))
+            for first in (0, 10, 10, 10):
+                with self.subTest(first=first):
+                    self.assertTrue(pipeline.seek_simple(Gst.Format.DEFAULT,
+                                                         Gst.SeekFlags.FLUSH | Gst.SeekFlags.ACCURATE, first))
+                    self.assertEqual([f.offset for f in self.pull_to_eos(sink)], list(range(first, 12)))
+        finally:
+            pipeline.set_state(Gst.State.NULL)
+
     def check_from(self, frames, first):
         self.assertEqual([f.offset for f in frames], list(range(first, len(self.frames))))
         for f in frames:
@@ -502,6 +527,26 @@ class BadInput(TempDirCase):
                 code = Gst.ResourceError.NOT_FOUND if text is None else Gst.ResourceError.SETTINGS
                 self.assertTrue(err.matches(Gst.ResourceError.quark(), code), err.message)
 
+    def test_properties_read_when_starting_refuse_changes_while_running(self):
+        pipeline = Gst.parse_launch(appsink("sypolygonsrc name=src objects=2 seed=3", "video/x-raw,width=32,height=24"))
+        src = pipeline.get_by_name("src")
+        try:
+            pipeline.set_state(Gst.State.PAUSED)
+            self.assertEqual(pipeline.get_state(10 * Gst.SECOND)[0], Gst.StateChangeReturn.SUCCESS)
+            for name, value, kept in (("objects", 7, 2), ("seed", 9, 3), ("scenario", "x.json", None)):
+                with self.subTest(name=name):
+                    src.set_property(name, value)
+                    self.assertEqual(src.get_property(name), kept)
+                    msg = pipeline.get_bus().pop_filtered(Gst.MessageType.WARNING)
+                    self.assertIsNotNone(msg)
+                    self.assertIn(name, msg.parse_warning()[0].message)
+            pipeline.set_state(Gst.State.NULL)
+            pipeline.get_state(10 * Gst.SECOND)
+            src.set_property("objects", 7)
+            self.assertEqual(src.get_property("objects"), 7)
+        finally:
+            pipeline.set_state(Gst.State.NULL)
+
     def test_bad_properties_fail_the_change_to_paused(self):
         path = self.scenario_file()
         self.assertIn("objects and scenario", self.paused_error(f"scenario={path} objects=3").message)
@@ -517,10 +562,30 @@ class BadInput(TempDirCase):
             ("sypolygonsrc", "video/x-raw,format=Y444,colorimetry=bt709"),
             (f"sypolygonsrc scenario={path}", "video/x-raw,width=121"),
             ("sypolygonsrc", "audio/x-raw"),
+            ("sypolygonsrc", "video/x-raw,interlace-mode=interleaved"),
+            ("sypolygonsrc", "video/x-raw,interlace-mode=mixed"),
         ]
         for src, caps in cases:
             with self.subTest(caps=caps):
                 self.assertIn("not-negotiated", self.negotiation_error(src, caps))
+
+    def test_rates_that_cannot_time_the_sequence_are_refused(self):
+        # Frames under a nanosecond share their timestamps; at a frame per
+        # 68 years the tenth frame's time no longer fits a clock time.
+        cases = [
+            ("sypolygonsrc", "video/x-raw,framerate=2147483647/1", "less than a nanosecond"),
+            ("sypolygonsrc num-buffers=10", "video/x-raw,framerate=1/2147483647", "overflow"),
+        ]
+        for src, caps, reason in cases:
+            with self.subTest(caps=caps):
+                self.assertIn(reason, self.negotiation_error(src, caps))
+        # The slowest rate (three frames fit a clock time) and the fastest.
+        for caps in ("video/x-raw,width=16,height=16,framerate=1/2147483647",
+                     "video/x-raw,width=16,height=16,framerate=1000000000/1"):
+            with self.subTest(caps=caps):
+                frames = run_pipeline(appsink("sypolygonsrc num-buffers=3", caps))
+                self.assertEqual([f.offset for f in frames], [0, 1, 2])
+                self.assertEqual(len({f.pts for f in frames}), 3)
 
     def negotiation_error(self, src, caps):
         """Links the source to a sink that takes only the caps, without the
@@ -540,7 +605,7 @@ class BadInput(TempDirCase):
             self.assertIsNotNone(msg)
             self.assertEqual(msg.type, Gst.MessageType.ERROR)
             err, debug = msg.parse_error()
-            return debug or ""
+            return f"{err.message} {debug or ''}"
         finally:
             pipeline.set_state(Gst.State.NULL)
 
