@@ -13,9 +13,8 @@
 #include <sys/stat.h>
 #include <vector>
 
-#include "dataset_json.h"
-#include "dataset_plan.h"
 #include "dataset_tree.h"
+#include "generator/generator.h"
 #include "signals.h"
 
 namespace syr {

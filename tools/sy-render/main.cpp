@@ -11,13 +11,11 @@
 #include <sys/stat.h>
 
 #include "dataset.h"
-#include "mot_files.h"
+#include "generator/generator.h"
 #include "options.h"
 #include "output_dir.h"
-#include "output_error.h"
 #include "platform/logger.h"
 #include "render_run.h"
-#include "scenario.h"
 #include "signals.h"
 #include "summary.h"
 

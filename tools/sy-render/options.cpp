@@ -6,7 +6,7 @@
 #include <string_view>
 #include <utility>
 
-#include "dataset_plan.h"
+#include "generator/generator.h"
 #include "sy_saver.h"
 
 namespace syr {

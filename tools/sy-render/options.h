@@ -5,15 +5,12 @@
 #include <optional>
 #include <string>
 
-#include "scenario.h"
-#include "y4m.h"
+#include "generator/generator.h"
 
 namespace syr {
 
 // The most --jobs a run takes.
 inline constexpr int32_t max_jobs = 1024;
-
-enum class ImageFormat { png, ppm };
 
 struct Options {
     std::optional<int32_t> frames;

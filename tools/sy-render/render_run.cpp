@@ -10,11 +10,8 @@
 #include <sys/stat.h>
 #include <thread>
 
-#include "ground_truth.h"
-#include "ordered_pipeline.h"
-#include "output_error.h"
+#include "generator/generator.h"
 #include "progress.h"
-#include "sequence.h"
 #include "signals.h"
 
 namespace syr {

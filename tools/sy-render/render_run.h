@@ -14,12 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "detections.h"
-#include "frame_files.h"
-#include "mot_files.h"
+#include "generator/generator.h"
 #include "options.h"
-#include "scenario.h"
-#include "y4m.h"
 
 namespace syr {
 

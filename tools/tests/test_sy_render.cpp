@@ -18,8 +18,7 @@
 
 #include "program_run.h"
 
-#include "scenario.h"
-#include "y4m.h"
+#include "generator/generator.h"
 
 namespace fs = std::filesystem;
 

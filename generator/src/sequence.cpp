@@ -1,4 +1,4 @@
-#include "sequence.h"
+#include "generator/sequence.h"
 
 #include <stdexcept>
 

@@ -29,7 +29,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "scenario.h"
+#include "generator/scenario_json.h"
 
 namespace syr {
 namespace {

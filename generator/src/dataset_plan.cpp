@@ -1,10 +1,10 @@
-#include "dataset_plan.h"
+#include "generator/dataset_plan.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 
-#include "splitmix64.h"
+#include "generator/splitmix64.h"
 
 namespace syr {
 namespace {

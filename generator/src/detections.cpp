@@ -1,13 +1,13 @@
-#include "detections.h"
+#include "generator/detections.h"
 
 #include <algorithm>
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
 
-#include "ground_truth.h"
-#include "scenario.h"
-#include "splitmix64.h"
+#include "generator/ground_truth.h"
+#include "generator/scenario.h"
+#include "generator/splitmix64.h"
 
 namespace syr {
 namespace {

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "detections.h"
+#include "generator/detections.h"
 #include "sy_types.h"
 
 namespace syr {
@@ -116,13 +116,6 @@ Scenario builtin_scenario(int32_t width, int32_t height, int32_t frames);
 // count objects of every kind, drawn from random() with integer arithmetic
 // only, so that a seed gives the same scenario on every machine.
 Scenario random_scenario(int32_t width, int32_t height, int32_t frames, int32_t count);
-// Reads a JSON scenario; throws InputError naming the file or the field.
-// With dataset given, the file describes a dataset instead: no objects or
-// background, and its "dataset" section is stored there as JSON text ("" when
-// absent).
-Scenario load_scenario(const std::string &path, std::string *dataset = nullptr);
-// The same from the file's text, path naming it in messages.
-Scenario parse_scenario(const std::string &text, const std::string &path, std::string *dataset = nullptr);
 // Checks the ranges that the renderer relies on; throws InputError naming
 // the field (objects[k].name) at fault.
 void validate_scenario(const Scenario &scenario);

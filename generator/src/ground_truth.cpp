@@ -1,4 +1,4 @@
-#include "ground_truth.h"
+#include "generator/ground_truth.h"
 
 #include <algorithm>
 #include <array>

@@ -15,10 +15,11 @@
 #include <utility>
 #include <vector>
 
-#include "detections.h"
-#include "ground_truth.h"
-#include "scenario.h"
-#include "sequence.h"
+#include "generator/detections.h"
+#include "generator/ground_truth.h"
+#include "generator/scenario.h"
+#include "generator/scenario_json.h"
+#include "generator/sequence.h"
 #include "sypolygon.hpp"
 
 namespace fs = std::filesystem;

@@ -5,11 +5,12 @@
 #include <cstdint>
 #include <string>
 
-#include "options.h"
 #include "scene/scene_build.hpp"
 #include "sypolygon.hpp"
 
 namespace syr {
+
+enum class ImageFormat { png, ppm };
 
 class FrameFiles {
 public:

@@ -1,5 +1,5 @@
 // The built-in and the random scenario, and the checks every scenario passes.
-#include "scenario.h"
+#include "generator/scenario.h"
 
 #include <algorithm>
 #include <array>

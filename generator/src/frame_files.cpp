@@ -1,4 +1,4 @@
-#include "frame_files.h"
+#include "generator/frame_files.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -7,9 +7,9 @@
 #include <unistd.h>
 #include <vector>
 
-#include "output_error.h"
+#include "generator/output_error.h"
+#include "generator/png_writer.h"
 #include "platform/vision.h"
-#include "png_writer.h"
 
 namespace syr {
 namespace {

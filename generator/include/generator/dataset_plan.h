@@ -30,7 +30,7 @@
 #include <string>
 #include <vector>
 
-#include "scenario.h"
+#include "generator/scenario.h"
 
 namespace syr {
 

@@ -1,4 +1,4 @@
-#include "dataset_json.h"
+#include "generator/dataset_json.h"
 
 #include <charconv>
 #include <cstdlib>
