@@ -31,5 +31,6 @@
 #include "generator/scenario_json.h"
 #include "generator/scene_coordinates.h"
 #include "generator/sequence.h"
+#include "generator/shapes.h"
 #include "generator/splitmix64.h"
 #include "generator/y4m.h"

@@ -3,11 +3,9 @@
 // from a JSON file; the renderer only ever sees this description.
 #pragma once
 
-#include <algorithm>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "generator/detections.h"
@@ -22,6 +20,7 @@ struct InputError : std::runtime_error {
 };
 
 enum class Format { yc, luma };
+// Its names, fields and ways are in the shape table (shapes.h).
 enum class Shape { rect, circle, polygon };
 
 // Limits of what the renderer accepts; the 16-bit coordinates of the library
@@ -52,6 +51,7 @@ struct Object {
     // Top-left corner of the object's box in the first frame.
     int32_t x = 0;
     int32_t y = 0;
+    // The shape's own fields, as its record in the shape table reads them.
     int32_t width = 0;  // rect
     int32_t height = 0; // rect
     int32_t radius = 0; // circle
@@ -85,31 +85,9 @@ struct Scenario {
     DetectionOptions detections;
 };
 
-// The concave polygon of the scenarios: a five-pointed star whose box is
-// side x side.
+// The concave polygon of the scenarios, built in and random: a five-pointed
+// star whose box is side x side.
 std::vector<sy_point> star_vertices(int32_t side);
-
-// Gives a random scene's object its shape at size `size`: a rectangle of
-// size x rect_height() (called only for a rectangle, so that a scene draws
-// its numbers in the same order), a circle of diameter size (at least 4) or
-// the star. Returns the width and height of its box.
-template <class RectHeight>
-std::pair<int32_t, int32_t> give_shape(Object &o, Shape shape, int32_t size, RectHeight rect_height) {
-    o.shape = shape;
-    switch (shape) {
-    case Shape::rect:
-        o.width = size;
-        o.height = rect_height();
-        return {o.width, o.height};
-    case Shape::circle:
-        o.radius = std::max(size / 2, 2);
-        return {2 * o.radius, 2 * o.radius};
-    case Shape::polygon:
-        o.vertices = star_vertices(size);
-        break;
-    }
-    return {size, size};
-}
 
 // The built-in scenario, laid out for 640x480 and stretched to the size.
 Scenario builtin_scenario(int32_t width, int32_t height, int32_t frames);
