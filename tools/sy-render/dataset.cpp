@@ -88,17 +88,15 @@ std::string arguments_json(const Options &o, const Scenario &base) {
     nlohmann::ordered_json a;
     a["dataset"] = *o.dataset;
     a["name"] = o.name;
-    a["seed"] = o.seed;
+    a["seed"] = o.outputs.seed;
     a["frames"] = base.frames;
     a["size"] = {base.width, base.height};
     a["fps"] = base.fps;
     a["format"] = base.format == Format::luma ? "luma" : "yc";
-    a["image_format"] = o.image_format == ImageFormat::png ? "png" : "ppm";
-    a["overlay"] = o.overlay;
-    a["y4m"] = o.y4m;
-    a["y4m_range"] = o.y4m_range == Y4mRange::limited ? "limited" : "full";
-    a["detections"] = o.detections;
-    return a.dump();
+    // Then what each per-frame output records of its settings.
+    std::string text = a.dump();
+    text.pop_back();
+    return text + "," + output_arguments(o.outputs) + "}";
 }
 
 std::string seqmap_text(const std::vector<PlannedSequence> &plan) {
@@ -183,7 +181,7 @@ int run_dataset(const Options &o, SequenceRenderer render, const char *version) 
     std::vector<PlannedSequence> plan;
     try {
         base = base_scenario(o, ranges);
-        plan = plan_dataset(base, ranges, o.name, *o.dataset, o.seed);
+        plan = plan_dataset(base, ranges, o.name, *o.dataset, o.outputs.seed);
     } catch (const std::exception &e) {
         std::fprintf(stderr, "sy-render: %s\n", e.what());
         return exit_input;
@@ -247,7 +245,7 @@ int run_dataset(const Options &o, SequenceRenderer render, const char *version) 
         }
         Options one = o;
         one.out_dir = target;
-        one.seed = p.seed;
+        one.outputs.seed = p.seed;
         one.quiet = o.quiet || o.json;
         one.json = false;
         srandom(p.seed);

@@ -165,7 +165,7 @@ int render(const Options &options, const Scenario &scenario) {
     }
     if (!options.quiet) {
         // With the stream on standard output, nothing else may go there.
-        if (options.y4m_stdout) {
+        if (options.outputs.y4m_stdout) {
             std::fputs(summary_line(summary).c_str(), stderr);
         } else {
             return put_stdout(summary_line(summary));
@@ -195,7 +195,7 @@ int main(int argc, char **argv) {
             throw InputError("--out-dir: '" + *options.out_dir + "' already exists");
         }
         // Before the random scenario: it draws from the same stream as the noise.
-        srandom(options.seed);
+        srandom(options.outputs.seed);
         scenario = make_scenario(options);
     } catch (const std::exception &e) {
         std::fprintf(stderr, "sy-render: %s\n", e.what());

@@ -108,7 +108,7 @@ void set_y4m(Parsed &p, const std::string & /*option*/, const std::string &text)
     if (text != "-") {
         throw InputError("--y4m: '" + text + "' is not - (standard output); the file is sequence.y4m");
     }
-    p.options.y4m_stdout = true;
+    p.options.outputs.y4m_stdout = true;
 }
 
 void set_shard(Parsed &p, const std::string &option, const std::string &text) {
@@ -139,7 +139,7 @@ constexpr OptionRow option_table[] = {
     {"--size", true, set_size},
     {"--seed", true,
      [](Parsed &p, const std::string &option, const std::string &text) {
-         p.options.seed = static_cast<uint32_t>(parse_int(option, text, 0, UINT32_MAX));
+         p.options.outputs.seed = static_cast<uint32_t>(parse_int(option, text, 0, UINT32_MAX));
      }},
     {"--format", true,
      [](Parsed &p, const std::string &option, const std::string &text) {
@@ -161,24 +161,26 @@ constexpr OptionRow option_table[] = {
      [](Parsed &p, const std::string &option, const std::string &text) {
          static constexpr std::pair<std::string_view, ImageFormat> names[] = {{"png", ImageFormat::png},
                                                                               {"ppm", ImageFormat::ppm}};
-         p.options.image_format = pick(option, text, names, "png or ppm");
+         p.options.outputs.image_format = pick(option, text, names, "png or ppm");
      }},
     {"--y4m", true, set_y4m},
     {"--y4m-range", true,
      [](Parsed &p, const std::string &option, const std::string &text) {
          static constexpr std::pair<std::string_view, Y4mRange> names[] = {{"limited", Y4mRange::limited},
                                                                            {"full", Y4mRange::full}};
-         p.options.y4m_range = pick(option, text, names, "limited or full");
+         p.options.outputs.y4m_range = pick(option, text, names, "limited or full");
      }},
     {"--jobs", true,
      [](Parsed &p, const std::string &option, const std::string &text) {
          p.options.jobs = static_cast<int32_t>(parse_int(option, text, 1, max_jobs));
      }},
-    {"--detections", false, [](Parsed &p, const std::string &, const std::string &) { p.options.detections = true; }},
+    {"--detections", false,
+     [](Parsed &p, const std::string &, const std::string &) { p.options.outputs.detections = true; }},
     {"--json", false, [](Parsed &p, const std::string &, const std::string &) { p.options.json = true; }},
     {"--version", false, [](Parsed &p, const std::string &, const std::string &) { p.options.version = true; }},
-    {"--no-overlay", false, [](Parsed &p, const std::string &, const std::string &) { p.options.overlay = false; }},
-    {"--no-y4m", false, [](Parsed &p, const std::string &, const std::string &) { p.options.y4m = false; }},
+    {"--no-overlay", false,
+     [](Parsed &p, const std::string &, const std::string &) { p.options.outputs.overlay = false; }},
+    {"--no-y4m", false, [](Parsed &p, const std::string &, const std::string &) { p.options.outputs.y4m = false; }},
     {"--dataset", true,
      [](Parsed &p, const std::string &option, const std::string &text) {
          p.options.dataset = static_cast<int32_t>(parse_int(option, text, 1, max_dataset));
@@ -207,10 +209,10 @@ void check_conflicts(const Parsed &p) {
     if (o.out_dir && p.out_given) {
         throw InputError("--out and --out-dir cannot be used together");
     }
-    if (o.y4m_stdout && !o.y4m) {
+    if (o.outputs.y4m_stdout && !o.outputs.y4m) {
         throw InputError("--y4m - and --no-y4m cannot be used together");
     }
-    if (o.y4m_stdout && o.json) {
+    if (o.outputs.y4m_stdout && o.json) {
         throw InputError("--y4m - and --json cannot be used together: both write standard output");
     }
     if (!o.dataset) {
@@ -232,7 +234,7 @@ void check_conflicts(const Parsed &p) {
     if (!o.out_dir && !o.list) {
         throw InputError("--dataset needs --out-dir DIR");
     }
-    if (o.y4m_stdout) {
+    if (o.outputs.y4m_stdout) {
         throw InputError("--y4m - cannot be used with --dataset: each sequence writes its own sequence.y4m");
     }
 }

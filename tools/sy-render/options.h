@@ -17,18 +17,13 @@ struct Options {
     std::optional<int32_t> width;
     std::optional<int32_t> height;
     std::optional<int32_t> fps;
-    uint32_t seed = 1;
     std::optional<Format> format;
     std::optional<int32_t> objects;
     std::optional<std::string> scenario;
     std::string out = "./";
     std::optional<std::string> out_dir;
-    ImageFormat image_format = ImageFormat::png;
-    bool overlay = true;
-    bool y4m = true;
-    bool y4m_stdout = false;
-    Y4mRange y4m_range = Y4mRange::limited;
-    bool detections = false;
+    // What is written of each frame; its seed is --seed.
+    OutputSettings outputs;
     // Threads that render and write, the renderer's included; unset: as
     // many as the machine has cores.
     std::optional<int32_t> jobs;

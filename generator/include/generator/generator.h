@@ -11,7 +11,7 @@
 //   detections.h      synthetic detections derived from the ground truth
 //   y4m.h             the YUV4MPEG2 stream
 //   ordered_pipeline.h  work beside each other, results in frame order
-//   frame_files.h     the table of per-frame outputs and their files
+//   outputs.h         the table of per-frame outputs and their files
 //   mot_files.h       row files and seqinfo.ini of the MOTChallenge layout
 //   dataset_plan.h    a dataset's seeds and scenes
 //   dataset_json.h    a dataset's ranges and dataset.json
@@ -21,11 +21,11 @@
 #include "generator/dataset_json.h"
 #include "generator/dataset_plan.h"
 #include "generator/detections.h"
-#include "generator/frame_files.h"
 #include "generator/ground_truth.h"
 #include "generator/mot_files.h"
 #include "generator/ordered_pipeline.h"
 #include "generator/output_error.h"
+#include "generator/outputs.h"
 #include "generator/png_writer.h"
 #include "generator/scenario.h"
 #include "generator/scenario_json.h"
@@ -33,4 +33,5 @@
 #include "generator/sequence.h"
 #include "generator/shapes.h"
 #include "generator/splitmix64.h"
+#include "generator/text_out.h"
 #include "generator/y4m.h"
