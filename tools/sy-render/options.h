@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "generator/generator.h"
 
@@ -41,6 +42,9 @@ struct Options {
 
 // Parses argv; throws InputError naming the option at fault.
 Options parse_options(int argc, char **argv);
-const char *usage_text();
+// --help, made from the option table.
+std::string usage_text();
+// Every option's synopsis ("--frames N"), in the order of --help.
+std::vector<std::string> option_synopses();
 
 } // namespace syr
