@@ -20,6 +20,7 @@
 #include "generator/scenario.h"
 #include "generator/scenario_json.h"
 #include "generator/sequence.h"
+#include "recorded.h"
 #include "sypolygon.hpp"
 
 namespace fs = std::filesystem;
@@ -386,7 +387,8 @@ TEST_F(GroundTruth, SeededRunHasTheSameGroundTruthOnEveryArchitecture) {
         sequence.step();
     }
     EXPECT_GT(rows, 30u * 40u);
-    EXPECT_EQ(hash, 0x5e4e2aabf30c83c1ULL) << std::hex << hash << std::dec << " over " << rows << " rows";
+    SCOPED_TRACE(std::to_string(rows) + " rows");
+    EXPECT_RECORDED(hash, 0x5e4e2aabf30c83c1ull);
 }
 
 // The detector: its own stream, its knobs, and lines in the det.txt layout.
