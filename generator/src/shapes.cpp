@@ -141,31 +141,18 @@ std::pair<int32_t, int32_t> give_polygon(Object &o, int32_t size, const std::fun
 }
 
 // In the order of the Shape enumerators.
+// clang-format off
 constexpr ShapeRecord table[] = {
-    {Shape::rect, "rect", "a", 1, {"size"}, read_rect, check_rect, extent_rect, build_rect, write_rect, give_rect},
-    {Shape::circle,
-     "circle",
-     "a",
-     2,
-     {"radius"},
-     read_circle,
-     check_circle,
-     extent_circle,
-     build_circle,
-     write_circle,
-     give_circle},
-    {Shape::polygon,
-     "polygon",
-     "a",
-     3,
-     {"vertices"},
-     read_polygon,
-     check_polygon,
-     extent_polygon,
-     build_polygon,
-     write_polygon,
-     give_polygon},
+    // shape, name, article, label class, own fields;
+    //  read, check, extent, build, write, give
+    {Shape::rect,    "rect", "a", 1, {"size"},
+     read_rect, check_rect, extent_rect, build_rect, write_rect, give_rect},
+    {Shape::circle,  "circle", "a", 2, {"radius"},
+     read_circle, check_circle, extent_circle, build_circle, write_circle, give_circle},
+    {Shape::polygon, "polygon", "a", 3, {"vertices"},
+     read_polygon, check_polygon, extent_polygon, build_polygon, write_polygon, give_polygon},
 };
+// clang-format on
 
 constexpr bool in_enum_order() {
     for (size_t k = 0; k < std::size(table); ++k) {
