@@ -1,13 +1,10 @@
 #include "render_run.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <exception>
 #include <functional>
 #include <malloc.h>
 #include <memory>
-#include <sys/stat.h>
 #include <thread>
 
 #include "generator/generator.h"
