@@ -16,9 +16,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "png_writer.h"
-#include "scenario.h"
-#include "sequence.h"
+#include "generator/generator.h"
 #include "sypolygon.hpp"
 
 namespace {

@@ -36,10 +36,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include "ground_truth.h"
+#include "generator/generator.h"
 #include "machine_context.h"
-#include "scenario.h"
-#include "sequence.h"
 #include "sypolygon.hpp"
 
 namespace {

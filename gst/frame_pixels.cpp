@@ -3,8 +3,8 @@
 #include <array>
 #include <cstring>
 
+#include "generator/generator.h"
 #include "platform/vision.h"
-#include "y4m.h"
 
 namespace sygst {
 namespace {

@@ -9,10 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "ground_truth.h"
+#include "generator/generator.h"
 #include "random_stream.h"
-#include "scenario.h"
-#include "sequence.h"
 #include "sypolygon.hpp"
 
 namespace sygst {

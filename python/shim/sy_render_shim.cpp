@@ -12,10 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "detections.h"
-#include "ground_truth.h"
-#include "scenario.h"
-#include "sequence.h"
+#include "generator/generator.h"
 
 namespace {
 

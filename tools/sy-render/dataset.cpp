@@ -13,16 +13,13 @@
 #include <sys/stat.h>
 #include <vector>
 
-#include "dataset_json.h"
-#include "dataset_plan.h"
 #include "dataset_tree.h"
+#include "generator/generator.h"
+#include "program_io.h"
 #include "signals.h"
 
 namespace syr {
 namespace {
-
-constexpr int exit_input = 2;
-constexpr int exit_output = 1;
 
 // Where each part of the tree goes.
 struct Tree {
@@ -89,17 +86,15 @@ std::string arguments_json(const Options &o, const Scenario &base) {
     nlohmann::ordered_json a;
     a["dataset"] = *o.dataset;
     a["name"] = o.name;
-    a["seed"] = o.seed;
+    a["seed"] = o.outputs.seed;
     a["frames"] = base.frames;
     a["size"] = {base.width, base.height};
     a["fps"] = base.fps;
     a["format"] = base.format == Format::luma ? "luma" : "yc";
-    a["image_format"] = o.image_format == ImageFormat::png ? "png" : "ppm";
-    a["overlay"] = o.overlay;
-    a["y4m"] = o.y4m;
-    a["y4m_range"] = o.y4m_range == Y4mRange::limited ? "limited" : "full";
-    a["detections"] = o.detections;
-    return a.dump();
+    // Then what each per-frame output records of its settings.
+    std::string text = a.dump();
+    text.pop_back();
+    return text + "," + output_arguments(o.outputs) + "}";
 }
 
 std::string seqmap_text(const std::vector<PlannedSequence> &plan) {
@@ -114,15 +109,6 @@ bool in_shard(const Options &o, const PlannedSequence &p) {
     return p.index % o.shards == o.shard - 1;
 }
 
-int print(const std::string &text) {
-    std::fputs(text.c_str(), stdout);
-    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
-        std::fprintf(stderr, "sy-render: cannot write standard output: %s\n", std::strerror(errno));
-        return exit_output;
-    }
-    return 0;
-}
-
 int list_plan(const Options &o, const std::vector<PlannedSequence> &plan) {
     std::string text;
     for (const PlannedSequence &p : plan) {
@@ -131,7 +117,7 @@ int list_plan(const Options &o, const std::vector<PlannedSequence> &plan) {
                     std::to_string(o.shards) + "\n";
         }
     }
-    return print(text);
+    return put_stdout(text);
 }
 
 void make_dir(const std::string &path) {
@@ -178,25 +164,13 @@ bool published_by_another(const Options &options, const std::string &work) {
     return true;
 }
 
-int run_dataset(const Options &o, SequenceRenderer render, const char *version) {
-    DatasetRanges ranges;
-    Scenario base;
-    std::vector<PlannedSequence> plan;
-    try {
-        base = base_scenario(o, ranges);
-        plan = plan_dataset(base, ranges, o.name, *o.dataset, o.seed);
-    } catch (const std::exception &e) {
-        std::fprintf(stderr, "sy-render: %s\n", e.what());
-        return exit_input;
-    }
-    if (o.list) {
-        return list_plan(o, plan);
-    }
+namespace {
 
-    // Stop signals end the run between files from here on.
-    catch_stop_signals();
-    const Tree tree = tree_of(o);
-    std::optional<DatasetLock> lock;
+// The plan's files, which every shard writes with the same bytes: the
+// directories, dataset.json and the seqmap, under the dataset's lock. Gives
+// the exit status, or -1 to go on.
+int write_plan_files(const Options &o, const Tree &tree, const Scenario &base, const DatasetRanges &ranges,
+                     const std::vector<PlannedSequence> &plan, const char *version, std::optional<DatasetLock> &lock) {
     try {
         make_dir(tree.dir);
         make_dir(tree.train);
@@ -226,56 +200,101 @@ int run_dataset(const Options &o, SequenceRenderer render, const char *version) 
         std::fprintf(stderr, "sy-render: %s\n", e.what());
         return exit_output;
     }
+    return -1;
+}
 
+struct ShardDone {
     std::vector<std::string> rendered;
-    std::vector<std::string> skipped;
+    std::vector<std::string> skipped; // complete already
+};
+
+// Renders the shard's sequences that are not complete on disk, one after
+// another. Gives the exit status, or -1 when all are done.
+int render_shard(const Options &o, const Tree &tree, const std::vector<PlannedSequence> &plan, DatasetLock &lock,
+                 SequenceRenderer render, ShardDone &done) {
     for (const PlannedSequence &p : plan) {
         if (!in_shard(o, p)) {
             continue;
         }
         // One process at a time on a sequence: a second shard given the same
         // sequence by mistake waits, then finds it complete.
-        if (stop_signal() != 0 || !lock->lock(p.index + 1L)) {
-            return stopped_message(o, static_cast<int32_t>(rendered.size()), static_cast<int32_t>(skipped.size()));
+        if (stop_signal() != 0 || !lock.lock(p.index + 1L)) {
+            return stopped_message(o, static_cast<int32_t>(done.rendered.size()),
+                                   static_cast<int32_t>(done.skipped.size()));
         }
         const std::string target = tree.train + "/" + p.name;
         // What killed runs left of it goes, beside a complete copy too.
         clear_partials(target);
         if (is_complete(target)) {
-            skipped.push_back(p.name);
-            lock->unlock(p.index + 1L);
+            done.skipped.push_back(p.name);
+            lock.unlock(p.index + 1L);
             continue;
         }
         Options one = o;
         one.out_dir = target;
-        one.seed = p.seed;
+        one.outputs.seed = p.seed;
         one.quiet = o.quiet || o.json;
         one.json = false;
         srandom(p.seed);
         const int status = render(one, p.scenario);
-        lock->unlock(p.index + 1L);
+        lock.unlock(p.index + 1L);
         if (status != 0) {
             return status;
         }
-        rendered.push_back(p.name);
+        done.rendered.push_back(p.name);
     }
+    return -1;
+}
 
+// The shard's summary: one JSON object (--json), one line, or nothing
+// (--quiet).
+int print_summary(const Options &o, const Tree &tree, const ShardDone &done) {
     if (o.json) {
         const nlohmann::ordered_json j = {{"directory", tree.dir},
                                           {"sequences", tree.train},
                                           {"seqmap", tree.seqmap},
                                           {"dataset", tree.json},
                                           {"shard", std::to_string(o.shard) + "/" + std::to_string(o.shards)},
-                                          {"rendered", rendered},
-                                          {"complete_already", skipped}};
-        return print(j.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n");
+                                          {"rendered", done.rendered},
+                                          {"complete_already", done.skipped}};
+        return put_stdout(j.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n");
     }
     if (!o.quiet) {
-        return print("sy-render: shard " + std::to_string(o.shard) + "/" + std::to_string(o.shards) + ": " +
-                     std::to_string(rendered.size()) + " sequences rendered, " + std::to_string(skipped.size()) +
-                     " complete already, in " + tree.train + "\n");
+        return put_stdout("sy-render: shard " + std::to_string(o.shard) + "/" + std::to_string(o.shards) + ": " +
+                          std::to_string(done.rendered.size()) + " sequences rendered, " +
+                          std::to_string(done.skipped.size()) + " complete already, in " + tree.train + "\n");
     }
     return 0;
+}
+
+} // namespace
+
+int run_dataset(const Options &o, SequenceRenderer render, const char *version) {
+    DatasetRanges ranges;
+    Scenario base;
+    std::vector<PlannedSequence> plan;
+    try {
+        base = base_scenario(o, ranges);
+        plan = plan_dataset(base, ranges, o.name, *o.dataset, o.outputs.seed);
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "sy-render: %s\n", e.what());
+        return exit_input;
+    }
+    if (o.list) {
+        return list_plan(o, plan);
+    }
+    // Stop signals end the run between files from here on.
+    catch_stop_signals();
+    const Tree tree = tree_of(o);
+    std::optional<DatasetLock> lock;
+    if (const int status = write_plan_files(o, tree, base, ranges, plan, version, lock); status >= 0) {
+        return status;
+    }
+    ShardDone done;
+    if (const int status = render_shard(o, tree, plan, *lock, render, done); status >= 0) {
+        return status;
+    }
+    return print_summary(o, tree, done);
 }
 
 } // namespace syr

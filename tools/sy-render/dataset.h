@@ -13,8 +13,8 @@
 // The seeds and scenarios are in dataset_plan.h.
 #pragma once
 
+#include "generator/generator.h"
 #include "options.h"
-#include "scenario.h"
 
 namespace syr {
 

@@ -11,58 +11,13 @@
 #include <unistd.h>
 #include <vector>
 
+#include "program_io.h"
 #include "signals.h"
 
 namespace syr {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string parent_of(const std::string &path) {
-    const size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos) {
-        return ".";
-    }
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string base_of(const std::string &path) {
-    const size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-bool starts_with(const std::string &s, const std::string &prefix) {
-    return s.compare(0, prefix.size(), prefix) == 0;
-}
-
-bool ends_with(const std::string &s, const std::string &suffix) {
-    return s.size() >= suffix.size() && s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
-}
-
-bool all_digits(const std::string &s) {
-    if (s.empty()) {
-        return false;
-    }
-    for (const char c : s) {
-        if (c < '0' || c > '9') {
-            return false;
-        }
-    }
-    return true;
-}
-
-// The names under which runs leave what is not a complete sequence.
-bool is_partial_of(const std::string &entry, const std::string &name) {
-    if (starts_with(entry, "." + name + ".partial-") || starts_with(entry, "." + name + ".trash-")) {
-        return true;
-    }
-    const std::string incomplete = ".incomplete";
-    if (!starts_with(entry, name) || !ends_with(entry, incomplete)) {
-        return false;
-    }
-    const std::string middle = entry.substr(name.size(), entry.size() - name.size() - incomplete.size());
-    return middle.empty() || (middle[0] == '_' && all_digits(middle.substr(1)));
-}
 
 int set_lock(int fd, short type, long slot, bool wait) {
     struct flock l {};
@@ -122,7 +77,7 @@ bool is_complete(const std::string &path) {
 
 void clear_partials(const std::string &path) {
     const std::string dir = parent_of(path);
-    const std::string name = base_of(path);
+    const std::string name = base_name(path);
     std::error_code ec;
     std::vector<std::string> found;
     for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
@@ -137,7 +92,7 @@ void clear_partials(const std::string &path) {
         std::string doomed = dir;
         doomed += "/";
         doomed += entry;
-        if (!starts_with(entry, trash)) {
+        if (entry.compare(0, trash.size(), trash) != 0) {
             std::string aside = dir;
             aside += "/";
             aside += trash;
@@ -154,7 +109,7 @@ void clear_partials(const std::string &path) {
 }
 
 void write_whole(const std::string &path, const std::string &text) {
-    const std::string pattern = parent_of(path) + "/." + base_of(path) + ".tmp-XXXXXX";
+    const std::string pattern = parent_of(path) + "/." + base_name(path) + ".tmp-XXXXXX";
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
     const int fd = mkstemp(name.data());
@@ -191,11 +146,11 @@ void write_whole(const std::string &path, const std::string &text) {
 
 void clear_temporaries(const std::string &path) {
     const std::string dir = parent_of(path);
-    const std::string prefix = "." + base_of(path) + ".tmp-";
+    const std::string prefix = "." + base_name(path) + ".tmp-";
     std::error_code ec;
     std::vector<fs::path> found;
     for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-        if (starts_with(it->path().filename().string(), prefix)) {
+        if (it->path().filename().string().compare(0, prefix.size(), prefix) == 0) {
             found.push_back(it->path());
         }
     }

@@ -11,23 +11,18 @@
 #include <sys/stat.h>
 
 #include "dataset.h"
-#include "mot_files.h"
+#include "generator/generator.h"
 #include "options.h"
 #include "output_dir.h"
-#include "output_error.h"
 #include "platform/logger.h"
+#include "program_io.h"
 #include "render_run.h"
-#include "scenario.h"
 #include "signals.h"
 #include "summary.h"
 
 namespace {
 
 using namespace syr;
-
-constexpr int exit_input = 2;  // bad options or scenario
-constexpr int exit_output = 1; // the output could not be made or written
-const char *const incomplete = ".incomplete";
 
 Scenario make_scenario(const Options &o) {
     const int32_t width = o.width.value_or(640);
@@ -62,22 +57,11 @@ Scenario make_scenario(const Options &o) {
     return s;
 }
 
-// Standard output carries only what was asked for; a write that fails there
-// (a full disk, a closed pipe) is a failed run.
-int put_stdout(const std::string &text) {
-    std::fputs(text.c_str(), stdout);
-    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
-        std::fprintf(stderr, "sy-render: cannot write standard output: %s\n", std::strerror(errno));
-        return exit_output;
-    }
-    return 0;
-}
-
 // Renames the working directory into place and writes seqinfo.ini under the
 // name it gets. Returns the name; throws when it cannot be taken.
 std::string publish(OutputDir &dir, const RenderRun *run, const Scenario &s, const std::string &suffix) {
     return dir.publish(suffix, [&](const std::string &name) {
-        std::string base = OutputDir::base_name(name);
+        std::string base = base_name(name);
         base.resize(base.size() - suffix.size());
         SequenceInfo info =
             run != nullptr ? run->info(base) : SequenceInfo{base, "img1", s.fps, 0, s.width, s.height, ".png"};
@@ -99,7 +83,7 @@ int fail(OutputDir &dir, RenderRun *run, const Scenario &s, const std::string &f
     }
     const std::string what = file.empty() ? reason : "cannot write '" + file + "': " + reason;
     try {
-        const std::string name = publish(dir, run, s, incomplete);
+        const std::string name = publish(dir, run, s, incomplete_suffix);
         // The file as it is named now, inside the renamed directory.
         const std::string where = file.empty() ? reason : "cannot write '" + name + "/" + file + "': " + reason;
         std::fprintf(stderr, "sy-render: %s; the output in '%s' is incomplete\n", where.c_str(), name.c_str());
@@ -144,7 +128,7 @@ int render(const Options &options, const Scenario &scenario) {
     const bool stopped = run->frames_done() < scenario.frames;
     std::string name;
     try {
-        name = publish(*dir, &*run, scenario, stopped ? incomplete : "");
+        name = publish(*dir, &*run, scenario, stopped ? incomplete_suffix : "");
     } catch (const OutputError &e) {
         return fail(*dir, &*run, scenario, e.file, e.what());
     } catch (const std::exception &e) {
@@ -167,7 +151,7 @@ int render(const Options &options, const Scenario &scenario) {
     }
     if (!options.quiet) {
         // With the stream on standard output, nothing else may go there.
-        if (options.y4m_stdout) {
+        if (options.outputs.y4m_stdout) {
             std::fputs(summary_line(summary).c_str(), stderr);
         } else {
             return put_stdout(summary_line(summary));
@@ -197,7 +181,7 @@ int main(int argc, char **argv) {
             throw InputError("--out-dir: '" + *options.out_dir + "' already exists");
         }
         // Before the random scenario: it draws from the same stream as the noise.
-        srandom(options.seed);
+        srandom(options.outputs.seed);
         scenario = make_scenario(options);
     } catch (const std::exception &e) {
         std::fprintf(stderr, "sy-render: %s\n", e.what());

@@ -5,8 +5,9 @@
 #include <cstring>
 #include <string_view>
 #include <utility>
+#include <vector>
 
-#include "dataset_plan.h"
+#include "generator/generator.h"
 #include "sy_saver.h"
 
 namespace syr {
@@ -60,7 +61,12 @@ using OptionHandler = void (*)(Parsed &p, const std::string &option, const std::
 
 struct OptionRow {
     std::string_view name;
+    std::string_view alias; // a short name, or empty
     bool takes_value;
+    // --help's line: the synopsis ("--frames N") and what it does, lines
+    // after the first one ended by '\n'.
+    std::string_view synopsis;
+    std::string_view help;
     OptionHandler handle;
 };
 
@@ -108,7 +114,7 @@ void set_y4m(Parsed &p, const std::string & /*option*/, const std::string &text)
     if (text != "-") {
         throw InputError("--y4m: '" + text + "' is not - (standard output); the file is sequence.y4m");
     }
-    p.options.y4m_stdout = true;
+    p.options.outputs.y4m_stdout = true;
 }
 
 void set_shard(Parsed &p, const std::string &option, const std::string &text) {
@@ -127,71 +133,85 @@ void set_name(Parsed &p, const std::string & /*option*/, const std::string &text
     p.name_given = true;
 }
 
-// Every option, looked up by its name as given. A row's handler checks only
-// its own value; options that conflict are checked once all are read.
+// Every option, in the order of --help, looked up by its name (or alias) as
+// given. A row's handler checks only its own value; options that conflict
+// are checked once all are read. The README's table of options names the
+// same synopses (a test holds them together).
 constexpr OptionRow option_table[] = {
-    {"--help", false, [](Parsed &p, const std::string &, const std::string &) { p.options.help = true; }},
-    {"-h", false, [](Parsed &p, const std::string &, const std::string &) { p.options.help = true; }},
-    {"--frames", true,
+    {"--frames", "", true, "--frames N", "number of frames (1..100000; default 100)",
      [](Parsed &p, const std::string &option, const std::string &text) {
          p.options.frames = static_cast<int32_t>(parse_int(option, text, 1, max_frames));
      }},
-    {"--size", true, set_size},
-    {"--seed", true,
+    {"--size", "", true, "--size WxH", "frame size in pixels (16..8192 each; default 640x480)", set_size},
+    {"--fps", "", true, "--fps N", "frame rate of seqinfo.ini and the y4m (1..1000; default 25)",
      [](Parsed &p, const std::string &option, const std::string &text) {
-         p.options.seed = static_cast<uint32_t>(parse_int(option, text, 0, UINT32_MAX));
+         p.options.fps = static_cast<int32_t>(parse_int(option, text, 1, max_fps));
      }},
-    {"--format", true,
+    {"--seed", "", true, "--seed S", "seed of the random() stream (0..4294967295; default 1)",
+     [](Parsed &p, const std::string &option, const std::string &text) {
+         p.options.outputs.seed = static_cast<uint32_t>(parse_int(option, text, 0, UINT32_MAX));
+     }},
+    {"--format", "", true, "--format yc|luma", "Y/Cb/Cr frames (default) or luma only",
      [](Parsed &p, const std::string &option, const std::string &text) {
          static constexpr std::pair<std::string_view, Format> names[] = {{"yc", Format::yc}, {"luma", Format::luma}};
          p.options.format = pick(option, text, names, "yc or luma");
      }},
-    {"--objects", true,
+    {"--objects", "", true, "--objects N", "a random scenario of N objects (1..1000) instead of the built-in one",
      [](Parsed &p, const std::string &option, const std::string &text) {
          p.options.objects = static_cast<int32_t>(parse_int(option, text, 1, max_objects));
      }},
-    {"--scenario", true, [](Parsed &p, const std::string &, const std::string &text) { p.options.scenario = text; }},
-    {"--out", true, set_out},
-    {"--out-dir", true, set_out_dir},
-    {"--fps", true,
-     [](Parsed &p, const std::string &option, const std::string &text) {
-         p.options.fps = static_cast<int32_t>(parse_int(option, text, 1, max_fps));
-     }},
-    {"--image-format", true,
+    {"--scenario", "", true, "--scenario FILE", "a JSON scenario instead of the built-in one",
+     [](Parsed &p, const std::string &, const std::string &text) { p.options.scenario = text; }},
+    {"--out", "", true, "--out PREFIX", "prefix of the output directory, at most 50 characters (default ./)", set_out},
+    {"--out-dir", "", true, "--out-dir DIR", "write exactly DIR, which must not exist", set_out_dir},
+    {"--image-format", "", true, "--image-format png|ppm",
+     "frames and overlays as PNG (default) or as the library's PPM/PGM",
      [](Parsed &p, const std::string &option, const std::string &text) {
          static constexpr std::pair<std::string_view, ImageFormat> names[] = {{"png", ImageFormat::png},
                                                                               {"ppm", ImageFormat::ppm}};
-         p.options.image_format = pick(option, text, names, "png or ppm");
+         p.options.outputs.image_format = pick(option, text, names, "png or ppm");
      }},
-    {"--y4m", true, set_y4m},
-    {"--y4m-range", true,
+    {"--no-overlay", "", false, "--no-overlay", "do not write overlay/NNNNNN images",
+     [](Parsed &p, const std::string &, const std::string &) { p.options.outputs.overlay = false; }},
+    {"--detections", "", false, "--detections", "also write det/det.txt, detections derived from the ground truth",
+     [](Parsed &p, const std::string &, const std::string &) { p.options.outputs.detections = true; }},
+    {"--y4m", "", true, "--y4m -", "stream the y4m to standard output instead of sequence.y4m", set_y4m},
+    {"--y4m-range", "", true, "--y4m-range limited|full", "studio-range samples (default) or the library's full range",
      [](Parsed &p, const std::string &option, const std::string &text) {
          static constexpr std::pair<std::string_view, Y4mRange> names[] = {{"limited", Y4mRange::limited},
                                                                            {"full", Y4mRange::full}};
-         p.options.y4m_range = pick(option, text, names, "limited or full");
+         p.options.outputs.y4m_range = pick(option, text, names, "limited or full");
      }},
-    {"--jobs", true,
-     [](Parsed &p, const std::string &option, const std::string &text) {
-         p.options.jobs = static_cast<int32_t>(parse_int(option, text, 1, max_jobs));
-     }},
-    {"--detections", false, [](Parsed &p, const std::string &, const std::string &) { p.options.detections = true; }},
-    {"--json", false, [](Parsed &p, const std::string &, const std::string &) { p.options.json = true; }},
-    {"--version", false, [](Parsed &p, const std::string &, const std::string &) { p.options.version = true; }},
-    {"--no-overlay", false, [](Parsed &p, const std::string &, const std::string &) { p.options.overlay = false; }},
-    {"--no-y4m", false, [](Parsed &p, const std::string &, const std::string &) { p.options.y4m = false; }},
-    {"--dataset", true,
+    {"--no-y4m", "", false, "--no-y4m", "do not write the y4m stream",
+     [](Parsed &p, const std::string &, const std::string &) { p.options.outputs.y4m = false; }},
+    {"--dataset", "", true, "--dataset N",
+     "N sequences with random scenes into DIR/<NAME>-train/ (needs --out-dir DIR)",
      [](Parsed &p, const std::string &option, const std::string &text) {
          p.options.dataset = static_cast<int32_t>(parse_int(option, text, 1, max_dataset));
      }},
-    {"--shard", true, set_shard},
-    {"--name", true, set_name},
-    {"--list", false, [](Parsed &p, const std::string &, const std::string &) { p.options.list = true; }},
-    {"--quiet", false, [](Parsed &p, const std::string &, const std::string &) { p.options.quiet = true; }},
+    {"--shard", "", true, "--shard K/M", "of the dataset, render only the sequences i with i mod M = K - 1", set_shard},
+    {"--name", "", true, "--name NAME", "the dataset's benchmark name (default SYP)", set_name},
+    {"--list", "", false, "--list", "print the dataset's sequences (name, seed, shard) and render nothing",
+     [](Parsed &p, const std::string &, const std::string &) { p.options.list = true; }},
+    {"--jobs", "", true, "--jobs N",
+     "threads that render and write (1..1024; default: the number of\ncores); the output is the same for every N, 1 "
+     "starts no thread",
+     [](Parsed &p, const std::string &option, const std::string &text) {
+         p.options.jobs = static_cast<int32_t>(parse_int(option, text, 1, max_jobs));
+     }},
+    {"--json", "", false, "--json", "print the summary as one JSON object",
+     [](Parsed &p, const std::string &, const std::string &) { p.options.json = true; }},
+    {"--quiet", "", false, "--quiet", "no progress bar and no summary",
+     [](Parsed &p, const std::string &, const std::string &) { p.options.quiet = true; }},
+    {"--version", "", false, "--version", "the version",
+     [](Parsed &p, const std::string &, const std::string &) { p.options.version = true; }},
+    {"--help", "-h", false, "--help", "this text",
+     [](Parsed &p, const std::string &, const std::string &) { p.options.help = true; }},
 };
 
 const OptionRow *find_option(std::string_view name) {
     for (const OptionRow &row : option_table) {
-        if (row.name == name) {
+        if (row.name == name || (!row.alias.empty() && row.alias == name)) {
             return &row;
         }
     }
@@ -207,10 +227,10 @@ void check_conflicts(const Parsed &p) {
     if (o.out_dir && p.out_given) {
         throw InputError("--out and --out-dir cannot be used together");
     }
-    if (o.y4m_stdout && !o.y4m) {
+    if (o.outputs.y4m_stdout && !o.outputs.y4m) {
         throw InputError("--y4m - and --no-y4m cannot be used together");
     }
-    if (o.y4m_stdout && o.json) {
+    if (o.outputs.y4m_stdout && o.json) {
         throw InputError("--y4m - and --json cannot be used together: both write standard output");
     }
     if (!o.dataset) {
@@ -232,51 +252,48 @@ void check_conflicts(const Parsed &p) {
     if (!o.out_dir && !o.list) {
         throw InputError("--dataset needs --out-dir DIR");
     }
-    if (o.y4m_stdout) {
+    if (o.outputs.y4m_stdout) {
         throw InputError("--y4m - cannot be used with --dataset: each sequence writes its own sequence.y4m");
     }
 }
 
 } // namespace
 
-const char *usage_text() {
-    return "Usage: sy-render [options]\n"
-           "Renders a synthetic image sequence with its ground truth, in the MOTChallenge\n"
-           "layout, into a new directory <PREFIX><local time> (or exactly --out-dir DIR).\n"
-           "\n"
-           "  --frames N           number of frames (1..100000; default 100)\n"
-           "  --size WxH           frame size in pixels (16..8192 each; default 640x480)\n"
-           "  --fps N              frame rate of seqinfo.ini and the y4m (1..1000; default 25)\n"
-           "  --seed S             seed of the random() stream (0..4294967295; default 1)\n"
-           "  --format yc|luma     Y/Cb/Cr frames (default) or luma only\n"
-           "  --objects N          a random scenario of N objects (1..1000) instead of the built-in one\n"
-           "  --scenario FILE      a JSON scenario instead of the built-in one\n"
-           "  --out PREFIX         prefix of the output directory, at most 50 characters (default ./)\n"
-           "  --out-dir DIR        write exactly DIR, which must not exist\n"
-           "  --image-format png|ppm  frames and overlays as PNG (default) or as the library's PPM/PGM\n"
-           "  --no-overlay         do not write overlay/NNNNNN images\n"
-           "  --detections         also write det/det.txt, detections derived from the ground truth\n"
-           "  --y4m -              stream the y4m to standard output instead of sequence.y4m\n"
-           "  --y4m-range limited|full  studio-range samples (default) or the library's full range\n"
-           "  --no-y4m             do not write the y4m stream\n"
-           "  --dataset N          N sequences with random scenes into DIR/<NAME>-train/ (needs --out-dir DIR)\n"
-           "  --shard K/M          of the dataset, render only the sequences i with i mod M = K - 1\n"
-           "  --name NAME          the dataset's benchmark name (default SYP)\n"
-           "  --list               print the dataset's sequences (name, seed, shard) and render nothing\n"
-           "  --jobs N             threads that render and write (1..1024; default: the number of\n"
-           "                       cores); the output is the same for every N, 1 starts no thread\n"
-           "  --json               print the summary as one JSON object\n"
-           "  --quiet              no progress bar and no summary\n"
-           "  --version            the version\n"
-           "  --help               this text\n"
-           "\n"
-           "Writes seqinfo.ini, img1/NNNNNN.png, overlay/NNNNNN.png, gt/gt.txt (MOTChallenge:\n"
-           "frame,id,bb_left,bb_top,bb_width,bb_height,1,1,visibility) and sequence.y4m\n"
-           "(YUV4MPEG2: C444, or C420jpeg with neutral chroma for luma). Colours are\n"
-           "BT.601, full range as in JFIF; the stream is written at limited range (studio\n"
-           "swing) unless --y4m-range full. An interrupted or failed run leaves\n"
-           "<name>.incomplete. --frames, --size, --format and --fps override a scenario file.\n"
-           "Exit status: 0 done, 1 output failed, 2 bad input, 130/143 stopped by SIGINT/SIGTERM.\n";
+std::string usage_text() {
+    std::string text = "Usage: sy-render [options]\n"
+                       "Renders a synthetic image sequence with its ground truth, in the MOTChallenge\n"
+                       "layout, into a new directory <PREFIX><local time> (or exactly --out-dir DIR).\n"
+                       "\n";
+    // The descriptions line up after the synopses; a longer synopsis keeps
+    // two blanks before its description.
+    constexpr size_t column = 21;
+    for (const OptionRow &row : option_table) {
+        std::string line = "  " + std::string(row.synopsis);
+        line += std::string(row.synopsis.size() + 2 <= column ? column - row.synopsis.size() : 2, ' ');
+        for (const char c : row.help) {
+            line += c;
+            if (c == '\n') {
+                line += std::string(column + 2, ' ');
+            }
+        }
+        text += line + "\n";
+    }
+    return text + "\n"
+                  "Writes seqinfo.ini, img1/NNNNNN.png, overlay/NNNNNN.png, gt/gt.txt (MOTChallenge:\n"
+                  "frame,id,bb_left,bb_top,bb_width,bb_height,1,1,visibility) and sequence.y4m\n"
+                  "(YUV4MPEG2: C444, or C420jpeg with neutral chroma for luma). Colours are\n"
+                  "BT.601, full range as in JFIF; the stream is written at limited range (studio\n"
+                  "swing) unless --y4m-range full. An interrupted or failed run leaves\n"
+                  "<name>.incomplete. --frames, --size, --format and --fps override a scenario file.\n"
+                  "Exit status: 0 done, 1 output failed, 2 bad input, 130/143 stopped by SIGINT/SIGTERM.\n";
+}
+
+std::vector<std::string> option_synopses() {
+    std::vector<std::string> out;
+    for (const OptionRow &row : option_table) {
+        out.emplace_back(row.synopsis);
+    }
+    return out;
 }
 
 Options parse_options(int argc, char **argv) {

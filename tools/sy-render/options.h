@@ -4,34 +4,27 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
-#include "scenario.h"
-#include "y4m.h"
+#include "generator/generator.h"
 
 namespace syr {
 
 // The most --jobs a run takes.
 inline constexpr int32_t max_jobs = 1024;
 
-enum class ImageFormat { png, ppm };
-
 struct Options {
     std::optional<int32_t> frames;
     std::optional<int32_t> width;
     std::optional<int32_t> height;
     std::optional<int32_t> fps;
-    uint32_t seed = 1;
     std::optional<Format> format;
     std::optional<int32_t> objects;
     std::optional<std::string> scenario;
     std::string out = "./";
     std::optional<std::string> out_dir;
-    ImageFormat image_format = ImageFormat::png;
-    bool overlay = true;
-    bool y4m = true;
-    bool y4m_stdout = false;
-    Y4mRange y4m_range = Y4mRange::limited;
-    bool detections = false;
+    // What is written of each frame; its seed is --seed.
+    OutputSettings outputs;
     // Threads that render and write, the renderer's included; unset: as
     // many as the machine has cores.
     std::optional<int32_t> jobs;
@@ -49,6 +42,9 @@ struct Options {
 
 // Parses argv; throws InputError naming the option at fault.
 Options parse_options(int argc, char **argv);
-const char *usage_text();
+// --help, made from the option table.
+std::string usage_text();
+// Every option's synopsis ("--frames N"), in the order of --help.
+std::vector<std::string> option_synopses();
 
 } // namespace syr

@@ -1,5 +1,7 @@
 #include "output_dir.h"
 
+#include "program_io.h"
+
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -12,14 +14,6 @@
 
 namespace syr {
 namespace {
-
-std::string parent_of(const std::string &path) {
-    const size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos) {
-        return ".";
-    }
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
 
 // Renames without ever replacing: rename(2) alone would put a directory in
 // place of an existing empty one.
@@ -59,21 +53,12 @@ std::string local_time_text() {
     return out;
 }
 
-std::string OutputDir::base_name(const std::string &path) {
-    std::string p = path;
-    while (p.size() > 1 && p.back() == '/') {
-        p.pop_back();
-    }
-    const size_t slash = p.find_last_of('/');
-    return slash == std::string::npos ? p : p.substr(slash + 1);
-}
-
 OutputDir::OutputDir(const std::string &path, bool exact) : exact_(exact) {
     target_ = exact ? path : path + local_time_text();
     while (exact && target_.size() > 1 && target_.back() == '/') {
         target_.pop_back();
     }
-    std::string pattern = parent_of(target_) + "/." + base_name(target_) + ".partial-XXXXXX";
+    std::string pattern = partial_pattern(target_);
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
     if (mkdtemp(name.data()) == nullptr) {

@@ -31,10 +31,6 @@ public:
     // taken.
     std::string publish(const std::string &suffix, const std::function<void(const std::string &name)> &before);
 
-    // The name a published directory has, without its parent: the
-    // sequence's name.
-    static std::string base_name(const std::string &path);
-
 private:
     std::string target_;
     std::string work_;

@@ -1,51 +1,18 @@
 #include "render_run.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <exception>
 #include <functional>
 #include <malloc.h>
 #include <memory>
-#include <sys/stat.h>
 #include <thread>
 
-#include "ground_truth.h"
-#include "ordered_pipeline.h"
-#include "output_error.h"
+#include "generator/generator.h"
 #include "progress.h"
-#include "sequence.h"
 #include "signals.h"
 
 namespace syr {
 namespace {
-
-const char *const gt_name = "gt/gt.txt";
-const char *const det_name = "det/det.txt";
-const char *const y4m_name = "sequence.y4m";
-
-std::string reason() {
-    return errno != 0 ? std::strerror(errno) : "unknown error";
-}
-
-// The stream's failure: standard output is no file of the directory.
-OutputError y4m_error(bool to_stdout) {
-    return to_stdout ? OutputError("", "cannot write standard output: " + reason()) : OutputError(y4m_name, reason());
-}
-
-void open_rows(RowFile &file, const std::string &work, const char *name) {
-    const std::string path = work + "/" + name;
-    const std::string dir = path.substr(0, path.rfind('/'));
-    if (mkdir(dir.c_str(), 0777) != 0 || !file.open(path)) {
-        throw OutputError(name, reason());
-    }
-}
-
-// The detections of --detections, with the scenario's knobs, from their own
-// stream seeded by the run's seed: turning them on changes no frame.
-Detector make_detector(const Scenario &scenario, uint32_t seed) {
-    return Detector(scenario.detections, seed, scenario.width, scenario.height);
-}
 
 // Memory that the frames in flight may take at most, about: beyond the
 // first frame, no more are handed to the workers than fit in it.
@@ -70,85 +37,40 @@ int32_t default_jobs() {
 
 // One frame on its way through the pipeline.
 struct RenderRun::FrameJob {
-    int32_t number = 0;
-    sy::image frame;
+    OutputFrame out;
     // What its ground truth is counted from: a copy of the sequence's
     // objects when a worker counts it, else the sequence's own.
     FrameObjects own;
     const FrameObjects *objects = nullptr;
-    std::vector<uint8_t> y4m;
-    std::string gt_rows;
-    std::string det_rows;
 };
 
 RenderRun::RenderRun(const Scenario &scenario, const Options &options, const std::string &work)
-    : scenario_(scenario), options_(options), work_(work),
-      frames_(work, options.image_format, scenario.format == Format::luma, options.overlay),
-      jobs_(options.jobs.value_or(default_jobs())) {
-    open_rows(gt_, work_, gt_name);
-    if (options_.detections) {
-        open_rows(det_, work_, det_name);
-        detector_.emplace(make_detector(scenario_, options_.seed));
-    }
-    if (options_.y4m) {
-        errno = 0;
-        const std::string path = options_.y4m_stdout ? "-" : work_ + "/" + y4m_name;
-        if (!y4m_.open(path, scenario_.width, scenario_.height, scenario_.format == Format::luma, scenario_.fps,
-                       options_.y4m_range)) {
-            throw y4m_error(options_.y4m_stdout);
-        }
-    }
-}
+    : scenario_(scenario), options_(options), work_(work), outputs_(make_outputs(scenario, options.outputs, work)),
+      jobs_(options.jobs.value_or(default_jobs())) {}
 
-void RenderRun::write_image(const FrameJob &job) const {
-    frames_.write_image(job.frame, job.number);
-}
-
-void RenderRun::write_truth(FrameJob &job) const {
-    const int32_t number = job.number;
-    const std::vector<Truth> truth = frame_truth(*job.objects);
+void RenderRun::prepare_truth(FrameJob &job) const {
+    job.out.truth = frame_truth(*job.objects);
     job.own = FrameObjects();
-    if (options_.overlay) {
-        const sy::scene scene = truth_scene(truth, scenario_.width, scenario_.height);
-        if (!scene) {
-            throw OutputError(frames_.overlay_name(number), "cannot build the frame's scene");
+    for (size_t k = 0; k < outputs_.size(); ++k) {
+        if (outputs_[k]->needs_truth()) {
+            outputs_[k]->prepare(job.out, job.out.made[k]);
         }
-        frames_.write_overlay(job.frame, scene, number);
-    }
-    for (const Truth &t : truth) {
-        job.gt_rows += mot_line(number, t);
-    }
-    if (detector_) {
-        job.det_rows = detector_->frame_lines(number, truth);
-    }
-}
-
-void RenderRun::encode_stream(FrameJob &job) const {
-    errno = 0;
-    if (!y4m_.encode(job.frame, job.y4m)) {
-        throw y4m_error(options_.y4m_stdout);
     }
 }
 
 void RenderRun::commit(FrameJob &job) {
-    errno = 0;
-    if (options_.y4m && !y4m_.write_encoded(job.y4m)) {
-        throw y4m_error(options_.y4m_stdout);
-    }
-    // The rows last: a frame counts as done once all its files are.
-    errno = 0;
-    if (!gt_.add_frame(job.gt_rows)) {
-        throw OutputError(gt_name, reason());
-    }
-    if (detector_) {
-        if (!det_.add_frame(job.det_rows)) {
-            throw OutputError(det_name, reason());
+    for (const int stage : {0, 1}) {
+        for (size_t k = 0; k < outputs_.size(); ++k) {
+            if (outputs_[k]->commit_stage() == stage) {
+                outputs_[k]->commit(job.out, job.out.made[k]);
+            }
         }
     }
-    done_ = job.number;
+    done_ = job.out.number;
 }
 
 void RenderRun::render() {
+    const bool luma = scenario_.format == Format::luma;
     Sequence sequence(scenario_);
     Progress progress(scenario_.frames, !options_.quiet);
     struct Clear {
@@ -171,11 +93,13 @@ void RenderRun::render() {
     try {
         for (int32_t f = 0; f < scenario_.frames && stop_signal() == 0 && !pipeline.failed(); ++f) {
             auto job = std::make_shared<FrameJob>();
-            job->number = f + 1;
+            job->out.number = f + 1;
+            job->out.made.resize(outputs_.size());
             sequence.turn_at_borders();
-            job->frame = sequence.render();
-            if (!job->frame) {
-                throw OutputError(frames_.image_name(job->number), "cannot make the frame: out of memory");
+            job->out.frame = sequence.render();
+            if (!job->out.frame) {
+                throw OutputError(frame_file("img1", job->out.number, image_ext(options_.outputs, luma)),
+                                  "cannot make the frame: out of memory");
             }
             if (pipeline.threaded()) {
                 job->own = sequence.snapshot();
@@ -183,15 +107,23 @@ void RenderRun::render() {
             } else {
                 job->objects = &sequence.objects();
             }
-            started = job->number;
-            std::vector<std::function<void()>> parts = {[this, job] { write_image(*job); },
-                                                        [this, job] { write_truth(*job); }};
-            if (options_.y4m) {
-                parts.emplace_back([this, job] { encode_stream(*job); });
+            started = job->out.number;
+            // One part for each output that needs no ground truth, and one
+            // for the truth and the outputs that need it, where the first of
+            // those is in the table.
+            std::vector<std::function<void()>> parts;
+            bool truth_part = false;
+            for (size_t k = 0; k < outputs_.size(); ++k) {
+                if (!outputs_[k]->needs_truth()) {
+                    parts.emplace_back([this, job, k] { outputs_[k]->prepare(job->out, job->out.made[k]); });
+                } else if (!truth_part) {
+                    parts.emplace_back([this, job] { prepare_truth(*job); });
+                    truth_part = true;
+                }
             }
             pipeline.submit(std::move(parts), [this, job, &progress] {
                 commit(*job);
-                progress.update(job->number);
+                progress.update(job->out.number);
             });
             sequence.step();
         }
@@ -207,24 +139,17 @@ void RenderRun::render() {
     if (failure) {
         // Frames begun but not done leave nothing behind.
         for (int32_t number = done_ + 1; number <= started; ++number) {
-            frames_.remove(number);
+            for (const auto &output : outputs_) {
+                output->remove(number);
+            }
         }
         std::rethrow_exception(failure);
     }
 }
 
 void RenderRun::finish() {
-    errno = 0;
-    if (!gt_.close()) {
-        throw OutputError(gt_name, reason());
-    }
-    errno = 0;
-    if (!det_.close()) {
-        throw OutputError(det_name, reason());
-    }
-    errno = 0;
-    if (!y4m_.close()) {
-        throw y4m_error(options_.y4m_stdout);
+    for (const auto &output : outputs_) {
+        output->finish();
     }
 }
 
@@ -235,22 +160,16 @@ SequenceInfo RenderRun::info(const std::string &name) const {
     i.frames = done_;
     i.width = scenario_.width;
     i.height = scenario_.height;
-    i.image_ext = frames_.image_ext();
+    i.image_ext = image_ext(options_.outputs, scenario_.format == Format::luma);
     return i;
 }
 
 std::vector<std::pair<std::string, std::string>> RenderRun::files() const {
-    std::vector<std::pair<std::string, std::string>> out = {{"seqinfo", "seqinfo.ini"},
-                                                            {"images", "img1/%06d" + frames_.image_ext()}};
-    if (options_.overlay) {
-        out.emplace_back("overlays", "overlay/%06d" + frames_.overlay_ext());
-    }
-    out.emplace_back("gt", gt_name);
-    if (options_.detections) {
-        out.emplace_back("detections", det_name);
-    }
-    if (options_.y4m && !options_.y4m_stdout) {
-        out.emplace_back("y4m", y4m_name);
+    std::vector<std::pair<std::string, std::string>> out = {{"seqinfo", "seqinfo.ini"}};
+    for (const auto &output : outputs_) {
+        if (auto file = output->file(); !file.first.empty()) {
+            out.push_back(std::move(file));
+        }
     }
     return out;
 }

@@ -10,16 +10,11 @@
 
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
-#include "detections.h"
-#include "frame_files.h"
-#include "mot_files.h"
+#include "generator/generator.h"
 #include "options.h"
-#include "scenario.h"
-#include "y4m.h"
 
 namespace syr {
 
@@ -49,22 +44,16 @@ public:
 private:
     struct FrameJob;
     // The parts of a frame's work that need no order, each on any thread,
-    // beside each other: its image; its ground truth, overlay and rows; its
-    // stream samples.
-    void write_image(const FrameJob &job) const;
-    void write_truth(FrameJob &job) const;
-    void encode_stream(FrameJob &job) const;
-    // The rest, in frame order: the stream and the row files.
+    // beside each other: the ground truth and the outputs that need it; each
+    // other output alone.
+    void prepare_truth(FrameJob &job) const;
+    // The rest, in frame order: the streams, then the row files.
     void commit(FrameJob &job);
 
     const Scenario &scenario_;
     const Options &options_;
     std::string work_;
-    FrameFiles frames_;
-    RowFile gt_;
-    RowFile det_;
-    Y4mWriter y4m_;
-    std::optional<Detector> detector_;
+    std::vector<std::unique_ptr<FrameOutput>> outputs_;
     int32_t jobs_;
     int32_t done_ = 0;
 };

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "program_run.h"
+#include "recorded.h"
 
 namespace fs = std::filesystem;
 
@@ -113,7 +114,7 @@ TEST_F(Dataset, TreeHasTheSameChecksumOnEveryArchitecture) {
         }
     }
     EXPECT_EQ(files.size(), 3 + 3 * 10u); // seqinfo, 3 frames, 3 overlays, gt, det, y4m
-    EXPECT_EQ(hash, 0xe4a671629065acc9ull) << std::hex << hash;
+    EXPECT_RECORDED(hash, 0xe4a671629065acc9ull);
 }
 
 TEST_F(Dataset, ListPrintsThePlanOfAShard) {

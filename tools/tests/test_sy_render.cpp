@@ -17,9 +17,9 @@
 #include <vector>
 
 #include "program_run.h"
+#include "recorded.h"
 
-#include "scenario.h"
-#include "y4m.h"
+#include "generator/generator.h"
 
 namespace fs = std::filesystem;
 
@@ -483,7 +483,7 @@ TEST_F(SyRender, SeededRunHasTheSameChecksumOnEveryArchitecture) {
         }
     }
     EXPECT_EQ(files.size(), 9u);
-    EXPECT_EQ(hash, 0xf17a4d6dbee8663bull) << std::hex << hash;
+    EXPECT_RECORDED(hash, 0xf17a4d6dbee8663bull);
 }
 
 TEST(Y4mRange, StudioSwingEnds) {

@@ -1,10 +1,11 @@
-#include "dataset_plan.h"
+#include "generator/dataset_plan.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 
-#include "splitmix64.h"
+#include "generator/shapes.h"
+#include "generator/splitmix64.h"
 
 namespace syr {
 namespace {
@@ -129,7 +130,8 @@ Scenario draw_scenario(const Scenario &base, const DatasetRanges &r, uint32_t se
     s.objects.reserve(static_cast<size_t>(count));
     for (int32_t k = 0; k < count; ++k) {
         Object o;
-        const auto shape = static_cast<Shape>(d.whole(0, 2));
+        const Shape shape =
+            random_shapes_v1[static_cast<size_t>(d.whole(0, static_cast<int32_t>(random_shapes_v1.size()) - 1))];
         const int32_t a = d.whole(r.object_size);
         const auto [w, h] = give_shape(o, shape, a, [&] { return d.whole(r.object_size); });
         o.x = d.whole(0, std::max(s.width - w, 1) - 1);

@@ -1,4 +1,4 @@
-#include "ground_truth.h"
+#include "generator/ground_truth.h"
 
 #include <algorithm>
 #include <array>
@@ -8,6 +8,7 @@
 #include <new>
 #include <stdexcept>
 
+#include "generator/text_out.h"
 #include "platform/vision.h"
 
 namespace syr {
@@ -168,17 +169,11 @@ std::vector<Truth> frame_truth(const Sequence &sequence) {
 }
 
 std::string mot_line(int32_t frame, const Truth &t) {
-    // Visibility with six decimals, from integers: the same text everywhere.
-    int64_t ppm = 0;
-    if (t.pixels > 0) {
-        ppm = (std::clamp<int64_t>(t.visible_pixels, 0, t.pixels) * 1000000 + t.pixels / 2) / t.pixels;
-    }
-    char line[160];
-    std::snprintf(line, sizeof line,
-                  "%" PRId32 ",%" PRId32 ",%" PRId32 ",%" PRId32 ",%" PRId32 ",%" PRId32 ",1,1,%" PRId64 ".%06" PRId64
-                  "\n",
-                  frame, t.id, t.left + 1, t.top + 1, t.width, t.height, ppm / 1000000, ppm % 1000000);
-    return line;
+    // Visibility: the share of the object's pixels that show, from integers.
+    const int64_t shown = t.pixels > 0 ? std::clamp<int64_t>(t.visible_pixels, 0, t.pixels) : 0;
+    return std::to_string(frame) + "," + std::to_string(t.id) + "," + std::to_string(t.left + 1) + "," +
+           std::to_string(t.top + 1) + "," + std::to_string(t.width) + "," + std::to_string(t.height) + ",1,1," +
+           fixed6(shown, t.pixels) + "\n";
 }
 
 sy::scene truth_scene(const std::vector<Truth> &truth, int32_t width, int32_t height) {

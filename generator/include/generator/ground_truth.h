@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "generator/scene_coordinates.h"
+#include "generator/sequence.h"
 #include "scene/scene_build.hpp"
-#include "scene_coordinates.h"
-#include "sequence.h"
 #include "sypolygon.hpp"
 
 namespace syr {

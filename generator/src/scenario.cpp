@@ -1,5 +1,8 @@
 // The built-in and the random scenario, and the checks every scenario passes.
-#include "scenario.h"
+#include "generator/scenario.h"
+
+#include "fields.h"
+#include "generator/shapes.h"
 
 #include <algorithm>
 #include <array>
@@ -8,6 +11,10 @@
 
 namespace syr {
 namespace {
+
+using fields::check_range;
+using fields::check_unit;
+using fields::fail;
 
 // A value scaled by num / den, kept at least `least` in magnitude when it was
 // not zero (a small picture keeps its objects and their motion).
@@ -39,48 +46,6 @@ Object make(Shape shape, int32_t x, int32_t y, float cy, float cb, float cr, flo
 // bias does not matter here, the reproducibility does.
 int32_t pick(int32_t n) {
     return n <= 1 ? 0 : static_cast<int32_t>(random() % n);
-}
-
-[[noreturn]] void fail(const std::string &field, const std::string &problem) {
-    throw InputError(field + ": " + problem);
-}
-
-void check_unit(const std::string &field, float value) {
-    if (!(value >= 0.0f && value <= 1.0f)) {
-        fail(field, "must lie in 0..1");
-    }
-}
-
-void check_range(const std::string &field, int64_t value, int64_t lo, int64_t hi) {
-    if (value < lo || value > hi) {
-        fail(field, "must lie in " + std::to_string(lo) + ".." + std::to_string(hi));
-    }
-}
-
-// Extent of an object's shape at scale 1 on each axis (largest minus
-// smallest vertex coordinate; a circle's ring lies within its diameter).
-void shape_extent(const Object &o, int64_t &ex, int64_t &ey) {
-    switch (o.shape) {
-    case Shape::rect:
-        ex = o.width;
-        ey = o.height;
-        return;
-    case Shape::circle:
-        ex = ey = 2 * int64_t{o.radius};
-        return;
-    case Shape::polygon: {
-        int32_t lo_x = o.vertices[0].x, hi_x = lo_x, lo_y = o.vertices[0].y, hi_y = lo_y;
-        for (const sy_point &p : o.vertices) {
-            lo_x = std::min<int32_t>(lo_x, p.x);
-            hi_x = std::max<int32_t>(hi_x, p.x);
-            lo_y = std::min<int32_t>(lo_y, p.y);
-            hi_y = std::max<int32_t>(hi_y, p.y);
-        }
-        ex = hi_x - lo_x;
-        ey = hi_y - lo_y;
-        return;
-    }
-    }
 }
 
 // The coordinates that an object can reach on one axis in any frame, from
@@ -197,7 +162,8 @@ Scenario random_scenario(int32_t width, int32_t height, int32_t frames, int32_t 
     for (int32_t k = 0; k < count; ++k) {
         Object o;
         const int32_t a = least + pick(most - least + 1);
-        const auto [w, h] = give_shape(o, static_cast<Shape>(k % 3), a, [&] { return least + pick(most - least + 1); });
+        const auto [w, h] = give_shape(o, random_shapes_v1[static_cast<size_t>(k) % random_shapes_v1.size()], a,
+                                       [&] { return least + pick(most - least + 1); });
         o.x = pick(std::max(width - w, 1));
         o.y = pick(std::max(height - h, 1));
         o.color[0] = static_cast<float>(64 + pick(192)) / 255.0f;
@@ -243,26 +209,7 @@ void validate_scenario(const Scenario &s) {
         const std::string at = "objects[" + std::to_string(k) + "].";
         check_range(at + "position", o.x, -reach, reach);
         check_range(at + "position", o.y, -reach, reach);
-        switch (o.shape) {
-        case Shape::rect:
-            check_range(at + "size", o.width, 1, reach);
-            check_range(at + "size", o.height, 1, reach);
-            break;
-        case Shape::circle:
-            check_range(at + "radius", o.radius, 1, reach / 2);
-            break;
-        case Shape::polygon: {
-            // Self-crossing rings are welcome: their pixels are what counts.
-            check_range(at + "vertices", static_cast<int64_t>(o.vertices.size()), 3, 10000);
-            int64_t ex = 0;
-            int64_t ey = 0;
-            shape_extent(o, ex, ey);
-            if (ex > reach || ey > reach) {
-                fail(at + "vertices", "the polygon must be at most " + std::to_string(reach) + " pixels across");
-            }
-            break;
-        }
-        }
+        check_shape(o, at, reach);
         for (int c = 0; c < 3; ++c) {
             check_unit(at + "color", o.color[c]);
         }

@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "ordered_pipeline.h"
+#include "generator/ordered_pipeline.h"
 
 namespace {
 

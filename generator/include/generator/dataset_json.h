@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "dataset_plan.h"
+#include "generator/dataset_plan.h"
 
 namespace syr {
 

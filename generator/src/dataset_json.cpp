@@ -1,4 +1,6 @@
-#include "dataset_json.h"
+#include "generator/dataset_json.h"
+
+#include "shape_table.h"
 
 #include <charconv>
 #include <cstdlib>
@@ -87,25 +89,9 @@ ordered_json scenario_object(const Scenario &s) {
     ordered_json objects = ordered_json::array();
     for (const Object &o : s.objects) {
         ordered_json k;
-        switch (o.shape) {
-        case Shape::rect:
-            k["shape"] = "rect";
-            k["size"] = {o.width, o.height};
-            break;
-        case Shape::circle:
-            k["shape"] = "circle";
-            k["radius"] = o.radius;
-            break;
-        case Shape::polygon: {
-            k["shape"] = "polygon";
-            ordered_json ring = ordered_json::array();
-            for (const sy_point &p : o.vertices) {
-                ring.push_back({p.x, p.y});
-            }
-            k["vertices"] = ring;
-            break;
-        }
-        }
+        const ShapeRecord &record = shape_record(o.shape);
+        k["shape"] = record.name;
+        record.write(o, k);
         k["position"] = {o.x, o.y};
         k["color"] = color(o.color);
         k["noise"] = number(o.noise);

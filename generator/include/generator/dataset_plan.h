@@ -15,11 +15,13 @@
 //   a real one is lo + (hi - lo) * u in double precision, u being the top 53
 //   bits of next times 2^-53, rounded once to single precision.
 // - Draws, in this order: the background's luma, Cb, Cr, noise, tile and
-//   contrast; the number of objects; then for each object its shape (rect,
-//   circle, star), its size a (for a rect also its height), x in
+//   contrast; the number of objects; then for each object its shape (a
+//   whole number n in 0..size - 1 picks random_shapes_v1[n] of shapes.h:
+//   rect, circle, polygon), its size a (for a rect also its height), x in
 //   0..max(W - w, 1) - 1 and y likewise, Y, Cb, Cr, noise, edge_smooth,
 //   speed x, speed y, growth g and its period p. A circle's radius is
-//   max(a / 2, 2), a star spans a x a. An object with g = 0 does not grow;
+//   max(a / 2, 2), a polygon is the five-pointed star of star_vertices(a),
+//   spanning a x a. An object with g = 0 does not grow;
 //   otherwise its scale swings from 1 to 1 + g and back every p frames
 //   (scale_rate = g / (p / 2) in single precision, scale_period = p).
 // - random() is then seeded with seed_i before the sequence is rendered, and
@@ -30,7 +32,7 @@
 #include <string>
 #include <vector>
 
-#include "scenario.h"
+#include "generator/scenario.h"
 
 namespace syr {
 

@@ -1,4 +1,4 @@
-#include "y4m.h"
+#include "generator/y4m.h"
 
 #include <cerrno>
 #include <cstring>

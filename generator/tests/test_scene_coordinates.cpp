@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "scene_coordinates.h"
+#include "generator/scene_coordinates.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "scene_coordinates.h"
+#include "generator/scene_coordinates.h"
 
 #include <algorithm>
 #include <span>

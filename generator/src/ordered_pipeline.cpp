@@ -1,4 +1,4 @@
-#include "ordered_pipeline.h"
+#include "generator/ordered_pipeline.h"
 
 #include <algorithm>
 #include <utility>

@@ -29,173 +29,62 @@
 
 #include <nlohmann/json.hpp>
 
-#include "scenario.h"
+#include "generator/scenario_json.h"
+
+#include "fields.h"
+#include "generator/shapes.h"
+#include "shape_table.h"
 
 namespace syr {
 namespace {
 
-using nlohmann::json;
-
-[[noreturn]] void fail(const std::string &field, const std::string &problem) {
-    throw InputError(field + ": " + problem);
-}
-
-// A key or text from the file as it may be shown: printable ASCII as it is,
-// a backslash and a quote escaped, every other byte as \xNN.
-std::string escaped(const std::string &text) {
-    std::string out;
-    for (const char ch : text) {
-        const auto c = static_cast<unsigned char>(ch);
-        if (c == '\\' || c == '"') {
-            out += '\\';
-            out += ch;
-        } else if (c >= 0x20 && c < 0x7f) {
-            out += ch;
-        } else {
-            char hex[8];
-            std::snprintf(hex, sizeof hex, "\\x%02x", c);
-            out += hex;
-        }
-    }
-    return out;
-}
-
-void only_fields(const json &node, const std::string &at, std::initializer_list<const char *> allowed) {
-    for (const auto &item : node.items()) {
-        bool known = false;
-        for (const char *name : allowed) {
-            known = known || item.key() == name;
-        }
-        if (!known) {
-            fail(at + escaped(item.key()), "unknown field");
-        }
-    }
-}
-
-int32_t to_int(const json &node, const std::string &field) {
-    if (!node.is_number_integer()) {
-        fail(field, "must be an integer");
-    }
-    if (node.is_number_unsigned()) {
-        const auto v = node.get<uint64_t>();
-        if (v > static_cast<uint64_t>(std::numeric_limits<int32_t>::max())) {
-            fail(field, "is out of range");
-        }
-        return static_cast<int32_t>(v);
-    }
-    const auto v = node.get<int64_t>();
-    if (v < std::numeric_limits<int32_t>::min() || v > std::numeric_limits<int32_t>::max()) {
-        fail(field, "is out of range");
-    }
-    return static_cast<int32_t>(v);
-}
-
-float to_float(const json &node, const std::string &field) {
-    if (!node.is_number()) {
-        fail(field, "must be a number");
-    }
-    // The text is read as a double and rounded once to single precision:
-    // the same float on every machine.
-    const auto v = node.get<double>();
-    if (!(std::fabs(v) <= FLT_MAX)) {
-        fail(field, "is out of range");
-    }
-    return static_cast<float>(v);
-}
-
-double to_double(const json &node, const std::string &field) {
-    if (!node.is_number()) {
-        fail(field, "must be a number");
-    }
-    return node.get<double>();
-}
-
-void to_range(const json &node, const std::string &field, double &lo, double &hi) {
-    if (!node.is_array() || node.size() != 2) {
-        fail(field, "must be a list of two numbers [low, high]");
-    }
-    lo = to_double(node[0], field);
-    hi = to_double(node[1], field);
-}
-
-void to_pair(const json &node, const std::string &field, int32_t &a, int32_t &b) {
-    if (!node.is_array() || node.size() != 2) {
-        fail(field, "must be a list of two integers");
-    }
-    a = to_int(node[0], field);
-    b = to_int(node[1], field);
-}
-
-void to_color(const json &node, const std::string &field, float (&color)[3]) {
-    if (!node.is_array() || node.size() != 3) {
-        fail(field, "must be a list of three numbers (Y, Cb, Cr)");
-    }
-    for (size_t c = 0; c < 3; ++c) {
-        color[c] = to_float(node[c], field);
-    }
-}
+using namespace fields;
 
 Object read_object(const json &node, const std::string &at) {
     if (!node.is_object()) {
         fail(at.substr(0, at.size() - 1), "must be an object");
     }
-    only_fields(node, at,
-                {"shape", "position", "size", "radius", "vertices", "color", "noise", "edge_smooth", "speed",
-                 "scale_rate", "scale_period"});
+    // The fields of every object, and of every shape (each shape refuses
+    // the others' below).
+    for (const auto &item : node.items()) {
+        bool known = false;
+        for (const char *common :
+             {"shape", "position", "color", "noise", "edge_smooth", "speed", "scale_rate", "scale_period"}) {
+            known = known || item.key() == common;
+        }
+        for (const ShapeRecord &r : shape_table()) {
+            known = known || r.has_field(item.key());
+        }
+        if (!known) {
+            fail(at + escaped(item.key()), "unknown field");
+        }
+    }
     Object o;
     if (!node.contains("shape") || !node["shape"].is_string()) {
-        fail(at + "shape", "missing; one of \"rect\", \"circle\", \"polygon\"");
+        fail(at + "shape", "missing; one of " + shape_names());
     }
-    const auto shape = node["shape"].get<std::string>();
-    if (shape == "rect") {
-        o.shape = Shape::rect;
-    } else if (shape == "circle") {
-        o.shape = Shape::circle;
-    } else if (shape == "polygon") {
-        o.shape = Shape::polygon;
-    } else {
-        fail(at + "shape", "'" + escaped(shape) + "' is not one of \"rect\", \"circle\", \"polygon\"");
+    const auto name = node["shape"].get<std::string>();
+    const std::optional<Shape> shape = shape_named(name);
+    if (!shape) {
+        fail(at + "shape", "'" + escaped(name) + "' is not one of " + shape_names());
     }
-    const auto need = [&](const char *name) -> const json & {
-        if (!node.contains(name)) {
-            fail(at + name, std::string("missing for a ") + shape);
+    o.shape = *shape;
+    const ShapeRecord &record = shape_record(o.shape);
+    const std::string a_shape = std::string(record.article) + " " + name;
+    const auto need = [&](const char *field) -> const json & {
+        if (!node.contains(field)) {
+            fail(at + field, "missing for " + a_shape);
         }
-        return node[name];
+        return node[field];
     };
-    const auto refuse = [&](const char *name) {
-        if (node.contains(name)) {
-            fail(at + name, std::string("does not apply to a ") + shape);
-        }
-    };
-    switch (o.shape) {
-    case Shape::rect:
-        to_pair(need("size"), at + "size", o.width, o.height);
-        refuse("radius");
-        refuse("vertices");
-        break;
-    case Shape::circle:
-        o.radius = to_int(need("radius"), at + "radius");
-        refuse("size");
-        refuse("vertices");
-        break;
-    case Shape::polygon: {
-        const json &ring = need("vertices");
-        if (!ring.is_array()) {
-            fail(at + "vertices", "must be a list of [x, y] points");
-        }
-        for (const json &point : ring) {
-            int32_t x = 0;
-            int32_t y = 0;
-            to_pair(point, at + "vertices", x, y);
-            if (x < -32768 || x > 32767 || y < -32768 || y > 32767) {
-                fail(at + "vertices", "coordinates must lie in -32768..32767");
+    record.read(need, at, o);
+    // The fields of every other shape, in the order of the table.
+    for (const ShapeRecord &other : shape_table()) {
+        for (const std::string_view field : other.fields) {
+            if (!field.empty() && !record.has_field(field) && node.contains(field)) {
+                fail(at + std::string(field), "does not apply to " + a_shape);
             }
-            o.vertices.push_back({static_cast<int16_t>(x), static_cast<int16_t>(y)});
         }
-        refuse("size");
-        refuse("radius");
-        break;
-    }
     }
     to_pair(need("position"), at + "position", o.x, o.y);
     if (node.contains("color")) {

@@ -1,4 +1,6 @@
-#include "sequence.h"
+#include "generator/sequence.h"
+
+#include "generator/shapes.h"
 
 #include <stdexcept>
 
@@ -16,19 +18,7 @@ int16_t c16(int32_t v) {
 }
 
 sy::polygon make_shape(const Object &o) {
-    sy::polygon p;
-    switch (o.shape) {
-    case Shape::rect:
-        p = sy::polygon::create_as_rect(c16(o.x), c16(o.y), c16(o.width), c16(o.height));
-        break;
-    case Shape::circle:
-        p = sy::polygon::create_as_circle(c16(o.x), c16(o.y), c16(o.radius));
-        break;
-    case Shape::polygon:
-        p = sy::polygon::create(o.vertices);
-        p.set_topleft(c16(o.x), c16(o.y));
-        break;
-    }
+    sy::polygon p = shape_polygon(o);
     if (!p) {
         throw std::runtime_error("cannot make the polygon of an object");
     }

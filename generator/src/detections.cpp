@@ -1,13 +1,14 @@
-#include "detections.h"
+#include "generator/detections.h"
 
 #include <algorithm>
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
 
-#include "ground_truth.h"
-#include "scenario.h"
-#include "splitmix64.h"
+#include "generator/ground_truth.h"
+#include "generator/scenario.h"
+#include "generator/splitmix64.h"
+#include "generator/text_out.h"
 
 namespace syr {
 namespace {
@@ -38,14 +39,10 @@ double clamp_unit(double v) {
 
 void append_line(std::string &out, int32_t frame, int32_t left, int32_t top, int32_t width, int32_t height,
                  double score) {
-    // Four decimals from a whole number of ten-thousandths: no printf
-    // rounding of a double to depend on.
+    // Four decimals from a whole number of ten-thousandths.
     const auto units = static_cast<int32_t>(std::floor(score * 10000.0 + 0.5));
-    char line[128];
-    std::snprintf(line, sizeof line,
-                  "%" PRId32 ",-1,%" PRId32 ",%" PRId32 ",%" PRId32 ",%" PRId32 ",%" PRId32 ".%04" PRId32 ",-1,-1,-1\n",
-                  frame, left + 1, top + 1, width, height, units / 10000, units % 10000);
-    out += line;
+    out += std::to_string(frame) + ",-1," + std::to_string(left + 1) + "," + std::to_string(top + 1) + "," +
+           std::to_string(width) + "," + std::to_string(height) + "," + fixed_point(units, 4) + ",-1,-1,-1\n";
 }
 
 } // namespace

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "scenario.h"
+#include "generator/scenario.h"
 #include "sypolygon.hpp"
 
 namespace syr {

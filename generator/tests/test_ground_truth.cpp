@@ -1,6 +1,6 @@
 // The ground truth against the pixels: boxes and visibility compared with
-// what the rendered frames show, objects drawn alone and together, the
-// synthetic detections, and the scenarios that the renderer accepts.
+// what the rendered frames show, objects drawn alone and together, and the
+// synthetic detections.
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
@@ -15,10 +15,12 @@
 #include <utility>
 #include <vector>
 
-#include "detections.h"
-#include "ground_truth.h"
-#include "scenario.h"
-#include "sequence.h"
+#include "generator/detections.h"
+#include "generator/ground_truth.h"
+#include "generator/scenario.h"
+#include "generator/scenario_json.h"
+#include "generator/sequence.h"
+#include "recorded.h"
 #include "sypolygon.hpp"
 
 namespace fs = std::filesystem;
@@ -385,7 +387,8 @@ TEST_F(GroundTruth, SeededRunHasTheSameGroundTruthOnEveryArchitecture) {
         sequence.step();
     }
     EXPECT_GT(rows, 30u * 40u);
-    EXPECT_EQ(hash, 0x5e4e2aabf30c83c1ULL) << std::hex << hash << std::dec << " over " << rows << " rows";
+    SCOPED_TRACE(std::to_string(rows) + " rows");
+    EXPECT_RECORDED(hash, 0x5e4e2aabf30c83c1ull);
 }
 
 // The detector: its own stream, its knobs, and lines in the det.txt layout.
@@ -462,130 +465,6 @@ TEST_F(GroundTruth, DetectionsFollowTheirKnobsAndLeaveRandomAlone) {
         EXPECT_EQ(n, 5u) << lines; // three objects, two false positives
     }
     EXPECT_TRUE(moved);
-}
-
-// The built-in scenario is valid for every length and size it is offered
-// at; a growing object that would leave the 16-bit coordinates is refused.
-TEST_F(GroundTruth, ScenariosAreCheckedForEveryFrame) {
-    for (const auto &[w, h] :
-         std::vector<std::pair<int32_t, int32_t>>{{640, 480}, {16, 16}, {8192, 8192}, {8192, 16}}) {
-        for (int32_t frames : {1, 2, 1901, 1902, 54321, 100000}) {
-            EXPECT_NO_THROW(syr::validate_scenario(syr::builtin_scenario(w, h, frames))) << w << "x" << h << frames;
-        }
-    }
-    struct Case {
-        const char *name;
-        syr::Object object;
-        int32_t frames;
-        const char *message; // empty: accepted
-    };
-    syr::Object far = rect(5000, 100, 100, 100);
-    far.scale_rate = 0.1f; // 18.9 in the last frame: 1890 wide, at 5000
-    syr::Object wide = rect(10, 10, 2000, 100);
-    wide.scale_rate = 0.1f; // 2000 * 18 = 36000 across
-    syr::Object pulsing = wide;
-    pulsing.scale_period = 100; // at most 1 + 0.1 * 50 = 6: 12000 across
-    syr::Object bow = ring(3, 3, bow_tie);
-    const std::vector<Case> cases = {
-        {"far but small enough", far, 180, ""},
-        {"too wide", wide, 180, "objects[0].scale_rate: the object would grow to more than 32767 pixels across"},
-        {"too far", rect(20000, 10, 1000, 10), 1, "objects[0].position: must lie in -16383..16383"},
-        {"pulsing", pulsing, 100000, ""},
-        {"self-crossing", bow, 10, ""},
-    };
-    for (const Case &k : cases) {
-        SCOPED_TRACE(k.name);
-        syr::Scenario s = scene(640, 480, {k.object});
-        s.frames = k.frames;
-        if (*k.message == '\0') {
-            EXPECT_NO_THROW(syr::validate_scenario(s));
-        } else {
-            try {
-                syr::validate_scenario(s);
-                ADD_FAILURE() << "accepted";
-            } catch (const syr::InputError &e) {
-                EXPECT_EQ(std::string(e.what()), k.message);
-            }
-        }
-    }
-    // Beyond 16 bits: from 16000, the 1000-wide box reaches past 32767 at
-    // scale 16.8, in frame 159 (1-based).
-    syr::Object beyond = rect(16000, 10, 1000, 10);
-    beyond.scale_rate = 0.1f;
-    syr::Scenario s = scene(640, 480, {beyond});
-    s.frames = 159;
-    try {
-        syr::validate_scenario(s);
-        ADD_FAILURE() << "accepted";
-    } catch (const syr::InputError &e) {
-        EXPECT_EQ(std::string(e.what()),
-                  "objects[0].scale_rate: the object would leave the 16-bit coordinates (-32768..32767) in some frame");
-    }
-    s.frames = 158;
-    EXPECT_NO_THROW(syr::validate_scenario(s));
-    s.fps = 0;
-    EXPECT_THROW(syr::validate_scenario(s), syr::InputError);
-    s.fps = 25;
-    s.detections.score_low = 0.9;
-    s.detections.score_high = 0.2;
-    EXPECT_THROW(syr::validate_scenario(s), syr::InputError);
-}
-
-// JSON scenarios: the new fields, and messages that name the file and the
-// field without the parser's words.
-TEST_F(GroundTruth, JsonScenariosNameTheFileAndTheField) {
-    const fs::path dir = fs::absolute("scratch_ground_truth");
-    fs::remove_all(dir);
-    fs::create_directories(dir / "a directory");
-    const auto file = [&](const std::string &name, const std::string &text) {
-        std::ofstream(dir / name) << text;
-        return (dir / name).string();
-    };
-    const std::string good = file("good.json", R"({"fps": 30, "objects": [
-        {"shape": "polygon", "position": [3, 4], "vertices": [[0, 0], [30, 20], [30, 0], [0, 20]],
-         "scale_rate": 0.01, "scale_period": 40}],
-        "detections": {"miss_rate": 0.2, "jitter": 4, "score": [0.3, 0.9], "false_positives": 1.5}})");
-    const syr::Scenario s = syr::load_scenario(good);
-    EXPECT_EQ(s.fps, 30);
-    ASSERT_EQ(s.objects.size(), 1u);
-    EXPECT_EQ(s.objects[0].scale_period, 40);
-    EXPECT_EQ(s.detections.miss_rate, 0.2);
-    EXPECT_EQ(s.detections.jitter, 4);
-    EXPECT_EQ(s.detections.score_low, 0.3);
-    EXPECT_EQ(s.detections.score_high, 0.9);
-    EXPECT_EQ(s.detections.false_positives, 1.5);
-    EXPECT_EQ(s.detections.occluded_miss, syr::DetectionOptions{}.occluded_miss);
-    EXPECT_NO_THROW(syr::validate_scenario(s));
-
-    struct Case {
-        std::string path;
-        std::string message;
-    };
-    const std::vector<Case> cases = {
-        {file("broken.json", "{\"objects\": [\n  {\"shape\": \"rect\",, }]}"), "not JSON (line 2, column 20)"},
-        {file("key.json", "{\"objects\": [], \"a\\nb\\u0001\\\"\": 1}"), "a\\x0ab\\x01\\\": unknown field"},
-        {file("shape.json", "{\"objects\": [{\"shape\": \"r\\u001b[31m\", \"position\": [0, 0]}]}"),
-         "objects[0].shape: 'r\\x1b[31m' is not one of"},
-        {file("huge.json", R"({"objects": [], "background": {"noise": 1e39}})"), "background.noise: is out of range"},
-        {file("det.json", R"({"objects": [], "detections": {"miss": 1}})"), "detections.miss: unknown field"},
-        {(dir / "a directory").string(), "is a directory, not a file"},
-    };
-    for (const Case &k : cases) {
-        SCOPED_TRACE(k.path);
-        try {
-            syr::load_scenario(k.path);
-            ADD_FAILURE() << "accepted";
-        } catch (const syr::InputError &e) {
-            const std::string what = e.what();
-            EXPECT_EQ(what.find("scenario '" + k.path + "': "), 0u) << what;
-            if (!k.message.empty()) {
-                EXPECT_NE(what.find(k.message), std::string::npos) << what;
-            }
-            EXPECT_EQ(what.find("parse_error"), std::string::npos) << what;
-            EXPECT_EQ(what.find('\n'), std::string::npos) << what;
-        }
-    }
-    fs::remove_all(dir);
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-#include "mot_files.h"
+#include "generator/mot_files.h"
 
 #include <cerrno>
 #include <cstdio>

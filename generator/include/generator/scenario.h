@@ -3,14 +3,12 @@
 // from a JSON file; the renderer only ever sees this description.
 #pragma once
 
-#include <algorithm>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
-#include <utility>
 #include <vector>
 
-#include "detections.h"
+#include "generator/detections.h"
 #include "sy_types.h"
 
 namespace syr {
@@ -22,6 +20,7 @@ struct InputError : std::runtime_error {
 };
 
 enum class Format { yc, luma };
+// Its names, fields and ways are in the shape table (shapes.h).
 enum class Shape { rect, circle, polygon };
 
 // Limits of what the renderer accepts; the 16-bit coordinates of the library
@@ -52,6 +51,7 @@ struct Object {
     // Top-left corner of the object's box in the first frame.
     int32_t x = 0;
     int32_t y = 0;
+    // The shape's own fields, as its record in the shape table reads them.
     int32_t width = 0;  // rect
     int32_t height = 0; // rect
     int32_t radius = 0; // circle
@@ -85,44 +85,15 @@ struct Scenario {
     DetectionOptions detections;
 };
 
-// The concave polygon of the scenarios: a five-pointed star whose box is
-// side x side.
+// The concave polygon of the scenarios, built in and random: a five-pointed
+// star whose box is side x side.
 std::vector<sy_point> star_vertices(int32_t side);
-
-// Gives a random scene's object its shape at size `size`: a rectangle of
-// size x rect_height() (called only for a rectangle, so that a scene draws
-// its numbers in the same order), a circle of diameter size (at least 4) or
-// the star. Returns the width and height of its box.
-template <class RectHeight>
-std::pair<int32_t, int32_t> give_shape(Object &o, Shape shape, int32_t size, RectHeight rect_height) {
-    o.shape = shape;
-    switch (shape) {
-    case Shape::rect:
-        o.width = size;
-        o.height = rect_height();
-        return {o.width, o.height};
-    case Shape::circle:
-        o.radius = std::max(size / 2, 2);
-        return {2 * o.radius, 2 * o.radius};
-    case Shape::polygon:
-        o.vertices = star_vertices(size);
-        break;
-    }
-    return {size, size};
-}
 
 // The built-in scenario, laid out for 640x480 and stretched to the size.
 Scenario builtin_scenario(int32_t width, int32_t height, int32_t frames);
 // count objects of every kind, drawn from random() with integer arithmetic
 // only, so that a seed gives the same scenario on every machine.
 Scenario random_scenario(int32_t width, int32_t height, int32_t frames, int32_t count);
-// Reads a JSON scenario; throws InputError naming the file or the field.
-// With dataset given, the file describes a dataset instead: no objects or
-// background, and its "dataset" section is stored there as JSON text ("" when
-// absent).
-Scenario load_scenario(const std::string &path, std::string *dataset = nullptr);
-// The same from the file's text, path naming it in messages.
-Scenario parse_scenario(const std::string &text, const std::string &path, std::string *dataset = nullptr);
 // Checks the ranges that the renderer relies on; throws InputError naming
 // the field (objects[k].name) at fault.
 void validate_scenario(const Scenario &scenario);

@@ -1,0 +1,37 @@
+// The generator core: what sy-render, the Python shim and the GStreamer
+// element share, so that one scenario gives the same frames and truth
+// through each of them. Front ends include this header alone; the headers
+// it gathers are the core's parts, one job each.
+//
+//   scenario.h        what a sequence is made of; built in, random or JSON
+//   shapes.h          the shape table: one record per shape
+//   scenario_json.h   scenarios read from and written back to JSON
+//   sequence.h        the objects in motion, frame by frame
+//   ground_truth.h    boxes and visibility counted from painted pixels
+//   detections.h      synthetic detections derived from the ground truth
+//   y4m.h             the YUV4MPEG2 stream
+//   ordered_pipeline.h  work beside each other, results in frame order
+//   outputs.h         the table of per-frame outputs and their files
+//   mot_files.h       row files and seqinfo.ini of the MOTChallenge layout
+//   dataset_plan.h    a dataset's seeds and scenes
+//   dataset_json.h    a dataset's ranges and dataset.json
+//   text_out.h        the number format of the row files, errno messages
+#pragma once
+
+#include "generator/dataset_json.h"
+#include "generator/dataset_plan.h"
+#include "generator/detections.h"
+#include "generator/ground_truth.h"
+#include "generator/mot_files.h"
+#include "generator/ordered_pipeline.h"
+#include "generator/output_error.h"
+#include "generator/outputs.h"
+#include "generator/png_writer.h"
+#include "generator/scenario.h"
+#include "generator/scenario_json.h"
+#include "generator/scene_coordinates.h"
+#include "generator/sequence.h"
+#include "generator/shapes.h"
+#include "generator/splitmix64.h"
+#include "generator/text_out.h"
+#include "generator/y4m.h"

@@ -1,0 +1,95 @@
+// The per-frame outputs of a run: the frames (img1/), their overlays
+// (overlay/), the ground truth (gt/gt.txt), the detections (det/det.txt)
+// and the y4m stream. Each is one record of the table in outputs.cpp: its
+// folder and file pattern, whether a run's settings ask for it, how a
+// frame's part of it is made and written, how an interrupted frame's files
+// are removed, its entry in the summary's "files", and its arguments in a
+// dataset's dataset.json. A new output is a new record there.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "generator/ground_truth.h"
+#include "generator/scenario.h"
+#include "generator/y4m.h"
+#include "sypolygon.hpp"
+
+namespace syr {
+
+enum class ImageFormat { png, ppm };
+
+// What the options ask of the per-frame outputs.
+struct OutputSettings {
+    ImageFormat image_format = ImageFormat::png;
+    bool overlay = true;
+    bool y4m = true;
+    bool y4m_stdout = false;
+    Y4mRange y4m_range = Y4mRange::limited;
+    bool detections = false;
+    // Seeds the detections' own stream: turning them on changes no frame.
+    uint32_t seed = 1;
+};
+
+// One frame as the outputs see it, with what each output made of it before
+// the frame's files are written in order.
+struct OutputFrame {
+    int32_t number = 0; // 1-based
+    sy::image frame;
+    // Filled before the outputs that need the ground truth are prepared.
+    std::vector<Truth> truth;
+    struct Made {
+        std::string text;             // rows
+        std::vector<uint8_t> samples; // stream samples
+    };
+    std::vector<Made> made; // one per output of the run
+};
+
+class FrameOutput {
+public:
+    FrameOutput() = default;
+    FrameOutput(const FrameOutput &) = delete;
+    FrameOutput &operator=(const FrameOutput &) = delete;
+    virtual ~FrameOutput() = default;
+
+    // Whether prepare() reads the frame's ground truth.
+    virtual bool needs_truth() const { return false; }
+    // The frame's part that needs no order: on any thread, beside the other
+    // outputs and other frames. Throws OutputError naming the file.
+    virtual void prepare(const OutputFrame & /*frame*/, OutputFrame::Made & /*made*/) const {}
+    // The rest, in frame order; the row files commit after every other
+    // output (stage 1), so that a frame counts as done once all its files
+    // are. Throws OutputError.
+    virtual int commit_stage() const { return 0; }
+    virtual void commit(const OutputFrame & /*frame*/, OutputFrame::Made & /*made*/) {}
+    // Removes what a frame that did not complete left of this output.
+    virtual void remove(int32_t /*number*/) const {}
+    // Writes out and closes; throws OutputError. A second call does nothing.
+    virtual void finish() {}
+    // The summary's entry: kind and file name relative to the output
+    // directory (frames as a printf pattern, img1/%06d.png); an empty kind
+    // for none.
+    virtual std::pair<std::string, std::string> file() const = 0;
+};
+
+// The outputs that the settings ask for, in the order of the table, their
+// folders and files made in the working directory; throws OutputError.
+std::vector<std::unique_ptr<FrameOutput>> make_outputs(const Scenario &scenario, const OutputSettings &settings,
+                                                       const std::string &work);
+
+// The settings' arguments that decide a dataset's bytes, as the members of
+// a JSON object in text ("\"image_format\":\"png\",..."), in their
+// dataset.json order: those of the first outputs always, a later output's
+// only where it differs from its default, so that the trees of today keep
+// their dataset.json.
+std::string output_arguments(const OutputSettings &settings);
+
+// Extension of the frames, with its dot, as seqinfo.ini states it.
+std::string image_ext(const OutputSettings &settings, bool luma);
+// "img1/000042.png": a frame's file in a folder, relative to the directory.
+std::string frame_file(const std::string &folder, int32_t number, const std::string &ext);
+
+} // namespace syr

@@ -1,0 +1,360 @@
+// The table of per-frame outputs, and the outputs themselves.
+#include "generator/outputs.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <iterator>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "generator/detections.h"
+#include "generator/mot_files.h"
+#include "generator/output_error.h"
+#include "generator/png_writer.h"
+#include "generator/text_out.h"
+#include "platform/vision.h"
+
+namespace syr {
+namespace {
+
+// A Y/Cb/Cr image with the luma frame's samples and neutral chroma.
+sy::image colour_copy(const sy::image &luma) {
+    const int32_t width = luma.get_width();
+    const int32_t height = luma.get_height();
+    sy::image yc = sy::image::create(luma.get_time(), IMAGE_FORMAT_YC, IMAGE_CREATE_FLAGS, width, height);
+    int32_t in_stride = 0;
+    const uint8_t *in = luma.read_pixels_c(0, in_stride);
+    if (!yc || in == nullptr) {
+        return {};
+    }
+    for (int32_t p = 0; p < 3; ++p) {
+        int32_t stride = 0;
+        uint8_t *out = yc.write_pixels_c(p, stride);
+        if (out == nullptr) {
+            return {};
+        }
+        for (int32_t y = 0; y < height; ++y) {
+            uint8_t *row = out + (static_cast<ptrdiff_t>(y) * stride);
+            if (p == 0) {
+                std::memcpy(row, in + (static_cast<ptrdiff_t>(y) * in_stride), static_cast<size_t>(width));
+            } else {
+                std::memset(row, 128, static_cast<size_t>(width));
+            }
+        }
+    }
+    return yc;
+}
+
+// The samples of a binary PPM as the image library writes it (P6, maxval 255).
+bool read_ppm(const std::string &path, int32_t width, int32_t height, std::vector<uint8_t> &pixels) {
+    std::FILE *file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) {
+        return false;
+    }
+    int w = 0;
+    int h = 0;
+    int maxval = 0;
+    const size_t size = static_cast<size_t>(width) * static_cast<size_t>(height) * 3;
+    pixels.resize(size);
+    const bool ok = std::fscanf(file, "P6 %d %d %d", &w, &h, &maxval) == 3 && std::fgetc(file) == '\n' && w == width &&
+                    h == height && maxval == 255 && std::fread(pixels.data(), 1, size, file) == size;
+    std::fclose(file);
+    if (!ok && errno == 0) {
+        errno = EIO;
+    }
+    return ok;
+}
+
+// The library draws overlays only into a file: a PNG overlay passes through
+// a PPM of its own frame in the run's hidden working directory (never the
+// current directory), which goes as soon as it has been read.
+class ScratchFile {
+public:
+    ScratchFile(const std::string &work, int32_t frame) : path_(work + "/.overlay-" + std::to_string(frame) + ".ppm") {}
+    ScratchFile(const ScratchFile &) = delete;
+    ScratchFile &operator=(const ScratchFile &) = delete;
+    ~ScratchFile() { unlink(path_.c_str()); }
+    const std::string &path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+void make_folder(const std::string &work, const std::string &folder) {
+    if (mkdir((work + "/" + folder).c_str(), 0777) != 0) {
+        throw OutputError(folder, errno_reason());
+    }
+}
+
+const char *const y4m_name = "sequence.y4m";
+const char *const gt_name = "gt/gt.txt";
+const char *const det_name = "det/det.txt";
+
+// img1/NNNNNN: the frames, as PNG or as the library's own PPM/PGM.
+class Images : public FrameOutput {
+public:
+    Images(const Scenario &s, const OutputSettings &o, const std::string &work)
+        : work_(work), png_(o.image_format == ImageFormat::png), ext_(image_ext(o, s.format == Format::luma)) {
+        make_folder(work_, "img1");
+    }
+    void prepare(const OutputFrame &f, OutputFrame::Made & /*made*/) const override {
+        const std::string name = frame_file("img1", f.number, ext_);
+        const std::string path = work_ + "/" + name;
+        errno = 0;
+        const bool ok = png_ ? save_png(f.frame, path) : f.frame.to_disk(path.c_str()) == 1;
+        if (!ok) {
+            throw OutputError(name, errno_reason());
+        }
+    }
+    void remove(int32_t number) const override { unlink((work_ + "/" + frame_file("img1", number, ext_)).c_str()); }
+    std::pair<std::string, std::string> file() const override { return {"images", "img1/%06d" + ext_}; }
+
+private:
+    std::string work_;
+    bool png_;
+    std::string ext_;
+};
+
+// overlay/NNNNNN: the frame with each object's box and motion line in its
+// identity colour, as the library draws scene overlays; a luma frame is
+// drawn on a Y/Cb/Cr copy, so that the colours show.
+class Overlays : public FrameOutput {
+public:
+    Overlays(const Scenario &s, const OutputSettings &o, const std::string &work)
+        : work_(work), width_(s.width), height_(s.height), ppm_(o.image_format == ImageFormat::ppm),
+          ext_(ppm_ ? ".ppm" : ".png") {
+        make_folder(work_, "overlay");
+    }
+    bool needs_truth() const override { return true; }
+    void prepare(const OutputFrame &f, OutputFrame::Made & /*made*/) const override {
+        const std::string name = frame_file("overlay", f.number, ext_);
+        const sy::scene scene = truth_scene(f.truth, width_, height_);
+        if (!scene) {
+            throw OutputError(name, "cannot build the frame's scene");
+        }
+        write(f.frame, scene, f.number, name);
+    }
+    void remove(int32_t number) const override { unlink((work_ + "/" + frame_file("overlay", number, ext_)).c_str()); }
+    std::pair<std::string, std::string> file() const override { return {"overlays", "overlay/%06d" + ext_}; }
+
+private:
+    void write(const sy::image &frame, const sy::scene &scene, int32_t number, const std::string &name) const {
+        sy::image copy;
+        const sy::image *base = &frame;
+        if (frame.get_format() == IMAGE_FORMAT_LUMA) {
+            copy = colour_copy(frame);
+            if (!copy) {
+                throw OutputError(name, "out of memory");
+            }
+            base = &copy;
+        }
+        errno = 0;
+        if (ppm_) {
+            if (base->scene_to_disk(scene, (work_ + "/" + name).c_str()) != 1) {
+                throw OutputError(name, errno_reason());
+            }
+            return;
+        }
+        std::vector<uint8_t> pixels;
+        const int32_t width = frame.get_width();
+        const int32_t height = frame.get_height();
+        const ScratchFile scratch(work_, number);
+        if (base->scene_to_disk(scene, scratch.path().c_str()) != 1 ||
+            !read_ppm(scratch.path(), width, height, pixels) ||
+            !write_png(work_ + "/" + name, pixels.data(), static_cast<size_t>(width) * 3, width, height, 3)) {
+            throw OutputError(name, errno_reason());
+        }
+    }
+
+    std::string work_;
+    int32_t width_;
+    int32_t height_;
+    bool ppm_;
+    std::string ext_;
+};
+
+// A row file (gt/gt.txt, det/det.txt) that grows a frame at a time.
+class Rows : public FrameOutput {
+public:
+    Rows(const std::string &work, const char *name, const char *kind) : name_(name), kind_(kind) {
+        const std::string path = work + "/" + name;
+        const std::string dir = path.substr(0, path.rfind('/'));
+        if (mkdir(dir.c_str(), 0777) != 0 || !file_.open(path)) {
+            throw OutputError(name, errno_reason());
+        }
+    }
+    bool needs_truth() const override { return true; }
+    int commit_stage() const override { return 1; }
+    void commit(const OutputFrame & /*frame*/, OutputFrame::Made &made) override {
+        errno = 0;
+        if (!file_.add_frame(made.text)) {
+            throw OutputError(name_, errno_reason());
+        }
+    }
+    void finish() override {
+        errno = 0;
+        if (!file_.close()) {
+            throw OutputError(name_, errno_reason());
+        }
+    }
+    std::pair<std::string, std::string> file() const override { return {kind_, name_}; }
+
+private:
+    const char *name_;
+    const char *kind_;
+    RowFile file_;
+};
+
+// gt/gt.txt: the ground truth, MOTChallenge rows.
+class GroundTruthRows : public Rows {
+public:
+    GroundTruthRows(const Scenario & /*s*/, const OutputSettings & /*o*/, const std::string &work)
+        : Rows(work, gt_name, "gt") {}
+    void prepare(const OutputFrame &f, OutputFrame::Made &made) const override {
+        for (const Truth &t : f.truth) {
+            made.text += mot_line(f.number, t);
+        }
+    }
+};
+
+// det/det.txt: detections derived from the ground truth, from their own
+// stream seeded by the run's seed.
+class DetectionRows : public Rows {
+public:
+    DetectionRows(const Scenario &s, const OutputSettings &o, const std::string &work)
+        : Rows(work, det_name, "detections"), detector_(s.detections, o.seed, s.width, s.height) {}
+    void prepare(const OutputFrame &f, OutputFrame::Made &made) const override {
+        made.text = detector_.frame_lines(f.number, f.truth);
+    }
+
+private:
+    Detector detector_;
+};
+
+// sequence.y4m, or the stream on standard output.
+class Stream : public FrameOutput {
+public:
+    Stream(const Scenario &s, const OutputSettings &o, const std::string &work) : to_stdout_(o.y4m_stdout) {
+        errno = 0;
+        const std::string path = to_stdout_ ? "-" : work + "/" + y4m_name;
+        if (!y4m_.open(path, s.width, s.height, s.format == Format::luma, s.fps, o.y4m_range)) {
+            throw error();
+        }
+    }
+    void prepare(const OutputFrame &f, OutputFrame::Made &made) const override {
+        errno = 0;
+        if (!y4m_.encode(f.frame, made.samples)) {
+            throw error();
+        }
+    }
+    void commit(const OutputFrame & /*frame*/, OutputFrame::Made &made) override {
+        errno = 0;
+        if (!y4m_.write_encoded(made.samples)) {
+            throw error();
+        }
+    }
+    void finish() override {
+        errno = 0;
+        if (!y4m_.close()) {
+            throw error();
+        }
+    }
+    std::pair<std::string, std::string> file() const override {
+        return to_stdout_ ? std::pair<std::string, std::string>{}
+                          : std::pair<std::string, std::string>{"y4m", y4m_name};
+    }
+
+private:
+    // Standard output is no file of the directory.
+    OutputError error() const {
+        return to_stdout_ ? OutputError("", "cannot write standard output: " + errno_reason())
+                          : OutputError(y4m_name, errno_reason());
+    }
+
+    bool to_stdout_;
+    Y4mWriter y4m_;
+};
+
+template <class T>
+std::unique_ptr<FrameOutput> make(const Scenario &s, const OutputSettings &o, const std::string &work) {
+    return std::make_unique<T>(s, o, work);
+}
+
+struct OutputRecord {
+    // Whether a run with these settings writes it.
+    bool (*wanted)(const OutputSettings &o);
+    std::unique_ptr<FrameOutput> (*create)(const Scenario &s, const OutputSettings &o, const std::string &work);
+    // Its arguments in dataset.json, as members of a JSON object ("" for
+    // none), and where they go among the others (the first outputs' places
+    // are those of the trees of today).
+    std::string (*arguments)(const OutputSettings &o);
+    int argument_rank;
+};
+
+std::string flag(const char *name, bool value) {
+    return std::string("\"") + name + "\":" + (value ? "true" : "false");
+}
+
+// In the order of the summary's "files", which is also the order in which
+// folders are made and row files finish.
+const OutputRecord table[] = {
+    {[](const OutputSettings &) { return true; }, make<Images>,
+     [](const OutputSettings &o) {
+         return std::string("\"image_format\":\"") + (o.image_format == ImageFormat::png ? "png" : "ppm") + "\"";
+     },
+     0},
+    {[](const OutputSettings &o) { return o.overlay; }, make<Overlays>,
+     [](const OutputSettings &o) { return flag("overlay", o.overlay); }, 1},
+    {[](const OutputSettings &) { return true; }, make<GroundTruthRows>,
+     [](const OutputSettings &) { return std::string(); }, 4},
+    {[](const OutputSettings &o) { return o.detections; }, make<DetectionRows>,
+     [](const OutputSettings &o) { return flag("detections", o.detections); }, 3},
+    {[](const OutputSettings &o) { return o.y4m; }, make<Stream>,
+     [](const OutputSettings &o) {
+         return flag("y4m", o.y4m) + ",\"y4m_range\":\"" + (o.y4m_range == Y4mRange::limited ? "limited" : "full") +
+                "\"";
+     },
+     2},
+};
+
+} // namespace
+
+std::string image_ext(const OutputSettings &settings, bool luma) {
+    if (settings.image_format == ImageFormat::png) {
+        return ".png";
+    }
+    return luma ? ".pgm" : ".ppm";
+}
+
+std::string frame_file(const std::string &folder, int32_t number, const std::string &ext) {
+    char digits[16];
+    std::snprintf(digits, sizeof digits, "/%06d", number);
+    return folder + digits + ext;
+}
+
+std::vector<std::unique_ptr<FrameOutput>> make_outputs(const Scenario &scenario, const OutputSettings &settings,
+                                                       const std::string &work) {
+    std::vector<std::unique_ptr<FrameOutput>> out;
+    for (const OutputRecord &r : table) {
+        if (r.wanted(settings)) {
+            out.push_back(r.create(scenario, settings, work));
+        }
+    }
+    return out;
+}
+
+std::string output_arguments(const OutputSettings &settings) {
+    std::string out;
+    for (int rank = 0; rank < static_cast<int>(std::size(table)); ++rank) {
+        for (const OutputRecord &r : table) {
+            const std::string members = r.argument_rank == rank ? r.arguments(settings) : "";
+            if (!members.empty()) {
+                out += (out.empty() ? "" : ",") + members;
+            }
+        }
+    }
+    return out;
+}
+
+} // namespace syr

@@ -1,0 +1,72 @@
+// The table of per-frame outputs: which a run's settings make, what the
+// summary names, and what a dataset records of them.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "generator/outputs.h"
+#include "generator/scenario.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Files = std::vector<std::pair<std::string, std::string>>;
+
+Files files_of(const syr::OutputSettings &settings, bool luma) {
+    const fs::path work = fs::absolute("scratch_outputs");
+    fs::remove_all(work);
+    fs::create_directories(work);
+    syr::Scenario s = syr::builtin_scenario(64, 48, 1);
+    s.format = luma ? syr::Format::luma : syr::Format::yc;
+    Files files;
+    {
+        const auto outputs = syr::make_outputs(s, settings, work.string());
+        for (const auto &output : outputs) {
+            if (auto file = output->file(); !file.first.empty()) {
+                files.push_back(file);
+            }
+        }
+        for (const auto &output : outputs) {
+            output->finish();
+        }
+    }
+    fs::remove_all(work);
+    return files;
+}
+
+TEST(Outputs, TheSettingsChooseTheOutputsInTheOrderOfTheTable) {
+    syr::OutputSettings all;
+    all.detections = true;
+    EXPECT_EQ(files_of(all, false), (Files{{"images", "img1/%06d.png"},
+                                           {"overlays", "overlay/%06d.png"},
+                                           {"gt", "gt/gt.txt"},
+                                           {"detections", "det/det.txt"},
+                                           {"y4m", "sequence.y4m"}}));
+    syr::OutputSettings few;
+    few.image_format = syr::ImageFormat::ppm;
+    few.overlay = false;
+    few.y4m = false;
+    EXPECT_EQ(files_of(few, true), (Files{{"images", "img1/%06d.pgm"}, {"gt", "gt/gt.txt"}}));
+    EXPECT_EQ(syr::frame_file("img1", 42, ".png"), "img1/000042.png");
+}
+
+// dataset.json's arguments of today: a tree made before an output joined
+// the table keeps its bytes.
+TEST(Outputs, DatasetArgumentsKeepTheirOrder) {
+    EXPECT_EQ(syr::output_arguments(syr::OutputSettings{}),
+              R"("image_format":"png","overlay":true,"y4m":true,"y4m_range":"limited","detections":false)");
+    syr::OutputSettings o;
+    o.image_format = syr::ImageFormat::ppm;
+    o.overlay = false;
+    o.y4m = false;
+    o.y4m_range = syr::Y4mRange::full;
+    o.detections = true;
+    EXPECT_EQ(syr::output_arguments(o),
+              R"("image_format":"ppm","overlay":false,"y4m":false,"y4m_range":"full","detections":true)");
+}
+
+} // namespace

@@ -1,0 +1,264 @@
+// Scenarios: the checks every scenario passes, the JSON reader and its
+// messages, and the shape table that both walk.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "generator/dataset_json.h"
+#include "generator/scenario.h"
+#include "generator/scenario_json.h"
+#include "generator/shapes.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+syr::Object object(syr::Shape shape, int32_t x, int32_t y) {
+    syr::Object o;
+    o.shape = shape;
+    o.x = x;
+    o.y = y;
+    o.color[0] = 1.0f;
+    return o;
+}
+syr::Object rect(int32_t x, int32_t y, int32_t w, int32_t h) {
+    syr::Object o = object(syr::Shape::rect, x, y);
+    o.width = w;
+    o.height = h;
+    return o;
+}
+syr::Object ring(int32_t x, int32_t y, std::vector<sy_point> vertices) {
+    syr::Object o = object(syr::Shape::polygon, x, y);
+    o.vertices = std::move(vertices);
+    return o;
+}
+
+// Crosses itself in the middle: its signed area cancels, its pixels do not.
+const std::vector<sy_point> bow_tie = {{0, 0}, {30, 20}, {30, 0}, {0, 20}};
+
+syr::Scenario scene(int32_t width, int32_t height, std::vector<syr::Object> objects) {
+    syr::Scenario s;
+    s.width = width;
+    s.height = height;
+    s.frames = 1;
+    s.format = syr::Format::luma;
+    s.objects = std::move(objects);
+    return s;
+}
+
+std::string refusal(const std::string &text) {
+    try {
+        syr::parse_scenario(text, "t.json");
+    } catch (const syr::InputError &e) {
+        return e.what();
+    }
+    return "accepted";
+}
+
+// The names, articles and label classes are what files and label outputs
+// hold: they never change once given.
+TEST(Shapes, NamesAndClassesAreFixed) {
+    struct Case {
+        syr::Shape shape;
+        const char *name;
+        int32_t label_class;
+    };
+    for (const Case &k : {Case{syr::Shape::rect, "rect", 1}, Case{syr::Shape::circle, "circle", 2},
+                          Case{syr::Shape::polygon, "polygon", 3}}) {
+        EXPECT_EQ(syr::shape_name(k.shape), k.name);
+        EXPECT_EQ(syr::shape_named(k.name), k.shape);
+        EXPECT_EQ(syr::shape_class(k.shape), k.label_class);
+        EXPECT_EQ(syr::shape_article(k.shape), "a");
+    }
+    EXPECT_FALSE(syr::shape_named("star").has_value());
+    EXPECT_EQ(syr::shape_names(), "\"rect\", \"circle\", \"polygon\"");
+}
+
+// What every seeded random scene and dataset plan of today draws: the list
+// is part of what a seed means.
+TEST(Shapes, RandomScenesDrawTheFirstListInOrder) {
+    EXPECT_EQ(syr::random_shapes_v1,
+              (std::array<syr::Shape, 3>{syr::Shape::rect, syr::Shape::circle, syr::Shape::polygon}));
+    srandom(3);
+    const syr::Scenario s = syr::random_scenario(320, 240, 10, 7);
+    for (size_t k = 0; k < s.objects.size(); ++k) {
+        EXPECT_EQ(s.objects[k].shape, syr::random_shapes_v1[k % 3]) << k;
+    }
+}
+
+// A scenario written back as dataset.json writes it reads back the same,
+// every shape's own fields included.
+TEST(Shapes, EveryShapeIsWrittenAsItIsRead) {
+    syr::Object c = object(syr::Shape::circle, 40, 30);
+    c.radius = 17;
+    const syr::Scenario s = scene(200, 100, {rect(3, 4, 50, 20), c, ring(9, 8, bow_tie)});
+    const syr::Scenario back = syr::parse_scenario(syr::scenario_json(s), "back.json");
+    ASSERT_EQ(back.objects.size(), 3u);
+    EXPECT_EQ(back.objects[0].shape, syr::Shape::rect);
+    EXPECT_EQ(back.objects[0].width, 50);
+    EXPECT_EQ(back.objects[0].height, 20);
+    EXPECT_EQ(back.objects[1].shape, syr::Shape::circle);
+    EXPECT_EQ(back.objects[1].radius, 17);
+    EXPECT_EQ(back.objects[2].shape, syr::Shape::polygon);
+    ASSERT_EQ(back.objects[2].vertices.size(), bow_tie.size());
+    for (size_t k = 0; k < bow_tie.size(); ++k) {
+        EXPECT_EQ(back.objects[2].vertices[k].x, bow_tie[k].x);
+        EXPECT_EQ(back.objects[2].vertices[k].y, bow_tie[k].y);
+    }
+}
+
+// A shape's fields are asked of it alone, the messages naming the shape.
+TEST(Shapes, EachShapeTakesItsOwnFields) {
+    const std::string at = "scenario 't.json': objects[0].";
+    struct Case {
+        const char *object;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {R"({"shape": "circle", "position": [0, 0], "size": [3, 3]})", at + "radius: missing for a circle"},
+        {R"({"shape": "rect", "position": [0, 0], "size": [3, 3], "radius": 2})",
+         at + "radius: does not apply to a rect"},
+        {R"({"shape": "polygon", "position": [0, 0], "vertices": [[0, 0], [4, 0], [0, 4]], "size": [1, 1]})",
+         at + "size: does not apply to a polygon"},
+        {R"({"shape": "star", "position": [0, 0]})",
+         at + "shape: 'star' is not one of \"rect\", \"circle\", \"polygon\""},
+        {R"({"position": [0, 0]})", at + "shape: missing; one of \"rect\", \"circle\", \"polygon\""},
+        {R"({"shape": "rect", "position": [0, 0], "size": [3, 3], "": 1})", at + ": unknown field"},
+    };
+    for (const Case &k : cases) {
+        EXPECT_EQ(refusal(std::string(R"({"objects": [)") + k.object + "]}"), k.message) << k.object;
+    }
+}
+
+// The built-in scenario is valid for every length and size it is offered
+// at; a growing object that would leave the 16-bit coordinates is refused.
+TEST(Scenario, ScenariosAreCheckedForEveryFrame) {
+    for (const auto &[w, h] :
+         std::vector<std::pair<int32_t, int32_t>>{{640, 480}, {16, 16}, {8192, 8192}, {8192, 16}}) {
+        for (int32_t frames : {1, 2, 1901, 1902, 54321, 100000}) {
+            EXPECT_NO_THROW(syr::validate_scenario(syr::builtin_scenario(w, h, frames))) << w << "x" << h << frames;
+        }
+    }
+    struct Case {
+        const char *name;
+        syr::Object object;
+        int32_t frames;
+        const char *message; // empty: accepted
+    };
+    syr::Object far = rect(5000, 100, 100, 100);
+    far.scale_rate = 0.1f; // 18.9 in the last frame: 1890 wide, at 5000
+    syr::Object wide = rect(10, 10, 2000, 100);
+    wide.scale_rate = 0.1f; // 2000 * 18 = 36000 across
+    syr::Object pulsing = wide;
+    pulsing.scale_period = 100; // at most 1 + 0.1 * 50 = 6: 12000 across
+    syr::Object bow = ring(3, 3, bow_tie);
+    const std::vector<Case> cases = {
+        {"far but small enough", far, 180, ""},
+        {"too wide", wide, 180, "objects[0].scale_rate: the object would grow to more than 32767 pixels across"},
+        {"too far", rect(20000, 10, 1000, 10), 1, "objects[0].position: must lie in -16383..16383"},
+        {"pulsing", pulsing, 100000, ""},
+        {"self-crossing", bow, 10, ""},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        syr::Scenario s = scene(640, 480, {k.object});
+        s.frames = k.frames;
+        if (*k.message == '\0') {
+            EXPECT_NO_THROW(syr::validate_scenario(s));
+        } else {
+            try {
+                syr::validate_scenario(s);
+                ADD_FAILURE() << "accepted";
+            } catch (const syr::InputError &e) {
+                EXPECT_EQ(std::string(e.what()), k.message);
+            }
+        }
+    }
+    // Beyond 16 bits: from 16000, the 1000-wide box reaches past 32767 at
+    // scale 16.8, in frame 159 (1-based).
+    syr::Object beyond = rect(16000, 10, 1000, 10);
+    beyond.scale_rate = 0.1f;
+    syr::Scenario s = scene(640, 480, {beyond});
+    s.frames = 159;
+    try {
+        syr::validate_scenario(s);
+        ADD_FAILURE() << "accepted";
+    } catch (const syr::InputError &e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "objects[0].scale_rate: the object would leave the 16-bit coordinates (-32768..32767) in some frame");
+    }
+    s.frames = 158;
+    EXPECT_NO_THROW(syr::validate_scenario(s));
+    s.fps = 0;
+    EXPECT_THROW(syr::validate_scenario(s), syr::InputError);
+    s.fps = 25;
+    s.detections.score_low = 0.9;
+    s.detections.score_high = 0.2;
+    EXPECT_THROW(syr::validate_scenario(s), syr::InputError);
+}
+
+// JSON scenarios: the new fields, and messages that name the file and the
+// field without the parser's words.
+TEST(Scenario, JsonScenariosNameTheFileAndTheField) {
+    const fs::path dir = fs::absolute("scratch_scenario");
+    fs::remove_all(dir);
+    fs::create_directories(dir / "a directory");
+    const auto file = [&](const std::string &name, const std::string &text) {
+        std::ofstream(dir / name) << text;
+        return (dir / name).string();
+    };
+    const std::string good = file("good.json", R"({"fps": 30, "objects": [
+        {"shape": "polygon", "position": [3, 4], "vertices": [[0, 0], [30, 20], [30, 0], [0, 20]],
+         "scale_rate": 0.01, "scale_period": 40}],
+        "detections": {"miss_rate": 0.2, "jitter": 4, "score": [0.3, 0.9], "false_positives": 1.5}})");
+    const syr::Scenario s = syr::load_scenario(good);
+    EXPECT_EQ(s.fps, 30);
+    ASSERT_EQ(s.objects.size(), 1u);
+    EXPECT_EQ(s.objects[0].scale_period, 40);
+    EXPECT_EQ(s.detections.miss_rate, 0.2);
+    EXPECT_EQ(s.detections.jitter, 4);
+    EXPECT_EQ(s.detections.score_low, 0.3);
+    EXPECT_EQ(s.detections.score_high, 0.9);
+    EXPECT_EQ(s.detections.false_positives, 1.5);
+    EXPECT_EQ(s.detections.occluded_miss, syr::DetectionOptions{}.occluded_miss);
+    EXPECT_NO_THROW(syr::validate_scenario(s));
+
+    struct Case {
+        std::string path;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {file("broken.json", "{\"objects\": [\n  {\"shape\": \"rect\",, }]}"), "not JSON (line 2, column 20)"},
+        {file("key.json", "{\"objects\": [], \"a\\nb\\u0001\\\"\": 1}"), "a\\x0ab\\x01\\\": unknown field"},
+        {file("shape.json", "{\"objects\": [{\"shape\": \"r\\u001b[31m\", \"position\": [0, 0]}]}"),
+         "objects[0].shape: 'r\\x1b[31m' is not one of"},
+        {file("huge.json", R"({"objects": [], "background": {"noise": 1e39}})"), "background.noise: is out of range"},
+        {file("det.json", R"({"objects": [], "detections": {"miss": 1}})"), "detections.miss: unknown field"},
+        {(dir / "a directory").string(), "is a directory, not a file"},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.path);
+        try {
+            syr::load_scenario(k.path);
+            ADD_FAILURE() << "accepted";
+        } catch (const syr::InputError &e) {
+            const std::string what = e.what();
+            EXPECT_EQ(what.find("scenario '" + k.path + "': "), 0u) << what;
+            if (!k.message.empty()) {
+                EXPECT_NE(what.find(k.message), std::string::npos) << what;
+            }
+            EXPECT_EQ(what.find("parse_error"), std::string::npos) << what;
+            EXPECT_EQ(what.find('\n'), std::string::npos) << what;
+        }
+    }
+    fs::remove_all(dir);
+}
+
+} // namespace
