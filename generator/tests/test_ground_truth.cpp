@@ -22,6 +22,7 @@
 #include "generator/sequence.h"
 #include "recorded.h"
 #include "sypolygon.hpp"
+#include "test_objects.h"
 
 namespace fs = std::filesystem;
 
@@ -44,35 +45,14 @@ namespace {
 using Pixel = std::pair<int32_t, int32_t>; // (x, y)
 using PixelSet = std::set<Pixel>;
 
-syr::Object object(syr::Shape shape, int32_t x, int32_t y) {
-    syr::Object o;
-    o.shape = shape;
-    o.x = x;
-    o.y = y;
-    o.color[0] = 1.0f;
-    return o;
-}
-syr::Object rect(int32_t x, int32_t y, int32_t w, int32_t h) {
-    syr::Object o = object(syr::Shape::rect, x, y);
-    o.width = w;
-    o.height = h;
-    return o;
-}
-syr::Object circle(int32_t x, int32_t y, int32_t r) {
-    syr::Object o = object(syr::Shape::circle, x, y);
-    o.radius = r;
-    return o;
-}
-syr::Object ring(int32_t x, int32_t y, std::vector<sy_point> vertices) {
-    syr::Object o = object(syr::Shape::polygon, x, y);
-    o.vertices = std::move(vertices);
-    return o;
-}
+using sytest::circle;
+using sytest::object;
+using sytest::rect;
+using sytest::ring;
 
 const std::vector<sy_point> star = {{50, 0},  {62, 34}, {98, 35}, {69, 56}, {79, 90},
                                     {50, 70}, {21, 90}, {31, 56}, {2, 35},  {38, 34}};
-// Crosses itself in the middle: its signed area cancels, its pixels do not.
-const std::vector<sy_point> bow_tie = {{0, 0}, {30, 20}, {30, 0}, {0, 20}};
+using sytest::bow_tie;
 
 // Plain luma frames on a black background without noise or texture: an
 // object's pixels are the ones that read 255.

@@ -15,33 +15,17 @@
 #include "generator/scenario.h"
 #include "generator/scenario_json.h"
 #include "generator/shapes.h"
+#include "test_objects.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-syr::Object object(syr::Shape shape, int32_t x, int32_t y) {
-    syr::Object o;
-    o.shape = shape;
-    o.x = x;
-    o.y = y;
-    o.color[0] = 1.0f;
-    return o;
-}
-syr::Object rect(int32_t x, int32_t y, int32_t w, int32_t h) {
-    syr::Object o = object(syr::Shape::rect, x, y);
-    o.width = w;
-    o.height = h;
-    return o;
-}
-syr::Object ring(int32_t x, int32_t y, std::vector<sy_point> vertices) {
-    syr::Object o = object(syr::Shape::polygon, x, y);
-    o.vertices = std::move(vertices);
-    return o;
-}
+using sytest::object;
+using sytest::rect;
+using sytest::ring;
 
-// Crosses itself in the middle: its signed area cancels, its pixels do not.
-const std::vector<sy_point> bow_tie = {{0, 0}, {30, 20}, {30, 0}, {0, 20}};
+using sytest::bow_tie;
 
 syr::Scenario scene(int32_t width, int32_t height, std::vector<syr::Object> objects) {
     syr::Scenario s;

@@ -325,12 +325,7 @@ class Seeking(TempDirCase):
                 self.assertTrue(ok)
                 pipeline.get_state(10 * Gst.SECOND)
             pipeline.set_state(Gst.State.PLAYING)
-            out = []
-            while not sink.get_property("eos"):
-                sample = sink.emit("try-pull-sample", Gst.SECOND)
-                if sample is not None:
-                    out.append(Frame(sample, 8))
-            return out
+            return self.pull_to_eos(sink)
         finally:
             pipeline.set_state(Gst.State.NULL)
 

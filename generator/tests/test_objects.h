@@ -1,0 +1,42 @@
+// Plain scenario objects for the core's tests: white luma, no noise, no
+// softness, no motion, so that an object's painted pixels are exactly the
+// ones that read 255.
+#pragma once
+
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "generator/scenario.h"
+
+namespace sytest {
+
+inline syr::Object object(syr::Shape shape, int32_t x, int32_t y) {
+    syr::Object o;
+    o.shape = shape;
+    o.x = x;
+    o.y = y;
+    o.color[0] = 1.0f;
+    return o;
+}
+inline syr::Object rect(int32_t x, int32_t y, int32_t w, int32_t h) {
+    syr::Object o = object(syr::Shape::rect, x, y);
+    o.width = w;
+    o.height = h;
+    return o;
+}
+inline syr::Object circle(int32_t x, int32_t y, int32_t r) {
+    syr::Object o = object(syr::Shape::circle, x, y);
+    o.radius = r;
+    return o;
+}
+inline syr::Object ring(int32_t x, int32_t y, std::vector<sy_point> vertices) {
+    syr::Object o = object(syr::Shape::polygon, x, y);
+    o.vertices = std::move(vertices);
+    return o;
+}
+
+// Crosses itself in the middle: its signed area cancels, its pixels do not.
+inline const std::vector<sy_point> bow_tie = {{0, 0}, {30, 20}, {30, 0}, {0, 20}};
+
+} // namespace sytest
