@@ -195,6 +195,32 @@ TEST_F(Preview, OtherFilesKeepTheirBytes) {
     EXPECT_EQ(with_files, compared + 1);
 }
 
+// A stopped run keeps a sheet of the frames it did: the first frame's cell
+// is filled, the second's (frame 9092 of 100000) is still background.
+TEST_F(Preview, StoppedRunShowsTheFramesDone) {
+    const std::string script =
+        syr_test::sy_render() +
+        " --quiet --preview --size 48x32 --frames 100000 --out-dir seq 2>err.txt & pid=$!; n=0; until ls "
+        ".seq.partial-*/img1/000003.png >/dev/null 2>&1 || [ $n -gt 600 ]; do sleep 0.05; n=$((n+1)); done; "
+        "kill -INT $pid; wait $pid; echo $?";
+    const Outcome r = shell(script);
+    ASSERT_EQ(r.out, "130\n") << slurp(dir_ / "err.txt");
+    const RgbPicture sheet = read_png(dir_ / "seq.incomplete/preview.png");
+    const Grid g{48, 32};
+    ASSERT_EQ(sheet.width, gap + (4 * (52 + gap)));
+    ASSERT_EQ(sheet.height, gap + (3 * (32 + strip + gap)));
+    int painted[2] = {0, 0};
+    for (int i = 0; i < 2; ++i) {
+        for (int y = g.y(i); y < g.y(i) + 32 + strip; ++y) {
+            for (int x = g.x(i); x < g.x(i) + 48; ++x) {
+                painted[i] += at(sheet, x, y)[0] != 32 || at(sheet, x, y)[1] != 32 ? 1 : 0;
+            }
+        }
+    }
+    EXPECT_GT(painted[0], 48 * 32 / 2);
+    EXPECT_EQ(painted[1], 0);
+}
+
 // Each sequence gets its sheet; DIR/preview.png holds the middle thumbnail
 // of each, labelled with the sequence's number; dataset.json records the
 // option only when it is given.
