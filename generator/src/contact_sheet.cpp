@@ -101,6 +101,7 @@ RgbPicture box_filter(const uint8_t *rgb, int32_t width, int32_t height, int32_t
 std::vector<int32_t> sheet_frames(int32_t frames) {
     const int32_t n = std::min(frames, sheet_cells);
     std::vector<int32_t> out;
+    out.reserve(static_cast<size_t>(std::max(n, 0)));
     for (int32_t i = 0; i < n; ++i) {
         out.push_back(n == 1 ? 0 : static_cast<int32_t>((int64_t{i} * (frames - 1)) / (n - 1)));
     }

@@ -119,10 +119,11 @@ TEST_F(Preview, ThumbnailsAreTheBoxFilteredOverlaysOfFramesSpreadOverTheRun) {
     for (const std::string format : {"yc", "luma"}) {
         SCOPED_TRACE(format);
         const std::string out = "run-" + format;
-        ASSERT_EQ(
-            run("--out-dir " + out + " --preview --image-format ppm --size 644x484 --frames 14 --format " + format)
-                .status,
-            0);
+        std::string args = "--preview --image-format ppm --size 644x484 --frames 14 --out-dir ";
+        args += out;
+        args += " --format ";
+        args += format;
+        ASSERT_EQ(run(args).status, 0);
         const RgbPicture sheet = read_png(dir_ / out / "preview.png");
         const Grid g{214, 161};
         ASSERT_EQ(sheet.width, gap + (4 * (214 + gap)));
@@ -152,7 +153,10 @@ TEST_F(Preview, SameSheetWithoutOverlaysForEveryJobsAndShortRuns) {
     EXPECT_EQ(sheet.width, gap + (4 * (96 + gap)));
     EXPECT_EQ(sheet.height, gap + (2 * (64 + strip + gap)));
     for (const std::string extra : {"--no-overlay --jobs 1", "--jobs 3", "--no-overlay --no-y4m --jobs 4"}) {
-        const Outcome r = run("--out-dir other" + common + " " + extra);
+        std::string args = "--out-dir other" + common;
+        args += " ";
+        args += extra;
+        const Outcome r = run(args);
         ASSERT_EQ(r.status, 0) << extra;
         EXPECT_EQ(slurp(dir_ / "other/preview.png"), base) << extra;
         fs::remove_all(dir_ / "other");
