@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <vector>
 
+#include "dataset_preview.h"
 #include "dataset_tree.h"
 #include "generator/generator.h"
 #include "program_io.h"
@@ -293,6 +294,9 @@ int run_dataset(const Options &o, SequenceRenderer render, const char *version) 
     ShardDone done;
     if (const int status = render_shard(o, tree, plan, *lock, render, done); status >= 0) {
         return status;
+    }
+    if (o.outputs.preview && write_dataset_preview(tree.dir, tree.train, plan) != 0) {
+        return exit_output;
     }
     return print_summary(o, tree, done);
 }

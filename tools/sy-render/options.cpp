@@ -175,6 +175,8 @@ constexpr OptionRow option_table[] = {
      [](Parsed &p, const std::string &, const std::string &) { p.options.outputs.overlay = false; }},
     {"--detections", "", false, "--detections", "also write det/det.txt, detections derived from the ground truth",
      [](Parsed &p, const std::string &, const std::string &) { p.options.outputs.detections = true; }},
+    {"--preview", "", false, "--preview", "also write preview.png, thumbnails of a dozen overlays of the run",
+     [](Parsed &p, const std::string &, const std::string &) { p.options.outputs.preview = true; }},
     {"--y4m", "", true, "--y4m -", "stream the y4m to standard output instead of sequence.y4m", set_y4m},
     {"--y4m-range", "", true, "--y4m-range limited|full", "studio-range samples (default) or the library's full range",
      [](Parsed &p, const std::string &option, const std::string &text) {

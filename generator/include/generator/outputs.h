@@ -1,6 +1,6 @@
 // The per-frame outputs of a run: the frames (img1/), their overlays
 // (overlay/), the ground truth (gt/gt.txt), the detections (det/det.txt)
-// and the y4m stream. Each is one record of the table in outputs.cpp: its
+// the y4m stream and the contact sheet (preview.png). Each is one record of the table in outputs.cpp: its
 // folder and file pattern, whether a run's settings ask for it, how a
 // frame's part of it is made and written, how an interrupted frame's files
 // are removed, its entry in the summary's "files", and its arguments in a
@@ -30,6 +30,8 @@ struct OutputSettings {
     bool y4m_stdout = false;
     Y4mRange y4m_range = Y4mRange::limited;
     bool detections = false;
+    // preview.png, a contact sheet of the run.
+    bool preview = false;
     // Seeds the detections' own stream: turning them on changes no frame.
     uint32_t seed = 1;
 };
