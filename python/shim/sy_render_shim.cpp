@@ -24,21 +24,6 @@ void say(char *error, size_t size, const std::string &text) {
     }
 }
 
-// random()'s state while a run draws from it, and the caller's restored
-// afterwards, however the scope is left. seed, when given, seeds the run's
-// state first (as srandom() would seed the default one).
-class OwnStream {
-public:
-    explicit OwnStream(char *state) : previous_(setstate(state)) {}
-    OwnStream(char *state, size_t size, uint32_t seed) : previous_(initstate(seed, state, size)) {}
-    OwnStream(const OwnStream &) = delete;
-    OwnStream &operator=(const OwnStream &) = delete;
-    ~OwnStream() { setstate(previous_); }
-
-private:
-    char *previous_;
-};
-
 Scenario make(const char *text, const char *name, int32_t width, int32_t height, int32_t frames, int32_t objects,
               int32_t format, int32_t fps) {
     Scenario s;
@@ -75,8 +60,9 @@ Scenario make(const char *text, const char *name, int32_t width, int32_t height,
 } // namespace
 
 struct syr_run {
-    // glibc's default random() state: 128 bytes, as srandom() seeds it.
-    alignas(8) char state[128] = {};
+    explicit syr_run(uint32_t seed) : random(seed) {}
+    // Seeded as sy-render seeds random() before it draws a random scene.
+    RandomState random;
     Scenario scenario;
     std::optional<Sequence> sequence;
     std::optional<Detector> detector;
@@ -96,11 +82,12 @@ syr_run *syr_open(const char *scenario_json, const char *name, int32_t width, in
         *bad_input = 0;
     }
     try {
-        auto run = std::make_unique<syr_run>();
-        // Seeded as sy-render seeds random() before it draws a random scene.
-        OwnStream own(run->state, sizeof run->state, seed);
-        run->scenario = make(scenario_json, name, width, height, frames, objects, format, fps);
-        run->sequence.emplace(run->scenario);
+        auto run = std::make_unique<syr_run>(seed);
+        // The random scene and the background's noise.
+        run->random.with([&] {
+            run->scenario = make(scenario_json, name, width, height, frames, objects, format, fps);
+            run->sequence.emplace(run->scenario);
+        });
         if (detections != 0) {
             run->detector.emplace(run->scenario.detections, seed, run->scenario.width, run->scenario.height);
         }
@@ -132,13 +119,16 @@ int32_t syr_next(syr_run *run, char *error, size_t error_size) noexcept {
         return 0;
     }
     try {
-        OwnStream own(run->state);
         Sequence &sequence = *run->sequence;
-        if (run->done > 0) {
-            sequence.step();
-        }
-        sequence.turn_at_borders();
-        run->frame = sequence.render();
+        // Only the drawing takes the state (and the lock every run shares);
+        // the ground truth draws nothing.
+        run->frame = run->random.with([&] {
+            if (run->done > 0) {
+                sequence.step();
+            }
+            sequence.turn_at_borders();
+            return sequence.render();
+        });
         if (!run->frame) {
             say(error, error_size, "cannot make the frame: out of memory");
             return -1;

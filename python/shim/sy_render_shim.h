@@ -5,7 +5,10 @@
  * A run draws from a random() state of its own (initstate/setstate): the
  * frames are those of sy-render with the same scenario and --seed, whatever
  * else the process draws from random() in between, and the caller's stream
- * is left where it was. Runs must not step from two threads at once. */
+ * is left where it was. Runs switch their states in under one lock of the
+ * process, so runs on different threads (and the GStreamer element's
+ * sources) each give their own frames; one run must not be used from two
+ * threads at once. */
 #ifndef SY_RENDER_SHIM_H
 #define SY_RENDER_SHIM_H
 

@@ -7,8 +7,12 @@ libsypolygon_render.so), frame for frame and byte for byte what
 those of its gt/gt.txt (and det/det.txt). The run draws from a random()
 state of its own, so whatever else the process draws from random() changes
 no frame, and sypolygon.seed() does not affect it: its seed is render()'s.
-That state is switched in for each frame, so a frame must not be rendered
-while another thread draws from random() (through this package or not).
+That state is switched in for each frame under a lock that every render()
+and every sypolygonsrc element of the process takes, so renders on several
+threads, or several generators advanced in turn, each give their own
+frames; but a frame must not be rendered while another thread draws from
+random() by other means (this package's noise and drawing functions
+included), which would draw from the render's state.
 """
 
 import ctypes
