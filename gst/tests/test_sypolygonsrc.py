@@ -527,6 +527,24 @@ class BadInput(TempDirCase):
                 code = Gst.ResourceError.NOT_FOUND if text is None else Gst.ResourceError.SETTINGS
                 self.assertTrue(err.matches(Gst.ResourceError.quark(), code), err.message)
 
+    def test_scenarios_are_read_within_bounds(self):
+        sparse = Path(self.tmp) / "sparse.json"
+        with open(sparse, "wb") as file:
+            file.truncate(64 * 2**20 + 1)
+        twice = Path(self.tmp) / "twice.json"
+        twice.write_text('{"objects": [], "size": [32, 24], "size": [64, 48]}')
+        cases = [
+            ("/dev/zero", "not a regular file or a pipe"),
+            (self.tmp, "not a regular file or a pipe"),
+            (str(sparse), "larger than the 64 MiB a scenario may have"),
+            (str(twice), "size: given twice"),
+        ]
+        for path, message in cases:
+            with self.subTest(path=path):
+                err = self.paused_error(f"scenario={path}")
+                self.assertIn(f"scenario '{path}': {message}", err.message)
+                self.assertTrue(err.matches(Gst.ResourceError.quark(), Gst.ResourceError.SETTINGS), err.message)
+
     def test_properties_read_when_starting_refuse_changes_while_running(self):
         pipeline = Gst.parse_launch(appsink("sypolygonsrc name=src objects=2 seed=3", "video/x-raw,width=32,height=24"))
         src = pipeline.get_by_name("src")

@@ -185,3 +185,43 @@ def test_bad_arguments_raise_before_the_first_frame(call, error, match):
     with pytest.raises(error, match=match):
         call()
 
+
+def nested(levels):
+    """A scenario whose "objects" list holds lists levels deep in all."""
+    inner = []
+    for _ in range(levels - 2):
+        inner = [inner]
+    return {"objects": inner}
+
+
+def test_scenario_files_and_dicts_are_read_within_the_renderers_bounds(tmp_path):
+    # A file is read by the renderer itself, with sy-render's limits.
+    sparse = tmp_path / "sparse.json"
+    with open(sparse, "wb") as file:
+        file.truncate(64 * 2**20 + 1)
+    (tmp_path / "twice.json").write_text('{"objects": [], "fps": 10, "fps": 20}')
+    cases = [
+        (tmp_path, "not a regular file or a pipe"),
+        ("/dev/zero", "not a regular file or a pipe"),
+        (sparse, "larger than the 64 MiB a scenario may have"),
+        (tmp_path / "twice.json", "fps: given twice"),
+        ({"objects": [], "detections": {"jitter": 1, "jitter": 2}}, None),  # a dict has no twice
+        (nested(32), r"objects\[0\]: must be an object"),
+        (nested(33), "nested deeper than the 32 levels"),
+        (nested(100000), "nested deeper than the 32 levels"),
+    ]
+    for scenario, match in cases:
+        if match is None:
+            assert next(iter(sp.render(scenario, 1))).number == 1
+            continue
+        with pytest.raises(ValueError, match=match):
+            sp.render(scenario)
+    # A pipe is read as a file is.
+    fifo = tmp_path / "pipe.json"
+    os.mkfifo(fifo)
+    writer = threading.Thread(target=lambda: fifo.write_text('{"size": [32, 24], "objects": []}'))
+    writer.start()
+    frames = list(sp.render(fifo))
+    writer.join()
+    assert len(frames) == 100 and frames[0].image.width == 32
+
