@@ -20,6 +20,7 @@ constexpr int runs = 6;
 std::vector<long> seeded(uint32_t seed, int count) {
     srandom(seed);
     std::vector<long> out;
+    out.reserve(static_cast<size_t>(count));
     for (int k = 0; k < count; ++k) {
         out.push_back(random());
     }
@@ -28,6 +29,7 @@ std::vector<long> seeded(uint32_t seed, int count) {
 
 TEST(RandomState, RunsOnThreadsDrawTheirOwnNumbersAndLeaveTheHostsStream) {
     std::vector<std::vector<long>> expected;
+    expected.reserve(runs);
     for (int r = 0; r < runs; ++r) {
         expected.push_back(seeded(static_cast<uint32_t>(100 + r), draws));
     }
@@ -37,6 +39,7 @@ TEST(RandomState, RunsOnThreadsDrawTheirOwnNumbersAndLeaveTheHostsStream) {
     std::vector<std::vector<long>> got(runs);
     std::barrier start(runs + 1);
     std::vector<std::thread> threads;
+    threads.reserve(runs);
     for (int r = 0; r < runs; ++r) {
         threads.emplace_back([&, r] {
             syr::RandomState state(static_cast<uint32_t>(100 + r));
