@@ -38,7 +38,7 @@ void validate(const syr::Scenario &scenario, const SourceSettings &s) {
 
 } // namespace
 
-FrameSource::FrameSource(const SourceSettings &settings) : settings_(settings) {
+FrameSource::FrameSource(const SourceSettings &settings) : settings_(settings), stream_(settings.seed) {
     if (!settings_.scenario_path.empty() && settings_.objects > 0) {
         throw syr::InputError("objects and scenario cannot be used together");
     }
@@ -60,7 +60,6 @@ FrameSource::FrameSource(const SourceSettings &settings) : settings_(settings) {
         preferred_ = syr::builtin_scenario(640, 480, frames);
         validate(preferred_, settings_);
     }
-    stream_.reseed(settings_.seed);
 }
 
 void FrameSource::configure(int32_t width, int32_t height, syr::Format format) {
@@ -70,8 +69,7 @@ void FrameSource::configure(int32_t width, int32_t height, syr::Format format) {
         return;
     }
     // Checked before anything changes: a refused picture keeps the last one.
-    RandomStream check;
-    check.reseed(settings_.seed);
+    syr::RandomState check(settings_.seed);
     const syr::Scenario candidate = check.with([&] {
         return make_scenario(settings_, from_file_ ? &preferred_ : nullptr, width, height, preferred_.frames, format);
     });

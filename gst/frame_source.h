@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "generator/generator.h"
-#include "random_stream.h"
 #include "sypolygon.hpp"
 
 namespace sygst {
@@ -72,7 +71,9 @@ private:
     syr::Scenario preferred_;
     syr::Scenario scenario_;
     bool configured_ = false;
-    RandomStream stream_;
+    // Shared with the other sources and the Python package's runs through
+    // its lock, so that each draws sy-render's numbers for its own seed.
+    syr::RandomState stream_;
     std::unique_ptr<syr::Sequence> sequence_;
     // Frame that the sequence shows next.
     int32_t next_ = 0;

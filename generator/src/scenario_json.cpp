@@ -16,23 +16,20 @@
 //
 // Messages name the file and the field, never the parser's own words; keys
 // and texts from the file are shown escaped, so a message stays one line.
-#include <cerrno>
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <initializer_list>
 #include <limits>
-#include <sstream>
 
 #include <nlohmann/json.hpp>
 
 #include "generator/scenario_json.h"
 
 #include "fields.h"
+#include "generator/scenario_file.h"
 #include "generator/shapes.h"
+#include "json_structure.h"
 #include "shape_table.h"
 
 namespace syr {
@@ -151,35 +148,22 @@ std::string position_of(const std::string &text, size_t byte) {
     return "line " + std::to_string(line) + ", column " + std::to_string(column);
 }
 
-// The file's bytes; throws InputError with a plain reason.
-std::string read_file(const std::string &path) {
-    std::error_code ec;
-    if (std::filesystem::is_directory(path, ec)) {
-        throw InputError("scenario '" + path + "': is a directory, not a file");
-    }
-    errno = 0;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        throw InputError("scenario '" + path + "': " + (errno != 0 ? std::strerror(errno) : "cannot be opened"));
-    }
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad()) {
-        throw InputError("scenario '" + path + "': cannot be read");
-    }
-    return text.str();
-}
-
 } // namespace
 
 Scenario load_scenario(const std::string &path, std::string *dataset) {
-    return parse_scenario(read_file(path), path, dataset);
+    return parse_scenario(read_scenario_file(path), path, dataset);
 }
 
 Scenario parse_scenario(const std::string &text, const std::string &path, std::string *dataset) {
+    if (text.size() > max_scenario_bytes) {
+        throw InputError("scenario '" + path + "': larger than the " + std::to_string(max_scenario_bytes >> 20) +
+                         " MiB a scenario may have");
+    }
     json root;
     try {
-        root = json::parse(text);
+        root = parse_checked(text);
+    } catch (const InputError &e) {
+        throw InputError("scenario '" + path + "': " + e.what());
     } catch (const json::parse_error &e) {
         throw InputError("scenario '" + path + "': not JSON (" + position_of(text, e.byte) + ")");
     } catch (const json::exception &) {

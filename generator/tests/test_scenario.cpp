@@ -3,16 +3,21 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <csignal>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <sys/stat.h>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "generator/dataset_json.h"
 #include "generator/scenario.h"
+#include "generator/scenario_file.h"
 #include "generator/scenario_json.h"
 #include "generator/shapes.h"
 #include "test_objects.h"
@@ -225,7 +230,7 @@ TEST(Scenario, JsonScenariosNameTheFileAndTheField) {
          "objects[0].shape: 'r\\x1b[31m' is not one of"},
         {file("huge.json", R"({"objects": [], "background": {"noise": 1e39}})"), "background.noise: is out of range"},
         {file("det.json", R"({"objects": [], "detections": {"miss": 1}})"), "detections.miss: unknown field"},
-        {(dir / "a directory").string(), "is a directory, not a file"},
+        {(dir / "a directory").string(), "not a regular file or a pipe"},
     };
     for (const Case &k : cases) {
         SCOPED_TRACE(k.path);
@@ -240,6 +245,103 @@ TEST(Scenario, JsonScenariosNameTheFileAndTheField) {
             }
             EXPECT_EQ(what.find("parse_error"), std::string::npos) << what;
             EXPECT_EQ(what.find('\n'), std::string::npos) << what;
+        }
+    }
+    fs::remove_all(dir);
+}
+
+// Files that are not scenarios, or not files at all, are refused before
+// they cost more than the bound; a pipe is read as a file is.
+TEST(Scenario, ScenarioFilesAreReadWithinBounds) {
+    const fs::path dir = fs::absolute("scratch_scenario_files");
+    fs::remove_all(dir);
+    fs::create_directories(dir / "a directory");
+    // A writer whose reader stopped reading sees EPIPE, not a signal.
+    std::signal(SIGPIPE, SIG_IGN);
+    const std::string valid =
+        R"({"size": [32, 24], "objects": [{"shape": "circle", "position": [1, 2], "radius": 5}]})";
+    const auto file = [&](const std::string &name, const std::string &text) {
+        std::ofstream(dir / name) << text;
+        return (dir / name).string();
+    };
+    // Over the bound without taking the disk: a hole.
+    const std::string sparse = (dir / "sparse.json").string();
+    std::ofstream(sparse).close();
+    fs::resize_file(sparse, syr::max_scenario_bytes + 1);
+    // A pipe of exactly the bound (the scenario padded with spaces) and one
+    // a byte over it, whose size nothing tells before it is read.
+    const std::string padded = valid + std::string(syr::max_scenario_bytes - valid.size(), ' ');
+    const auto fifo = [&](const std::string &name, const std::string *text) {
+        const std::string path = (dir / name).string();
+        EXPECT_EQ(mkfifo(path.c_str(), 0600), 0);
+        return std::make_pair(path, text);
+    };
+    const std::string over = padded + " ";
+    // Where the 33rd level starts: x's 32nd array.
+    std::string deepest_field = "x";
+    for (int k = 0; k < 31; ++k) {
+        deepest_field += "[0]";
+    }
+
+    struct Case {
+        std::string path;
+        const std::string *fed; // what a writer puts into the FIFO at path
+        std::string message;    // "" when the scenario is read
+    };
+    std::vector<Case> cases = {
+        {(dir / "a directory").string(), nullptr, "not a regular file or a pipe"},
+        {"/dev/zero", nullptr, "not a regular file or a pipe"},
+        {sparse, nullptr, "larger than the 64 MiB a scenario may have"},
+        {file("top.json", R"({"objects": [], "size": [32, 24], "size": [64, 48]})"), nullptr, "size: given twice"},
+        {file("nested.json", R"({"objects": [{"shape": "circle", "position": [1, 2], "radius": 5},
+            {"shape": "rect", "position": [1, 2], "size": [3, 4], "color": [1, 1, 1], "color": [0, 0, 0]}]})"),
+         nullptr, "objects[1].color: given twice"},
+        // The top-level object and 31 arrays are as deep as a scenario may
+        // go; one more is refused before anything else is looked at.
+        {file("deep.json", "{\"objects\": [], \"x\": " + std::string(31, '[') + std::string(31, ']') + "}"), nullptr,
+         "x: unknown field"},
+        {file("deeper.json", "{\"objects\": [], \"x\": " + std::string(32, '[') + std::string(32, ']') + "}"), nullptr,
+         deepest_field + ": nested deeper than the 32 levels"},
+        {file("deepest.json", "{\"dataset\": " + std::string(1000000, '[') + std::string(1000000, ']') + "}"), nullptr,
+         "nested deeper than the 32 levels"},
+    };
+    {
+        const auto [path, fed] = fifo("pipe.json", &padded);
+        cases.push_back({path, fed, ""});
+    }
+    {
+        const auto [path, fed] = fifo("endless.json", &over);
+        cases.push_back({path, fed, "larger than the 64 MiB a scenario may have"});
+    }
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.path);
+        std::thread writer;
+        if (k.fed != nullptr) {
+            writer = std::thread([&k] {
+                // Stops writing when the reader has seen enough and closed.
+                std::FILE *pipe = std::fopen(k.path.c_str(), "w");
+                if (pipe != nullptr) {
+                    std::fwrite(k.fed->data(), 1, k.fed->size(), pipe);
+                    std::fclose(pipe);
+                }
+            });
+        }
+        std::string what;
+        try {
+            const syr::Scenario s = syr::load_scenario(k.path);
+            EXPECT_EQ(s.width, 32);
+            EXPECT_EQ(s.objects.size(), 1u);
+        } catch (const syr::InputError &e) {
+            what = e.what();
+        }
+        if (writer.joinable()) {
+            writer.join();
+        }
+        if (k.message.empty()) {
+            EXPECT_EQ(what, "");
+        } else {
+            EXPECT_EQ(what.find("scenario '" + k.path + "': "), 0u) << what;
+            EXPECT_NE(what.find(k.message), std::string::npos) << what;
         }
     }
     fs::remove_all(dir);

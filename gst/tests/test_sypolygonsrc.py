@@ -10,6 +10,7 @@ import os
 import re
 import shutil
 import subprocess
+import sys
 import tempfile
 import time
 import unittest
@@ -74,9 +75,10 @@ class Frame:
         return out
 
 
-def run_pipeline(description, max_id=64, timeout=120):
+def run_pipeline(description, max_id=64, timeout=120, meanwhile=None):
     """Plays the pipeline, which ends in an appsink named sink, to its end
-    and returns its frames; raises PipelineError with the first error."""
+    and returns its frames; raises PipelineError with the first error.
+    meanwhile() runs once the pipeline plays, before a frame is pulled."""
     pipeline = Gst.parse_launch(description)
     sink = pipeline.get_by_name("sink")
     bus = pipeline.get_bus()
@@ -84,6 +86,8 @@ def run_pipeline(description, max_id=64, timeout=120):
     try:
         if pipeline.set_state(Gst.State.PLAYING) == Gst.StateChangeReturn.FAILURE:
             raise_bus_error(bus, "the pipeline did not start")
+        if meanwhile is not None:
+            meanwhile()
         deadline = time.monotonic() + timeout
         while time.monotonic() < deadline:
             sample = sink.emit("try-pull-sample", Gst.SECOND // 10)
@@ -438,6 +442,38 @@ class Frames(TempDirCase):
                 for n, (f, e) in enumerate(zip(frames, expected)):
                     self.assertEqual(f.planes()[0], e, n)
 
+    def test_frames_beside_python_renders_are_their_own(self):
+        # One process, the element streaming on its thread while the Python
+        # package's render() draws on this one: both switch their random()
+        # states under the same lock, so each gives the frames it gives alone.
+        package = os.environ.get("SY_PYTHON_PACKAGE")
+        if not package or not os.path.isdir(package):
+            self.skipTest("the Python package is not built here")
+        sys.path.insert(0, package)
+        try:
+            import sypolygon
+            from sypolygon.render import _library
+
+            _library()
+        except ImportError as error:
+            self.skipTest(f"render() is not built here: {error}")
+        finally:
+            sys.path.remove(package)
+        description = appsink("sypolygonsrc num-buffers=40 seed=5 objects=6",
+                              "video/x-raw,format=Y444,width=320,height=240")
+
+        def render():
+            frames = sypolygon.render(None, 40, size=(320, 240), seed=9, objects=4)
+            return [b"".join(f.image.plane_bytes(k) for k in range(3)) for f in frames]
+
+        alone = [f.raw for f in run_pipeline(description)]
+        rendered_alone = render()
+        rendered = []
+        beside = [f.raw for f in run_pipeline(description, meanwhile=lambda: rendered.extend(render()))]
+        self.assertEqual(len(beside), 40)
+        self.assertTrue(beside == alone, "the element's frames changed beside render()")
+        self.assertTrue(rendered == rendered_alone, "render()'s frames changed beside the element")
+
     def test_y444_is_sy_renders_y4m(self):
         path = self.scenario_file()
         _, _, y4m = sy_render(self.tmp, "--scenario", path, "--seed", "3")
@@ -521,6 +557,24 @@ class BadInput(TempDirCase):
                     self.assertIn(name, err.message)
                 code = Gst.ResourceError.NOT_FOUND if text is None else Gst.ResourceError.SETTINGS
                 self.assertTrue(err.matches(Gst.ResourceError.quark(), code), err.message)
+
+    def test_scenarios_are_read_within_bounds(self):
+        sparse = Path(self.tmp) / "sparse.json"
+        with open(sparse, "wb") as file:
+            file.truncate(64 * 2**20 + 1)
+        twice = Path(self.tmp) / "twice.json"
+        twice.write_text('{"objects": [], "size": [32, 24], "size": [64, 48]}')
+        cases = [
+            ("/dev/zero", "not a regular file or a pipe"),
+            (self.tmp, "not a regular file or a pipe"),
+            (str(sparse), "larger than the 64 MiB a scenario may have"),
+            (str(twice), "size: given twice"),
+        ]
+        for path, message in cases:
+            with self.subTest(path=path):
+                err = self.paused_error(f"scenario={path}")
+                self.assertIn(f"scenario '{path}': {message}", err.message)
+                self.assertTrue(err.matches(Gst.ResourceError.quark(), Gst.ResourceError.SETTINGS), err.message)
 
     def test_properties_read_when_starting_refuse_changes_while_running(self):
         pipeline = Gst.parse_launch(appsink("sypolygonsrc name=src objects=2 seed=3", "video/x-raw,width=32,height=24"))

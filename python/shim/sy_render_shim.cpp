@@ -24,27 +24,15 @@ void say(char *error, size_t size, const std::string &text) {
     }
 }
 
-// random()'s state while a run draws from it, and the caller's restored
-// afterwards, however the scope is left. seed, when given, seeds the run's
-// state first (as srandom() would seed the default one).
-class OwnStream {
-public:
-    explicit OwnStream(char *state) : previous_(setstate(state)) {}
-    OwnStream(char *state, size_t size, uint32_t seed) : previous_(initstate(seed, state, size)) {}
-    OwnStream(const OwnStream &) = delete;
-    OwnStream &operator=(const OwnStream &) = delete;
-    ~OwnStream() { setstate(previous_); }
-
-private:
-    char *previous_;
-};
-
-Scenario make(const char *text, const char *name, int32_t width, int32_t height, int32_t frames, int32_t objects,
-              int32_t format, int32_t fps) {
+// scenario_json and scenario_file as syr_open() takes them; a random scene
+// is drawn from the run's own state, as sy-render draws it after srandom().
+Scenario make(const char *text, const char *file, const char *name, int32_t width, int32_t height, int32_t frames,
+              int32_t objects, int32_t format, int32_t fps, RandomState &random) {
     Scenario s;
-    const std::string label = name != nullptr ? name : "<scenario>";
-    if (text != nullptr) {
-        s = parse_scenario(text, label);
+    const bool given = text != nullptr || file != nullptr;
+    const std::string label = file != nullptr ? file : name != nullptr ? name : "<scenario>";
+    if (given) {
+        s = file != nullptr ? load_scenario(file) : parse_scenario(text, label);
         if (width >= 0) {
             s.width = width;
             s.height = height;
@@ -56,7 +44,7 @@ Scenario make(const char *text, const char *name, int32_t width, int32_t height,
         const int32_t w = width >= 0 ? width : 640;
         const int32_t h = width >= 0 ? height : 480;
         const int32_t n = frames >= 0 ? frames : 100;
-        s = objects > 0 ? random_scenario(w, h, n, objects) : builtin_scenario(w, h, n);
+        s = objects > 0 ? random.with([&] { return random_scenario(w, h, n, objects); }) : builtin_scenario(w, h, n);
     }
     if (format >= 0) {
         s.format = format == 1 ? Format::luma : Format::yc;
@@ -67,7 +55,7 @@ Scenario make(const char *text, const char *name, int32_t width, int32_t height,
     try {
         validate_scenario(s);
     } catch (const InputError &e) {
-        throw InputError(text != nullptr ? "scenario '" + label + "': " + e.what() : std::string(e.what()));
+        throw InputError(given ? "scenario '" + label + "': " + e.what() : std::string(e.what()));
     }
     return s;
 }
@@ -75,8 +63,9 @@ Scenario make(const char *text, const char *name, int32_t width, int32_t height,
 } // namespace
 
 struct syr_run {
-    // glibc's default random() state: 128 bytes, as srandom() seeds it.
-    alignas(8) char state[128] = {};
+    explicit syr_run(uint32_t seed) : random(seed) {}
+    // Seeded as sy-render seeds random() before it draws a random scene.
+    RandomState random;
     Scenario scenario;
     std::optional<Sequence> sequence;
     std::optional<Detector> detector;
@@ -89,25 +78,30 @@ struct syr_run {
 
 extern "C" {
 
-syr_run *syr_open(const char *scenario_json, const char *name, int32_t width, int32_t height, int32_t frames,
-                  int32_t objects, int32_t format, int32_t fps, uint32_t seed, int32_t detections, char *error,
-                  size_t error_size, int32_t *bad_input) noexcept {
+syr_run *syr_open(const char *scenario_json, const char *scenario_file, const char *name, int32_t width, int32_t height,
+                  int32_t frames, int32_t objects, int32_t format, int32_t fps, uint32_t seed, int32_t detections,
+                  char *error, size_t error_size, int32_t *bad_input) noexcept {
     if (bad_input != nullptr) {
         *bad_input = 0;
     }
     try {
-        auto run = std::make_unique<syr_run>();
-        // Seeded as sy-render seeds random() before it draws a random scene.
-        OwnStream own(run->state, sizeof run->state, seed);
-        run->scenario = make(scenario_json, name, width, height, frames, objects, format, fps);
-        run->sequence.emplace(run->scenario);
+        auto run = std::make_unique<syr_run>(seed);
+        run->scenario =
+            make(scenario_json, scenario_file, name, width, height, frames, objects, format, fps, run->random);
+        // The background's noise.
+        run->random.with([&] { run->sequence.emplace(run->scenario); });
         if (detections != 0) {
             run->detector.emplace(run->scenario.detections, seed, run->scenario.width, run->scenario.height);
         }
         return run.release();
+    } catch (const ScenarioFileError &e) {
+        if (bad_input != nullptr) {
+            *bad_input = e.error;
+        }
+        say(error, error_size, e.what());
     } catch (const InputError &e) {
         if (bad_input != nullptr) {
-            *bad_input = 1;
+            *bad_input = -1;
         }
         say(error, error_size, e.what());
     } catch (const std::bad_alloc &) {
@@ -132,13 +126,16 @@ int32_t syr_next(syr_run *run, char *error, size_t error_size) noexcept {
         return 0;
     }
     try {
-        OwnStream own(run->state);
         Sequence &sequence = *run->sequence;
-        if (run->done > 0) {
-            sequence.step();
-        }
-        sequence.turn_at_borders();
-        run->frame = sequence.render();
+        // Only the drawing takes the state (and the lock every run shares);
+        // the ground truth draws nothing.
+        run->frame = run->random.with([&] {
+            if (run->done > 0) {
+                sequence.step();
+            }
+            sequence.turn_at_borders();
+            return sequence.render();
+        });
         if (!run->frame) {
             say(error, error_size, "cannot make the frame: out of memory");
             return -1;

@@ -5,7 +5,10 @@
  * A run draws from a random() state of its own (initstate/setstate): the
  * frames are those of sy-render with the same scenario and --seed, whatever
  * else the process draws from random() in between, and the caller's stream
- * is left where it was. Runs must not step from two threads at once. */
+ * is left where it was. Runs switch their states in under one lock of the
+ * process, so runs on different threads (and the GStreamer element's
+ * sources) each give their own frames; one run must not be used from two
+ * threads at once. */
 #ifndef SY_RENDER_SHIM_H
 #define SY_RENDER_SHIM_H
 
@@ -36,15 +39,17 @@ typedef struct syr_truth {
 } syr_truth;
 
 /* Opens a run. scenario_json is a scenario file's text (name names it in
- * messages), or null for sy-render's own scenes: objects > 0 gives
- * --objects, otherwise the built-in one. width (with height), frames,
- * format (0 yc, 1 luma) and fps override the scenario where they are not
- * negative, as sy-render's options do. detections makes det.txt lines too.
- * Null on failure, with a one-line message in error; *bad_input tells bad
- * input (1) from a failure of the library or the memory (0). */
-SYR_API syr_run *syr_open(const char *scenario_json, const char *name, int32_t width, int32_t height, int32_t frames,
-                          int32_t objects, int32_t format, int32_t fps, uint32_t seed, int32_t detections, char *error,
-                          size_t error_size, int32_t *bad_input) SY_NOEXCEPT;
+ * messages), or scenario_file a scenario file's path, read as sy-render
+ * reads --scenario; both null for sy-render's own scenes: objects > 0
+ * gives --objects, otherwise the built-in one. width (with height),
+ * frames, format (0 yc, 1 luma) and fps override the scenario where they
+ * are not negative, as sy-render's options do. detections makes det.txt
+ * lines too. Null on failure, with a one-line message in error; *bad_input
+ * tells bad input (-1), a scenario file that the system would not open or
+ * read (its errno, above 0) and a failure of the library or the memory (0). */
+SYR_API syr_run *syr_open(const char *scenario_json, const char *scenario_file, const char *name, int32_t width,
+                          int32_t height, int32_t frames, int32_t objects, int32_t format, int32_t fps, uint32_t seed,
+                          int32_t detections, char *error, size_t error_size, int32_t *bad_input) SY_NOEXCEPT;
 /* width, height, frames, fps, luma (1 or 0). */
 SYR_API void syr_describe(const syr_run *run, int32_t out[5]) SY_NOEXCEPT;
 /* Renders the next frame: 1 done, 0 when every frame is, -1 on failure

@@ -7,8 +7,12 @@ libsypolygon_render.so), frame for frame and byte for byte what
 those of its gt/gt.txt (and det/det.txt). The run draws from a random()
 state of its own, so whatever else the process draws from random() changes
 no frame, and sypolygon.seed() does not affect it: its seed is render()'s.
-That state is switched in for each frame, so a frame must not be rendered
-while another thread draws from random() (through this package or not).
+That state is switched in for each frame under a lock that every render()
+and every sypolygonsrc element of the process takes, so renders on several
+threads, or several generators advanced in turn, each give their own
+frames; but a frame must not be rendered while another thread draws from
+random() by other means (this package's noise and drawing functions
+included), which would draw from the render's state.
 """
 
 import ctypes
@@ -25,6 +29,9 @@ from .image import Image
 
 _FRAMES = (1, 100000)
 _SIDE = (16, 8192)
+# Nesting of dicts and lists that a scenario may have, the top-level dict
+# counting as one: the renderer's own limit for every scenario (it needs five).
+_DEPTH = 32
 
 
 class _Truth(ctypes.Structure):
@@ -51,7 +58,7 @@ def _library():
 
     lib, _ = load_render_library(sypolygon_lib)
     c = ctypes
-    lib.syr_open.argtypes = [c.c_char_p, c.c_char_p, c.c_int32, c.c_int32, c.c_int32, c.c_int32, c.c_int32,
+    lib.syr_open.argtypes = [c.c_char_p, c.c_char_p, c.c_char_p, c.c_int32, c.c_int32, c.c_int32, c.c_int32, c.c_int32,
                              c.c_int32, c.c_uint32, c.c_int32, c.c_char_p, c.c_size_t, c.POINTER(c.c_int32)]
     lib.syr_open.restype = c.c_void_p
     lib.syr_describe.argtypes = [c.c_void_p, c.POINTER(c.c_int32)]
@@ -109,19 +116,39 @@ def _format_code(value):
     raise ValueError(f"format must be Format.YC or Format.LUMA (or 'yc', 'luma'), not {value!r}")
 
 
-def _scenario_text(scenario):
-    """(JSON text or None, name for messages)."""
+def _too_deep(value):
+    """Whether value nests dicts and lists deeper than _DEPTH; walked without
+    recursion, so that a deep (or circular) dict cannot exhaust the stack."""
+    pending = [(value, 1)]
+    while pending:
+        item, depth = pending.pop()
+        if isinstance(item, dict):
+            children = item.values()
+        elif isinstance(item, (list, tuple)):
+            children = item
+        else:
+            continue
+        if depth > _DEPTH:
+            return True
+        pending.extend((child, depth + 1) for child in children)
+    return False
+
+
+def _scenario_source(scenario):
+    """(JSON text or None, file name or None, name for messages). A file is
+    read by the renderer, within its limits."""
     if scenario is None:
-        return None, None
+        return None, None, None
     if isinstance(scenario, dict):
+        if _too_deep(scenario):
+            raise ValueError(f"scenario: nested deeper than the {_DEPTH} levels of dicts and lists a scenario may have")
         try:
-            return json.dumps(scenario).encode(), b"<dict>"
+            return json.dumps(scenario).encode(), None, b"<dict>"
         except (TypeError, ValueError) as error:
             raise TypeError(f"scenario must be JSON-serialisable: {error}") from None
     if isinstance(scenario, (str, bytes, os.PathLike)):
         raw = _args.path(scenario, "scenario")
-        with open(raw, "rb") as file:  # OSError for a missing file, as open() gives it
-            return file.read(), raw
+        return None, raw, raw
     raise TypeError(f"scenario must be a dict, a path or None, not {type(scenario).__name__}")
 
 
@@ -152,13 +179,15 @@ def render(scenario=None, frames=None, *, size=None, format=None, fps=None, seed
     `sy-render --seed SEED` with the same scenario and options.
 
     Bad arguments raise TypeError or ValueError at once, before the first
-    frame; a failure of the library raises sypolygon.Error.
+    frame (a scenario file that cannot be opened raises OSError, and one that
+    is not a regular file or a pipe, or is larger than 64 MiB, ValueError);
+    a failure of the library raises sypolygon.Error.
 
         for frame in sp.render({"size": [320, 240], "objects": [...]}, 50, seed=3):
             pixels = frame.to_numpy()            # (3, 240, 320) uint8 Y, Cb, Cr
             boxes = [(r.id, r.bb_left, r.bb_top, r.bb_width, r.bb_height) for r in frame.truth]
     """
-    text, name = _scenario_text(scenario)
+    text, file, name = _scenario_source(scenario)
     frames = -1 if frames is None else _args.integer(frames, "frames", _FRAMES)
     width = height = -1
     if size is not None:
@@ -176,10 +205,13 @@ def render(scenario=None, frames=None, *, size=None, format=None, fps=None, seed
     lib = _library()
     error = ctypes.create_string_buffer(512)
     bad = ctypes.c_int32()
-    handle = lib.syr_open(text, name, width, height, frames, count, code, fps, seed, int(detections), error,
+    handle = lib.syr_open(text, file, name, width, height, frames, count, code, fps, seed, int(detections), error,
                           len(error), ctypes.byref(bad))
     if not handle:
         message = error.value.decode(errors="replace")
+        if bad.value > 0:
+            # The file could not be opened or read: the OSError that open() gives.
+            raise OSError(bad.value, os.strerror(bad.value), os.fsdecode(file))
         raise (ValueError if bad.value else Error)(message)
     return _frames(_Run(lib, handle))
 

@@ -1,8 +1,10 @@
 """render() against sy-render itself: the same frames, byte for byte, and
 the same ground-truth and detection rows, for the same scenario and seed."""
 
+import hashlib
 import os
 import subprocess
+import threading
 
 import pytest
 
@@ -110,6 +112,49 @@ def test_the_callers_random_stream_is_its_own():
     assert [sp.noise_get_randn(1.0) for _ in range(2)] == expected[1:]
 
 
+def digests(frames):
+    """Each frame's samples and rows, as a digest: what tells one run from another."""
+    out = []
+    for frame in frames:
+        h = hashlib.sha256()
+        for k in range(frame.image.plane_count):
+            h.update(frame.image.plane_bytes(k))
+        h.update(frame.gt_lines.encode())
+        out.append(h.hexdigest())
+    return out
+
+
+def test_renders_on_threads_and_interleaved_give_the_frames_of_lone_ones():
+    # The frame's drawing lets go of the GIL: the threads draw at once.
+    runs = [dict(seed=seed, objects=objects) for seed, objects in ((1, None), (2, None), (3, 5), (4, 9), (5, None))]
+
+    def render(run):
+        return sp.render(None, 30, size=(320, 240), **run)
+
+    lone = [digests(render(run)) for run in runs]
+
+    threaded = [None] * len(runs)
+
+    def work(k):
+        threaded[k] = digests(render(runs[k]))
+
+    threads = [threading.Thread(target=work, args=(k,)) for k in range(len(runs))]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join()
+    assert threaded == lone
+
+    # Generators advanced in turn on one thread, and the runs of the threads
+    # above, closed meanwhile, left nothing behind that a later run restores.
+    frames = [render(run) for run in runs]
+    interleaved = [[] for _ in runs]
+    for _ in range(30):
+        for k, gen in enumerate(frames):
+            interleaved[k].extend(digests([next(gen)]))
+    assert interleaved == lone
+
+
 def test_frames_are_the_callers_and_numpy_views_work():
     np = pytest.importorskip("numpy")
     frames = list(sp.render(None, 2, size=(64, 48), format=sp.Format.LUMA))
@@ -139,3 +184,44 @@ def test_frames_are_the_callers_and_numpy_views_work():
 def test_bad_arguments_raise_before_the_first_frame(call, error, match):
     with pytest.raises(error, match=match):
         call()
+
+
+def nested(levels):
+    """A scenario whose "objects" list holds lists levels deep in all."""
+    inner = []
+    for _ in range(levels - 2):
+        inner = [inner]
+    return {"objects": inner}
+
+
+def test_scenario_files_and_dicts_are_read_within_the_renderers_bounds(tmp_path):
+    # A file is read by the renderer itself, with sy-render's limits.
+    sparse = tmp_path / "sparse.json"
+    with open(sparse, "wb") as file:
+        file.truncate(64 * 2**20 + 1)
+    (tmp_path / "twice.json").write_text('{"objects": [], "fps": 10, "fps": 20}')
+    cases = [
+        (tmp_path, "not a regular file or a pipe"),
+        ("/dev/zero", "not a regular file or a pipe"),
+        (sparse, "larger than the 64 MiB a scenario may have"),
+        (tmp_path / "twice.json", "fps: given twice"),
+        ({"objects": [], "detections": {"jitter": 1, "jitter": 2}}, None),  # a dict has no twice
+        (nested(32), r"objects\[0\]: must be an object"),
+        (nested(33), "nested deeper than the 32 levels"),
+        (nested(100000), "nested deeper than the 32 levels"),
+    ]
+    for scenario, match in cases:
+        if match is None:
+            assert next(iter(sp.render(scenario, 1))).number == 1
+            continue
+        with pytest.raises(ValueError, match=match):
+            sp.render(scenario)
+    # A pipe is read as a file is.
+    fifo = tmp_path / "pipe.json"
+    os.mkfifo(fifo)
+    writer = threading.Thread(target=lambda: fifo.write_text('{"size": [32, 24], "objects": []}'))
+    writer.start()
+    frames = list(sp.render(fifo))
+    writer.join()
+    assert len(frames) == 100 and frames[0].image.width == 32
+

@@ -6,7 +6,9 @@
 //   scenario.h        what a sequence is made of; built in, random or JSON
 //   shapes.h          the shape table: one record per shape
 //   scenario_json.h   scenarios read from and written back to JSON
+//   scenario_file.h   scenario files read within the same limits everywhere
 //   sequence.h        the objects in motion, frame by frame
+//   random_state.h    a run's own random() state, switched in while it draws
 //   ground_truth.h    boxes and visibility counted from painted pixels
 //   detections.h      synthetic detections derived from the ground truth
 //   y4m.h             the YUV4MPEG2 stream
@@ -27,7 +29,9 @@
 #include "generator/output_error.h"
 #include "generator/outputs.h"
 #include "generator/png_writer.h"
+#include "generator/random_state.h"
 #include "generator/scenario.h"
+#include "generator/scenario_file.h"
 #include "generator/scenario_json.h"
 #include "generator/scene_coordinates.h"
 #include "generator/sequence.h"
