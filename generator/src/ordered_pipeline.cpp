@@ -141,11 +141,15 @@ void OrderedPipeline::commit_ready(std::unique_lock<std::mutex> &lock) {
         std::shared_ptr<Item> item = items_.front();
         const uint64_t seq = item->seq;
         // Every earlier item is committed: a failure here is the earliest.
+        // The item's own copies are dropped here, under the lock: the run's
+        // failure then lives in error_ alone, and no worker that lets go of
+        // the item later frees the exception behind drain()'s back.
         std::exception_ptr error;
-        for (const std::exception_ptr &e : item->errors) {
+        for (std::exception_ptr &e : item->errors) {
             if (e && !error) {
                 error = e;
             }
+            e = nullptr;
         }
         if (!error) {
             lock.unlock();
