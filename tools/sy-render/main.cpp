@@ -151,11 +151,7 @@ int render(const Options &options, const Scenario &scenario) {
     }
     if (!options.quiet) {
         // With the stream on standard output, nothing else may go there.
-        if (options.outputs.y4m_stdout) {
-            std::fputs(summary_line(summary).c_str(), stderr);
-        } else {
-            return put_stdout(summary_line(summary));
-        }
+        return options.outputs.y4m_stdout ? put_stderr(summary_line(summary)) : put_stdout(summary_line(summary));
     }
     return 0;
 }
@@ -163,6 +159,12 @@ int render(const Options &options, const Scenario &scenario) {
 } // namespace
 
 int main(int argc, char **argv) {
+    if (!claim_standard_descriptors()) {
+        // Standard error may be the one that is closed; the status says it.
+        std::fprintf(stderr, "sy-render: cannot open /dev/null in place of a closed standard descriptor: %s\n",
+                     std::strerror(errno));
+        return exit_output;
+    }
     Options options;
     Scenario scenario;
     try {

@@ -583,6 +583,50 @@ TEST_F(SyRender, FailedStandardOutputIsExitOne) {
     }
 }
 
+// A standard descriptor that the caller closed is not the next file's: the
+// stream and the summary never land in gt.txt or the dataset's lock file,
+// and writing to the closed one fails as it must.
+TEST_F(SyRender, ClosedStandardDescriptorsAreNoFilesOfTheRun) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string redirect;
+        int status;
+        std::string dir; // what the run leaves
+        bool says;       // whether standard error carries the failure
+    };
+    const std::vector<std::string> small = {"--frames", "3", "--size", "64x48", "--no-overlay"};
+    const std::vector<Case> cases = {
+        // More than the stream's buffer holds, so that it is written while
+        // gt.txt is open.
+        {{"--frames", "150", "--y4m", "-", "--out-dir", "stream"}, ">&-", 1, "stream.incomplete", true},
+        // After a summary that could not be written, the sequence is complete.
+        {{"--out-dir", "summary"}, ">&-", 1, "summary", true},
+        {{"--y4m", "-", "--out-dir", "errors"}, "2>&-", 1, "errors", false},
+        {{"--out-dir", "stdin"}, "<&- >/dev/null", 0, "stdin", false},
+        {{"--dataset", "2", "--out-dir", "data"}, ">&-", 1, "data", true},
+    };
+    for (const Case &k : cases) {
+        std::vector<std::string> args = small;
+        args.insert(args.end(), k.args.begin(), k.args.end());
+        const Outcome r = run(args, "", k.redirect);
+        const std::string what = k.dir + " " + k.redirect;
+        EXPECT_EQ(r.status, k.status) << what << ": " << r.err;
+        EXPECT_EQ(r.err.find("sy-render: cannot write standard output") != std::string::npos, k.says)
+            << what << ": " << r.err;
+        ASSERT_TRUE(fs::is_directory(dir_ / k.dir)) << what << ": " << r.err;
+        if (k.dir == "data") {
+            EXPECT_EQ(fs::file_size(dir_ / "data/.sy-render.lock"), 0u);
+            for (const char *seq : {"SYP-0001", "SYP-0002"}) {
+                expect_whole_rows(dir_ / "data/SYP-train" / seq / "gt/gt.txt", 9, 3, Frames::some);
+            }
+            continue;
+        }
+        const long done = std::stol(read_ini(dir_ / k.dir / "seqinfo.ini").at("seqLength"));
+        EXPECT_LE(done, 150) << what;
+        expect_whole_rows(dir_ / k.dir / "gt/gt.txt", 9, done);
+    }
+}
+
 TEST_F(SyRender, BadInputGetsOneLineNamingTheProblem) {
     write_file("broken.json", "{\"size\": [64, 48], \"objects\": [");
     write_file("list.json", "[1, 2]");
