@@ -22,6 +22,8 @@ public:
 
     // The hidden working directory, where the files are written.
     const std::string &work() const { return work_; }
+    // The name that the complete run takes (a prefix run may get _N).
+    const std::string &target() const { return target_; }
 
     // Renames the working directory to the first free name for the target
     // (with `suffix` appended: "" when complete, ".incomplete" otherwise)

@@ -13,7 +13,9 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
+#include <sys/mount.h>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 #include "program_run.h"
@@ -736,6 +738,66 @@ TEST_F(SyRender, FailedWriteLeavesAnIncompleteDirectory) {
         const size_t size = fs::file_size(out / "sequence.y4m");
         EXPECT_LT(size, head + (12 * y4m_frame_size(64, 48, false)));
         EXPECT_EQ((size - head) % y4m_frame_size(64, 48, false), 0u) << size;
+    }
+}
+
+// A small tmpfs of the test's own, mounted while it lives (root only).
+class SmallDisk {
+public:
+    SmallDisk(const fs::path &path, const std::string &size) : path_(path) {
+        fs::create_directories(path_);
+        mounted_ = geteuid() == 0 && mount("tmpfs", path_.c_str(), "tmpfs", 0, ("size=" + size).c_str()) == 0;
+    }
+    SmallDisk(const SmallDisk &) = delete;
+    SmallDisk &operator=(const SmallDisk &) = delete;
+    ~SmallDisk() {
+        if (mounted_) {
+            umount2(path_.c_str(), MNT_DETACH);
+        }
+    }
+    bool mounted() const { return mounted_; }
+
+private:
+    fs::path path_;
+    bool mounted_ = false;
+};
+
+// A disk that fills up part-way, whichever file meets it first and with or
+// without workers: the run is renamed to <name>.incomplete (never left
+// hidden, even when the disk has no room left for seqinfo.ini), and every
+// file in it holds the same whole frames, as many as seqinfo.ini says.
+TEST_F(SyRender, FullDiskLeavesAnIncompleteDirectoryThatAgrees) {
+    for (const std::string size : {"512k", "1m", "1536k", "2m"}) {
+        for (const std::string jobs : {"1", "4"}) {
+            const std::string what = size + " --jobs " + jobs;
+            const SmallDisk disk(dir_ / "disk", size);
+            if (!disk.mounted()) {
+                GTEST_SKIP() << "needs root to mount a tmpfs";
+            }
+            const Outcome r = run({"--frames", "300", "--size", "96x64", "--out-dir", "disk/seq", "--detections",
+                                   "--quiet", "--jobs", jobs});
+            EXPECT_EQ(r.status, 1) << what << ": " << r.err;
+            EXPECT_NE(r.err.find("No space left on device; the output in 'disk/seq.incomplete' is incomplete\n"),
+                      std::string::npos)
+                << what << ": " << r.err;
+            EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << what << ": " << r.err;
+            std::vector<std::string> left;
+            for (const auto &entry : fs::directory_iterator(dir_ / "disk")) {
+                left.push_back(entry.path().filename().string());
+            }
+            ASSERT_EQ(left, std::vector<std::string>{"seq.incomplete"}) << what;
+            const fs::path out = dir_ / "disk/seq.incomplete";
+            const long done = std::stol(read_ini(out / "seqinfo.ini").at("seqLength"));
+            EXPECT_GT(done, 0) << what;
+            EXPECT_LT(done, 300) << what;
+            EXPECT_EQ(count_numbered(out / "img1", ".png"), static_cast<size_t>(done)) << what;
+            EXPECT_EQ(count_numbered(out / "overlay", ".png"), static_cast<size_t>(done)) << what;
+            expect_whole_rows(out / "gt/gt.txt", 9, done);
+            expect_whole_rows(out / "det/det.txt", 10, done, Frames::some);
+            const size_t head = std::string("YUV4MPEG2 W96 H64 F25:1 Ip A1:1 C444 XCOLORRANGE=LIMITED\n").size();
+            EXPECT_EQ(fs::file_size(out / "sequence.y4m"), head + (done * y4m_frame_size(96, 64, false))) << what;
+            fs::remove_all(out);
+        }
     }
 }
 

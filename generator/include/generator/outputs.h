@@ -65,8 +65,12 @@ public:
     // are. Throws OutputError.
     virtual int commit_stage() const { return 0; }
     virtual void commit(const OutputFrame & /*frame*/, OutputFrame::Made & /*made*/) {}
-    // Removes what a frame that did not complete left of this output.
-    virtual void remove(int32_t /*number*/) const {}
+    // Removes what a frame that did not complete left of this output, so
+    // that every file of the run holds the same whole frames. Called for
+    // each such frame in order, from the first one after the last frame
+    // done; an output that grows in order may hold that one frame already,
+    // when a later output failed to commit it.
+    virtual void remove(int32_t /*number*/) {}
     // Writes out and closes; throws OutputError. A second call does nothing.
     virtual void finish() {}
     // The summary's entry: kind and file name relative to the output
