@@ -624,7 +624,8 @@ TEST_F(SyRender, ClosedStandardDescriptorsAreNoFilesOfTheRun) {
             continue;
         }
         const long done = std::stol(read_ini(dir_ / k.dir / "seqinfo.ini").at("seqLength"));
-        EXPECT_LE(done, 150) << what;
+        // Not a frame reached the closed standard output.
+        EXPECT_EQ(done, k.dir == "stream.incomplete" ? 0 : 3) << what;
         expect_whole_rows(dir_ / k.dir / "gt/gt.txt", 9, done);
     }
 }
