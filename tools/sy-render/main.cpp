@@ -127,7 +127,13 @@ int render(const Options &options, const Scenario &scenario) {
     catch_stop_signals();
     std::optional<OutputDir> dir;
     try {
-        dir.emplace(options.out_dir.value_or(options.out), options.out_dir.has_value());
+        // A dataset's sequences have their locks, and a sequence made by
+        // another shard meanwhile is the same sequence; a single run claims
+        // its --out-dir before it renders.
+        dir.emplace(options.out_dir.value_or(options.out), options.out_dir.has_value(), !options.dataset);
+    } catch (const TargetTaken &e) {
+        std::fprintf(stderr, "sy-render: --out-dir: %s\n", e.what());
+        return exit_input;
     } catch (const std::exception &e) {
         if (options.out_dir) {
             std::fprintf(stderr, "sy-render: cannot make the output directory '%s': %s\n", options.out_dir->c_str(),

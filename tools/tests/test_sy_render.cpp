@@ -397,6 +397,40 @@ TEST_F(SyRender, VisibilityCountsWhatLaterObjectsCover) {
     EXPECT_EQ(gt[2], "1,3,12,62,39,19,1,1,1.000000");
 }
 
+// Runs given the same --out-dir at once: one renders it, the others are
+// refused before any work as if it existed already, and nothing is left
+// behind but the one complete sequence.
+TEST_F(SyRender, RunsRacingForOneOutDirLeaveOneSequence) {
+    const std::string one = command({"--out-dir", "seq", "--frames", "30", "--size", "160x120", "--quiet"});
+    std::string script;
+    for (int i = 0; i < 3; ++i) {
+        script += one + " 2>err" + std::to_string(i) + ".txt & p" + std::to_string(i) + "=$!; ";
+    }
+    script += "for p in $p0 $p1 $p2; do wait $p; echo $?; done; exit 0; ";
+    const Outcome r = run({"--version"}, script);
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::vector<std::string> statuses = lines_of(r.out);
+    statuses.resize(3);
+    std::sort(statuses.begin(), statuses.end());
+    EXPECT_EQ(statuses, (std::vector<std::string>{"0", "2", "2"})) << r.out;
+    size_t refused = 0;
+    for (int i = 0; i < 3; ++i) {
+        const std::string err = slurp(dir_ / ("err" + std::to_string(i) + ".txt"));
+        refused += err == "sy-render: --out-dir: 'seq' already exists\n" ? 1 : 0;
+        EXPECT_TRUE(err.empty() || err == "sy-render: --out-dir: 'seq' already exists\n") << err;
+        fs::remove(dir_ / ("err" + std::to_string(i) + ".txt"));
+    }
+    EXPECT_EQ(refused, 2u);
+    std::vector<std::string> left;
+    for (const auto &entry : fs::directory_iterator(dir_)) {
+        left.push_back(entry.path().filename().string());
+    }
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"out", "seq"}));
+    EXPECT_EQ(read_ini(dir_ / "seq/seqinfo.ini").at("seqLength"), "30");
+    EXPECT_EQ(count_numbered(dir_ / "seq/img1", ".png"), 30u);
+}
+
 // Every file under dir, by its name relative to dir, in order.
 std::vector<fs::path> files_under(const fs::path &dir) {
     std::vector<fs::path> files;
