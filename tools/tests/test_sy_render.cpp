@@ -722,6 +722,10 @@ TEST_F(SyRender, BadInputGetsOneLineNamingTheProblem) {
         {{"--scenario", "frames.json"}, 2, "scenario 'frames.json': frames: must be an integer"},
         {{"--scenario", "top.json"}, 2, "scenario 'top.json': extra: unknown field"},
         {{"--out", "no/such/dir/"}, 1, "cannot make an output directory with the prefix 'no/such/dir/'"},
+        // JSON text cannot carry the name as it is.
+        {{"--json", "--out-dir", "x\xffy"}, 2, "--out-dir: 'x\xffy' is not UTF-8, which --json cannot name"},
+        {{"--json", "--out", "p\xc3/"}, 2, "--out: 'p\xc3/' is not UTF-8, which --json cannot name"},
+        {{"--dataset", "2", "--json", "--out-dir", "d\xff"}, 2, "--out-dir: 'd\xff' is not UTF-8"},
     };
     for (const Case &k : cases) {
         const Outcome r = run(k.args);
