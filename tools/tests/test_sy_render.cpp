@@ -808,7 +808,9 @@ private:
 TEST_F(SyRender, FullDiskLeavesAnIncompleteDirectoryThatAgrees) {
     for (const std::string size : {"512k", "1m", "1536k", "2m"}) {
         for (const std::string jobs : {"1", "4"}) {
-            const std::string what = size + " --jobs " + jobs;
+            std::string what = size;
+            what += " --jobs ";
+            what += jobs;
             const SmallDisk disk(dir_ / "disk", size);
             if (!disk.mounted()) {
                 GTEST_SKIP() << "needs root to mount a tmpfs";
