@@ -254,6 +254,7 @@ public:
             throw error();
         }
     }
+    int commit_stage() const override { return 2; }
     void commit(const OutputFrame & /*frame*/, OutputFrame::Made &made) override {
         errno = 0;
         if (!y4m_.write_encoded(made.samples)) {

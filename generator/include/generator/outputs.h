@@ -60,9 +60,11 @@ public:
     // The frame's part that needs no order: on any thread, beside the other
     // outputs and other frames. Throws OutputError naming the file.
     virtual void prepare(const OutputFrame & /*frame*/, OutputFrame::Made & /*made*/) const {}
-    // The rest, in frame order; the row files commit after every other
-    // output (stage 1), so that a frame counts as done once all its files
-    // are. Throws OutputError.
+    // The rest, in frame order, stage by stage: the row files (stage 1),
+    // then the stream (stage 2), which on standard output cannot be taken
+    // back, so that it never carries a frame that a file of the run failed
+    // to keep. A frame counts as done once all its files are. Throws
+    // OutputError.
     virtual int commit_stage() const { return 0; }
     virtual void commit(const OutputFrame & /*frame*/, OutputFrame::Made & /*made*/) {}
     // Removes what a frame that did not complete left of this output, so
