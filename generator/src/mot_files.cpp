@@ -3,14 +3,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <string>
 #include <unistd.h>
 
 namespace syr {
-namespace {
-
-constexpr size_t flush_at = size_t{256} << 10;
-
-} // namespace
 
 RowFile::~RowFile() {
     if (fd_ >= 0) {
@@ -23,10 +19,14 @@ bool RowFile::open(const std::string &path) {
     return fd_ >= 0;
 }
 
-bool RowFile::write_pending() {
+bool RowFile::add_frame(const std::string &rows) {
+    if (fd_ < 0) {
+        errno = EBADF;
+        return false;
+    }
     size_t done = 0;
-    while (done < pending_.size()) {
-        const ssize_t n = ::write(fd_, pending_.data() + done, pending_.size() - done);
+    while (done < rows.size()) {
+        const ssize_t n = ::write(fd_, rows.data() + done, rows.size() - done);
         if (n < 0 && errno == EINTR) {
             continue;
         }
@@ -41,40 +41,71 @@ bool RowFile::write_pending() {
         }
         done += static_cast<size_t>(n);
     }
-    written_ += static_cast<off_t>(pending_.size());
-    pending_.clear();
+    last_start_ = written_;
+    written_ += static_cast<off_t>(rows.size());
+    ++frames_;
     return true;
 }
 
-bool RowFile::add_frame(const std::string &rows) {
-    pending_ += rows;
-    return pending_.size() < flush_at || write_pending();
+bool RowFile::cut(int64_t frames) {
+    if (frames >= frames_) {
+        return true;
+    }
+    if (fd_ < 0 || frames != frames_ - 1) {
+        errno = EINVAL;
+        return false;
+    }
+    if (ftruncate(fd_, last_start_) != 0 || lseek(fd_, last_start_, SEEK_SET) != last_start_) {
+        return false;
+    }
+    written_ = last_start_;
+    frames_ = frames;
+    return true;
 }
 
 bool RowFile::close() {
     if (fd_ < 0) {
         return true;
     }
-    bool ok = write_pending();
-    const int err = errno;
-    ok = ::close(fd_) == 0 && ok;
+    const bool ok = ::close(fd_) == 0;
     fd_ = -1;
-    if (!ok && err != 0) {
-        errno = err;
-    }
     return ok;
 }
 
 bool write_seqinfo(const std::string &path, const SequenceInfo &info) {
-    std::FILE *file = std::fopen(path.c_str(), "w");
-    if (file == nullptr) {
+    const std::string text = "[Sequence]\nname=" + info.name + "\nimDir=" + info.image_dir +
+                             "\nframeRate=" + std::to_string(info.fps) + "\nseqLength=" + std::to_string(info.frames) +
+                             "\nimWidth=" + std::to_string(info.width) + "\nimHeight=" + std::to_string(info.height) +
+                             "\nimExt=" + info.image_ext + "\n";
+    // Written over what is there, not truncated first: the file's first
+    // block stays its own, so a run that made it at its start can still say
+    // how many frames it kept once the disk is full.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) {
         return false;
     }
-    std::fprintf(file, "[Sequence]\nname=%s\nimDir=%s\nframeRate=%d\nseqLength=%d\nimWidth=%d\nimHeight=%d\nimExt=%s\n",
-                 info.name.c_str(), info.image_dir.c_str(), info.fps, info.frames, info.width, info.height,
-                 info.image_ext.c_str());
-    const bool ok = std::fflush(file) == 0 && std::ferror(file) == 0;
-    return std::fclose(file) == 0 && ok;
+    bool ok = true;
+    for (size_t done = 0; done < text.size();) {
+        const ssize_t n = ::pwrite(fd, text.data() + done, text.size() - done, static_cast<off_t>(done));
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            if (n == 0) {
+                errno = ENOSPC;
+            }
+            ok = false;
+            break;
+        }
+        done += static_cast<size_t>(n);
+    }
+    ok = ok && ftruncate(fd, static_cast<off_t>(text.size())) == 0;
+    const int err = errno;
+    ok = ::close(fd) == 0 && ok;
+    if (!ok && err != 0) {
+        errno = err;
+    }
+    return ok;
 }
 
 } // namespace syr

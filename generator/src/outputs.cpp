@@ -61,7 +61,7 @@ public:
             throw OutputError(name, errno_reason());
         }
     }
-    void remove(int32_t number) const override { unlink((work_ + "/" + frame_file("img1", number, ext_)).c_str()); }
+    void remove(int32_t number) override { unlink((work_ + "/" + frame_file("img1", number, ext_)).c_str()); }
     std::pair<std::string, std::string> file() const override { return {"images", "img1/%06d" + ext_}; }
 
 private:
@@ -89,7 +89,7 @@ public:
         }
         write(f.frame, scene, f.number, name);
     }
-    void remove(int32_t number) const override { unlink((work_ + "/" + frame_file("overlay", number, ext_)).c_str()); }
+    void remove(int32_t number) override { unlink((work_ + "/" + frame_file("overlay", number, ext_)).c_str()); }
     std::pair<std::string, std::string> file() const override { return {"overlays", "overlay/%06d" + ext_}; }
 
 private:
@@ -144,6 +144,12 @@ public:
         errno = 0;
         if (!file_.add_frame(made.text)) {
             throw OutputError(name_, errno_reason());
+        }
+    }
+    void remove(int32_t number) override {
+        if (!file_.cut(number - 1)) {
+            // Only a failed run cuts, and its first failure is the one
+            // reported.
         }
     }
     void finish() override {
@@ -202,12 +208,14 @@ public:
             throw error();
         }
     }
+    int commit_stage() const override { return 2; }
     void commit(const OutputFrame & /*frame*/, OutputFrame::Made &made) override {
         errno = 0;
         if (!y4m_.write_encoded(made.samples)) {
             throw error();
         }
     }
+    void remove(int32_t number) override { y4m_.cut(number - 1); }
     void finish() override {
         errno = 0;
         if (!y4m_.close()) {

@@ -63,7 +63,8 @@ bool Y4mWriter::open(const std::string &path, int32_t width, int32_t height, boo
     const int header = std::fprintf(file_, "YUV4MPEG2 W%d H%d F%d:1 Ip A1:1 %s XCOLORRANGE=%s\n", width, height, fps,
                                     luma ? "C420jpeg" : "C444", range == Y4mRange::limited ? "LIMITED" : "FULL");
     header_size_ = header;
-    return header > 0;
+    // On disk now, so that a stream of no frames still reads.
+    return header > 0 && std::fflush(file_) == 0;
 }
 
 bool Y4mWriter::encode(const sy::image &frame, std::vector<uint8_t> &samples) const {
@@ -104,7 +105,22 @@ bool Y4mWriter::write_encoded(const std::vector<uint8_t> &samples) {
         errno = EINVAL;
         return false;
     }
-    return std::fputs("FRAME\n", file_) >= 0 && std::fwrite(samples.data(), 1, samples.size(), file_) == samples.size();
+    // Through the buffer as a whole, and flushed: the buffer gathers the
+    // frame's header and samples into one write rather than holding frames
+    // back, which a failure later in the run would lose.
+    if (std::fputs("FRAME\n", file_) < 0 || std::fwrite(samples.data(), 1, samples.size(), file_) != samples.size() ||
+        std::fflush(file_) != 0) {
+        return false;
+    }
+    ++frames_;
+    return true;
+}
+
+void Y4mWriter::cut(int64_t frames) {
+    if (frames < frames_) {
+        frames_ = frames;
+        cut_ = true;
+    }
 }
 
 bool Y4mWriter::close() {
@@ -116,14 +132,15 @@ bool Y4mWriter::close() {
         ok = std::fclose(file_) == 0 && ok;
     }
     file_ = nullptr;
+    const off_t whole = header_size_ + (static_cast<off_t>(frames_) * static_cast<off_t>(frame_size_));
     struct stat st {};
-    if (!ok && !is_stdout_ && stat(path_.c_str(), &st) == 0 && st.st_size > header_size_) {
+    if ((!ok || cut_) && !is_stdout_ && stat(path_.c_str(), &st) == 0 && st.st_size > whole) {
         const int err = errno;
-        const off_t frames = (st.st_size - header_size_) / static_cast<off_t>(frame_size_);
-        if (truncate(path_.c_str(), header_size_ + (frames * static_cast<off_t>(frame_size_))) != 0) {
-            // The failed write is reported all the same.
+        if (truncate(path_.c_str(), whole) != 0 && ok) {
+            ok = false;
+        } else {
+            errno = err;
         }
-        errno = err;
     }
     return ok;
 }

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "dataset.h"
 #include "generator/generator.h"
@@ -57,23 +58,45 @@ Scenario make_scenario(const Options &o) {
     return s;
 }
 
+// What seqinfo.ini says of a run under the directory name `name`: of the
+// frames done, or of none when the run could not start.
+SequenceInfo info_of(const RenderRun *run, const Scenario &s, const Options &o, const std::string &name) {
+    if (run != nullptr) {
+        return run->info(name);
+    }
+    return SequenceInfo{name, "img1", s.fps, 0, s.width, s.height, image_ext(o.outputs, s.format == Format::luma)};
+}
+
 // Renames the working directory into place and writes seqinfo.ini under the
-// name it gets. Returns the name; throws when it cannot be taken.
-std::string publish(OutputDir &dir, const RenderRun *run, const Scenario &s, const std::string &suffix) {
+// name it gets. Returns the name; throws when it cannot be taken. With
+// seqinfo_failure, a seqinfo.ini that cannot be written does not keep the
+// directory hidden: it is removed (what it held was not this run's), the
+// reason is kept there, and the directory renamed all the same.
+std::string publish(OutputDir &dir, const RenderRun *run, const Scenario &s, const Options &o,
+                    const std::string &suffix, std::string *seqinfo_failure = nullptr) {
     return dir.publish(suffix, [&](const std::string &name) {
         std::string base = base_name(name);
         base.resize(base.size() - suffix.size());
-        SequenceInfo info =
-            run != nullptr ? run->info(base) : SequenceInfo{base, "img1", s.fps, 0, s.width, s.height, ".png"};
-        if (!write_seqinfo(dir.work() + "/seqinfo.ini", info)) {
-            throw OutputError("seqinfo.ini", std::strerror(errno));
+        const std::string path = dir.work() + "/seqinfo.ini";
+        if (write_seqinfo(path, info_of(run, s, o, base))) {
+            if (seqinfo_failure != nullptr) {
+                seqinfo_failure->clear();
+            }
+            return;
         }
+        const std::string reason = std::strerror(errno);
+        if (seqinfo_failure == nullptr) {
+            throw OutputError("seqinfo.ini", reason);
+        }
+        *seqinfo_failure = reason;
+        unlink(path.c_str());
     });
 }
 
 // A run that could not write everything: what was done goes to
 // <name>.incomplete. file names the file that failed, or is empty.
-int fail(OutputDir &dir, RenderRun *run, const Scenario &s, const std::string &file, const std::string &reason) {
+int fail(OutputDir &dir, RenderRun *run, const Scenario &s, const Options &o, const std::string &file,
+         const std::string &reason) {
     if (run != nullptr) {
         try {
             run->finish();
@@ -83,10 +106,14 @@ int fail(OutputDir &dir, RenderRun *run, const Scenario &s, const std::string &f
     }
     const std::string what = file.empty() ? reason : "cannot write '" + file + "': " + reason;
     try {
-        const std::string name = publish(dir, run, s, incomplete_suffix);
+        std::string seqinfo_failure;
+        const std::string name = publish(dir, run, s, o, incomplete_suffix, &seqinfo_failure);
         // The file as it is named now, inside the renamed directory.
         const std::string where = file.empty() ? reason : "cannot write '" + name + "/" + file + "': " + reason;
-        std::fprintf(stderr, "sy-render: %s; the output in '%s' is incomplete\n", where.c_str(), name.c_str());
+        const std::string without =
+            seqinfo_failure.empty() || file == "seqinfo.ini" ? "" : " (without seqinfo.ini: " + seqinfo_failure + ")";
+        std::fprintf(stderr, "sy-render: %s; the output in '%s' is incomplete%s\n", where.c_str(), name.c_str(),
+                     without.c_str());
     } catch (const std::exception &e) {
         std::fprintf(stderr, "sy-render: %s; the incomplete output stays in '%s' (%s)\n", what.c_str(),
                      dir.work().c_str(), e.what());
@@ -100,7 +127,13 @@ int render(const Options &options, const Scenario &scenario) {
     catch_stop_signals();
     std::optional<OutputDir> dir;
     try {
-        dir.emplace(options.out_dir.value_or(options.out), options.out_dir.has_value());
+        // A dataset's sequences have their locks, and a sequence made by
+        // another shard meanwhile is the same sequence; a single run claims
+        // its --out-dir before it renders.
+        dir.emplace(options.out_dir.value_or(options.out), options.out_dir.has_value(), !options.dataset);
+    } catch (const TargetTaken &e) {
+        std::fprintf(stderr, "sy-render: --out-dir: %s\n", e.what());
+        return exit_input;
     } catch (const std::exception &e) {
         if (options.out_dir) {
             std::fprintf(stderr, "sy-render: cannot make the output directory '%s': %s\n", options.out_dir->c_str(),
@@ -112,31 +145,37 @@ int render(const Options &options, const Scenario &scenario) {
         return exit_output;
     }
     const auto start = std::chrono::steady_clock::now();
+    // seqinfo.ini before any other file: written again in place at the end,
+    // it needs no more room then, and so can say what a run stopped by a
+    // full disk kept.
+    if (!write_seqinfo(dir->work() + "/seqinfo.ini", info_of(nullptr, scenario, options, base_name(dir->target())))) {
+        return fail(*dir, nullptr, scenario, options, "seqinfo.ini", std::strerror(errno));
+    }
     std::optional<RenderRun> run;
     try {
         run.emplace(scenario, options, dir->work());
         run->render();
         run->finish();
     } catch (const OutputError &e) {
-        return fail(*dir, run ? &*run : nullptr, scenario, e.file, e.what());
+        return fail(*dir, run ? &*run : nullptr, scenario, options, e.file, e.what());
     } catch (const std::exception &e) {
         // Not a file of the run: the library or the memory failed.
-        return fail(*dir, run ? &*run : nullptr, scenario, "", e.what());
+        return fail(*dir, run ? &*run : nullptr, scenario, options, "", e.what());
     }
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
 
     const bool stopped = run->frames_done() < scenario.frames;
     std::string name;
     try {
-        name = publish(*dir, &*run, scenario, stopped ? incomplete_suffix : "");
+        name = publish(*dir, &*run, scenario, options, stopped ? incomplete_suffix : "");
     } catch (const OutputError &e) {
-        return fail(*dir, &*run, scenario, e.file, e.what());
+        return fail(*dir, &*run, scenario, options, e.file, e.what());
     } catch (const std::exception &e) {
         if (!stopped && published_by_another(options, dir->work())) {
             return 0;
         }
-        std::fprintf(stderr, "sy-render: %s\n", e.what());
-        return exit_output;
+        // The name could not be taken: the run stays in sight as incomplete.
+        return fail(*dir, &*run, scenario, options, "", e.what());
     }
     if (stopped) {
         const int signo = stop_signal();
@@ -151,11 +190,7 @@ int render(const Options &options, const Scenario &scenario) {
     }
     if (!options.quiet) {
         // With the stream on standard output, nothing else may go there.
-        if (options.outputs.y4m_stdout) {
-            std::fputs(summary_line(summary).c_str(), stderr);
-        } else {
-            return put_stdout(summary_line(summary));
-        }
+        return options.outputs.y4m_stdout ? put_stderr(summary_line(summary)) : put_stdout(summary_line(summary));
     }
     return 0;
 }
@@ -163,6 +198,12 @@ int render(const Options &options, const Scenario &scenario) {
 } // namespace
 
 int main(int argc, char **argv) {
+    if (!claim_standard_descriptors()) {
+        // Standard error may be the one that is closed; the status says it.
+        std::fprintf(stderr, "sy-render: cannot open /dev/null in place of a closed standard descriptor: %s\n",
+                     std::strerror(errno));
+        return exit_output;
+    }
     Options options;
     Scenario scenario;
     try {

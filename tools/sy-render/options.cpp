@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <nlohmann/json.hpp>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -220,9 +221,27 @@ const OptionRow *find_option(std::string_view name) {
     return nullptr;
 }
 
+// Whether text is UTF-8, as a JSON string must be.
+bool is_utf8(const std::string &text) {
+    try {
+        static_cast<void>(nlohmann::json(text).dump());
+        return true;
+    } catch (const nlohmann::json::type_error &) {
+        return false;
+    }
+}
+
 // The checks of options that conflict, once every option is read.
 void check_conflicts(const Parsed &p) {
     const Options &o = p.options;
+    // --json names the output directory, and JSON text carries no other
+    // bytes: a name that is not UTF-8 could only be written altered.
+    if (o.json) {
+        const auto &[option, name] = o.out_dir ? std::pair{"--out-dir", *o.out_dir} : std::pair{"--out", o.out};
+        if (!is_utf8(name)) {
+            throw InputError(std::string(option) + ": '" + name + "' is not UTF-8, which --json cannot name");
+        }
+    }
     if (o.objects && o.scenario) {
         throw InputError("--objects and --scenario cannot be used together");
     }

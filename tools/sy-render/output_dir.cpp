@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <stdexcept>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace syr {
@@ -53,16 +54,30 @@ std::string local_time_text() {
     return out;
 }
 
-OutputDir::OutputDir(const std::string &path, bool exact) : exact_(exact) {
+OutputDir::OutputDir(const std::string &path, bool exact, bool reserve) : exact_(exact) {
     target_ = exact ? path : path + local_time_text();
     while (exact && target_.size() > 1 && target_.back() == '/') {
         target_.pop_back();
+    }
+    if (exact && reserve) {
+        // Private while empty, so that nobody else's files go into it.
+        if (mkdir(target_.c_str(), 0700) != 0) {
+            if (errno == EEXIST) {
+                throw TargetTaken("'" + target_ + "' already exists");
+            }
+            throw std::runtime_error(std::strerror(errno));
+        }
+        reserved_ = true;
     }
     std::string pattern = partial_pattern(target_);
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
     if (mkdtemp(name.data()) == nullptr) {
-        throw std::runtime_error(std::strerror(errno));
+        const int err = errno;
+        if (reserved_) {
+            rmdir(target_.c_str());
+        }
+        throw std::runtime_error(std::strerror(err));
     }
     work_ = name.data();
     // mkdtemp makes it private; a finished sequence is as readable as any
@@ -72,7 +87,29 @@ OutputDir::OutputDir(const std::string &path, bool exact) : exact_(exact) {
     chmod(work_.c_str(), 0755 & ~mask);
 }
 
+OutputDir::~OutputDir() {
+    if (reserved_) {
+        rmdir(target_.c_str());
+    }
+}
+
 std::string OutputDir::publish(const std::string &suffix, const std::function<void(const std::string &name)> &before) {
+    if (reserved_ && suffix.empty()) {
+        before(target_);
+        // rename(2) puts a directory in place of an empty one, and of
+        // nothing else, in one step: the name is never free meanwhile.
+        if (std::rename(work_.c_str(), target_.c_str()) == 0) {
+            reserved_ = false;
+            return target_;
+        }
+        const int err = errno;
+        throw std::runtime_error("cannot rename '" + work_ + "' to '" + target_ + "': " + std::strerror(err));
+    }
+    if (reserved_) {
+        // Only an empty directory goes: one that someone filled is theirs.
+        rmdir(target_.c_str());
+        reserved_ = false;
+    }
     // A complete exact target has one name only; everything else counts up.
     const int32_t attempts = exact_ && suffix.empty() ? 1 : 1000;
     for (int32_t n = 1; n <= attempts; ++n) {

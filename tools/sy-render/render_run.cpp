@@ -59,7 +59,7 @@ void RenderRun::prepare_truth(FrameJob &job) const {
 }
 
 void RenderRun::commit(FrameJob &job) {
-    for (const int stage : {0, 1}) {
+    for (const int stage : {0, 1, 2}) {
         for (size_t k = 0; k < outputs_.size(); ++k) {
             if (outputs_[k]->commit_stage() == stage) {
                 outputs_[k]->commit(job.out, job.out.made[k]);

@@ -47,7 +47,7 @@ private:
     // beside each other: the ground truth and the outputs that need it; each
     // other output alone.
     void prepare_truth(FrameJob &job) const;
-    // The rest, in frame order: the streams, then the row files.
+    // The rest, in frame order: the row files, then the stream.
     void commit(FrameJob &job);
 
     const Scenario &scenario_;

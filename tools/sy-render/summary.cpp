@@ -32,7 +32,8 @@ std::string summary_json(const Summary &s) {
                                       {"format", s.luma ? "luma" : "yc"},
                                       {"frames_per_second", frames_per_second(s)},
                                       {"files", files}};
-    // Replacement instead of an exception for a name that is not UTF-8.
+    // The options refuse a directory name that is not UTF-8 with --json;
+    // replacement rather than an exception all the same.
     return j.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
 }
 

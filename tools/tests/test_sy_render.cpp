@@ -13,7 +13,9 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
+#include <sys/mount.h>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 #include "program_run.h"
@@ -395,6 +397,40 @@ TEST_F(SyRender, VisibilityCountsWhatLaterObjectsCover) {
     EXPECT_EQ(gt[2], "1,3,12,62,39,19,1,1,1.000000");
 }
 
+// Runs given the same --out-dir at once: one renders it, the others are
+// refused before any work as if it existed already, and nothing is left
+// behind but the one complete sequence.
+TEST_F(SyRender, RunsRacingForOneOutDirLeaveOneSequence) {
+    const std::string one = command({"--out-dir", "seq", "--frames", "30", "--size", "160x120", "--quiet"});
+    std::string script;
+    for (int i = 0; i < 3; ++i) {
+        script += one + " 2>err" + std::to_string(i) + ".txt & p" + std::to_string(i) + "=$!; ";
+    }
+    script += "for p in $p0 $p1 $p2; do wait $p; echo $?; done; exit 0; ";
+    const Outcome r = run({"--version"}, script);
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::vector<std::string> statuses = lines_of(r.out);
+    statuses.resize(3);
+    std::sort(statuses.begin(), statuses.end());
+    EXPECT_EQ(statuses, (std::vector<std::string>{"0", "2", "2"})) << r.out;
+    size_t refused = 0;
+    for (int i = 0; i < 3; ++i) {
+        const std::string err = slurp(dir_ / ("err" + std::to_string(i) + ".txt"));
+        refused += err == "sy-render: --out-dir: 'seq' already exists\n" ? 1 : 0;
+        EXPECT_TRUE(err.empty() || err == "sy-render: --out-dir: 'seq' already exists\n") << err;
+        fs::remove(dir_ / ("err" + std::to_string(i) + ".txt"));
+    }
+    EXPECT_EQ(refused, 2u);
+    std::vector<std::string> left;
+    for (const auto &entry : fs::directory_iterator(dir_)) {
+        left.push_back(entry.path().filename().string());
+    }
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"out", "seq"}));
+    EXPECT_EQ(read_ini(dir_ / "seq/seqinfo.ini").at("seqLength"), "30");
+    EXPECT_EQ(count_numbered(dir_ / "seq/img1", ".png"), 30u);
+}
+
 // Every file under dir, by its name relative to dir, in order.
 std::vector<fs::path> files_under(const fs::path &dir) {
     std::vector<fs::path> files;
@@ -583,6 +619,51 @@ TEST_F(SyRender, FailedStandardOutputIsExitOne) {
     }
 }
 
+// A standard descriptor that the caller closed is not the next file's: the
+// stream and the summary never land in gt.txt or the dataset's lock file,
+// and writing to the closed one fails as it must.
+TEST_F(SyRender, ClosedStandardDescriptorsAreNoFilesOfTheRun) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string redirect;
+        int status;
+        std::string dir; // what the run leaves
+        bool says;       // whether standard error carries the failure
+    };
+    const std::vector<std::string> small = {"--frames", "3", "--size", "64x48", "--no-overlay"};
+    const std::vector<Case> cases = {
+        // More than the stream's buffer holds, so that it is written while
+        // gt.txt is open.
+        {{"--frames", "150", "--y4m", "-", "--out-dir", "stream"}, ">&-", 1, "stream.incomplete", true},
+        // After a summary that could not be written, the sequence is complete.
+        {{"--out-dir", "summary"}, ">&-", 1, "summary", true},
+        {{"--y4m", "-", "--out-dir", "errors"}, "2>&-", 1, "errors", false},
+        {{"--out-dir", "stdin"}, "<&- >/dev/null", 0, "stdin", false},
+        {{"--dataset", "2", "--out-dir", "data"}, ">&-", 1, "data", true},
+    };
+    for (const Case &k : cases) {
+        std::vector<std::string> args = small;
+        args.insert(args.end(), k.args.begin(), k.args.end());
+        const Outcome r = run(args, "", k.redirect);
+        const std::string what = k.dir + " " + k.redirect;
+        EXPECT_EQ(r.status, k.status) << what << ": " << r.err;
+        EXPECT_EQ(r.err.find("sy-render: cannot write standard output") != std::string::npos, k.says)
+            << what << ": " << r.err;
+        ASSERT_TRUE(fs::is_directory(dir_ / k.dir)) << what << ": " << r.err;
+        if (k.dir == "data") {
+            EXPECT_EQ(fs::file_size(dir_ / "data/.sy-render.lock"), 0u);
+            for (const char *seq : {"SYP-0001", "SYP-0002"}) {
+                expect_whole_rows(dir_ / "data/SYP-train" / seq / "gt/gt.txt", 9, 3, Frames::some);
+            }
+            continue;
+        }
+        const long done = std::stol(read_ini(dir_ / k.dir / "seqinfo.ini").at("seqLength"));
+        // Not a frame reached the closed standard output.
+        EXPECT_EQ(done, k.dir == "stream.incomplete" ? 0 : 3) << what;
+        expect_whole_rows(dir_ / k.dir / "gt/gt.txt", 9, done);
+    }
+}
+
 TEST_F(SyRender, BadInputGetsOneLineNamingTheProblem) {
     write_file("broken.json", "{\"size\": [64, 48], \"objects\": [");
     write_file("list.json", "[1, 2]");
@@ -641,6 +722,10 @@ TEST_F(SyRender, BadInputGetsOneLineNamingTheProblem) {
         {{"--scenario", "frames.json"}, 2, "scenario 'frames.json': frames: must be an integer"},
         {{"--scenario", "top.json"}, 2, "scenario 'top.json': extra: unknown field"},
         {{"--out", "no/such/dir/"}, 1, "cannot make an output directory with the prefix 'no/such/dir/'"},
+        // JSON text cannot carry the name as it is.
+        {{"--json", "--out-dir", "x\xffy"}, 2, "--out-dir: 'x\xffy' is not UTF-8, which --json cannot name"},
+        {{"--json", "--out", "p\xc3/"}, 2, "--out: 'p\xc3/' is not UTF-8, which --json cannot name"},
+        {{"--dataset", "2", "--json", "--out-dir", "d\xff"}, 2, "--out-dir: 'd\xff' is not UTF-8"},
     };
     for (const Case &k : cases) {
         const Outcome r = run(k.args);
@@ -692,6 +777,68 @@ TEST_F(SyRender, FailedWriteLeavesAnIncompleteDirectory) {
         const size_t size = fs::file_size(out / "sequence.y4m");
         EXPECT_LT(size, head + (12 * y4m_frame_size(64, 48, false)));
         EXPECT_EQ((size - head) % y4m_frame_size(64, 48, false), 0u) << size;
+    }
+}
+
+// A small tmpfs of the test's own, mounted while it lives (root only).
+class SmallDisk {
+public:
+    SmallDisk(const fs::path &path, const std::string &size) : path_(path) {
+        fs::create_directories(path_);
+        mounted_ = geteuid() == 0 && mount("tmpfs", path_.c_str(), "tmpfs", 0, ("size=" + size).c_str()) == 0;
+    }
+    SmallDisk(const SmallDisk &) = delete;
+    SmallDisk &operator=(const SmallDisk &) = delete;
+    ~SmallDisk() {
+        if (mounted_) {
+            umount2(path_.c_str(), MNT_DETACH);
+        }
+    }
+    bool mounted() const { return mounted_; }
+
+private:
+    fs::path path_;
+    bool mounted_ = false;
+};
+
+// A disk that fills up part-way, whichever file meets it first and with or
+// without workers: the run is renamed to <name>.incomplete (never left
+// hidden, even when the disk has no room left for seqinfo.ini), and every
+// file in it holds the same whole frames, as many as seqinfo.ini says.
+TEST_F(SyRender, FullDiskLeavesAnIncompleteDirectoryThatAgrees) {
+    for (const std::string size : {"512k", "1m", "1536k", "2m"}) {
+        for (const std::string jobs : {"1", "4"}) {
+            std::string what = size;
+            what += " --jobs ";
+            what += jobs;
+            const SmallDisk disk(dir_ / "disk", size);
+            if (!disk.mounted()) {
+                GTEST_SKIP() << "needs root to mount a tmpfs";
+            }
+            const Outcome r = run({"--frames", "300", "--size", "96x64", "--out-dir", "disk/seq", "--detections",
+                                   "--quiet", "--jobs", jobs});
+            EXPECT_EQ(r.status, 1) << what << ": " << r.err;
+            EXPECT_NE(r.err.find("No space left on device; the output in 'disk/seq.incomplete' is incomplete\n"),
+                      std::string::npos)
+                << what << ": " << r.err;
+            EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << what << ": " << r.err;
+            std::vector<std::string> left;
+            for (const auto &entry : fs::directory_iterator(dir_ / "disk")) {
+                left.push_back(entry.path().filename().string());
+            }
+            ASSERT_EQ(left, std::vector<std::string>{"seq.incomplete"}) << what;
+            const fs::path out = dir_ / "disk/seq.incomplete";
+            const long done = std::stol(read_ini(out / "seqinfo.ini").at("seqLength"));
+            EXPECT_GT(done, 0) << what;
+            EXPECT_LT(done, 300) << what;
+            EXPECT_EQ(count_numbered(out / "img1", ".png"), static_cast<size_t>(done)) << what;
+            EXPECT_EQ(count_numbered(out / "overlay", ".png"), static_cast<size_t>(done)) << what;
+            expect_whole_rows(out / "gt/gt.txt", 9, done);
+            expect_whole_rows(out / "det/det.txt", 10, done, Frames::some);
+            const size_t head = std::string("YUV4MPEG2 W96 H64 F25:1 Ip A1:1 C444 XCOLORRANGE=LIMITED\n").size();
+            EXPECT_EQ(fs::file_size(out / "sequence.y4m"), head + (done * y4m_frame_size(96, 64, false))) << what;
+            fs::remove_all(out);
+        }
     }
 }
 

@@ -9,9 +9,10 @@
 
 namespace syr {
 
-// A file of rows that grows a frame at a time. Rows collect in memory and go
-// out in large writes; a write that fails is cut back to the last rows that
-// went out whole, so the file never ends inside a row.
+// A file of rows that grows a frame at a time. Each frame's rows go out in
+// one write as the frame is added, so that a frame counted as done is in
+// the file whatever fails later; a write that fails is cut back to the end
+// of the last frame, so the file never ends inside a row.
 class RowFile {
 public:
     RowFile() = default;
@@ -21,18 +22,21 @@ public:
 
     // Creates the file; false (errno set) on failure.
     bool open(const std::string &path);
-    // Adds the rows of one frame (each ended by '\n'); they go out once
-    // enough have collected. False (errno set) when a write failed.
+    // Writes the rows of the next frame (each ended by '\n'); false (errno
+    // set) when the write failed, and the frame is not in the file.
     bool add_frame(const std::string &rows);
-    // Writes what has collected and closes; false when anything was lost.
+    // Keeps the first `frames` frames only, where the last frame added
+    // could not be kept in the run's other files: at most that one frame
+    // goes. False (errno set) when the file could not be cut.
+    bool cut(int64_t frames);
+    // Closes; false when anything was lost.
     bool close();
 
 private:
-    bool write_pending();
-
     int fd_ = -1;
-    std::string pending_;
-    off_t written_ = 0;
+    int64_t frames_ = 0;
+    off_t written_ = 0;    // the end of the last frame
+    off_t last_start_ = 0; // where the last frame begins
 };
 
 struct SequenceInfo {

@@ -62,13 +62,19 @@ public:
     // The frame's part that needs no order: on any thread, beside the other
     // outputs and other frames. Throws OutputError naming the file.
     virtual void prepare(const OutputFrame & /*frame*/, OutputFrame::Made & /*made*/) const {}
-    // The rest, in frame order; the row files commit after every other
-    // output (stage 1), so that a frame counts as done once all its files
-    // are. Throws OutputError.
+    // The rest, in frame order, stage by stage: the row files (stage 1),
+    // then the stream (stage 2), which on standard output cannot be taken
+    // back, so that it never carries a frame that a file of the run failed
+    // to keep. A frame counts as done once all its files are. Throws
+    // OutputError.
     virtual int commit_stage() const { return 0; }
     virtual void commit(const OutputFrame & /*frame*/, OutputFrame::Made & /*made*/) {}
-    // Removes what a frame that did not complete left of this output.
-    virtual void remove(int32_t /*number*/) const {}
+    // Removes what a frame that did not complete left of this output, so
+    // that every file of the run holds the same whole frames. Called for
+    // each such frame in order, from the first one after the last frame
+    // done; an output that grows in order may hold that one frame already,
+    // when a later output failed to commit it.
+    virtual void remove(int32_t /*number*/) {}
     // Writes out and closes; throws OutputError. A second call does nothing.
     virtual void finish() {}
     // The summary's entry: kind and file name relative to the output

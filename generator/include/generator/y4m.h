@@ -40,11 +40,18 @@ public:
     // A frame in two halves: its samples as the stream holds them (any
     // thread, beside other encodes, once the stream is open), and their
     // appending (frames in order; false on a write error). encode() is false
-    // (errno EINVAL) for an image of another size or format.
+    // (errno EINVAL) for an image of another size or format. A frame
+    // appended is written out before write_encoded() returns: a frame
+    // counted as done is in the stream, whatever fails later.
     bool encode(const sy::image &frame, std::vector<uint8_t> &samples) const;
     bool write_encoded(const std::vector<uint8_t> &samples);
+    // The stream is to end after its first `frames` frames, where a frame
+    // that it holds could not be kept in the run's other files. A file is
+    // cut back when closed; standard output cannot be.
+    void cut(int64_t frames);
     // Flushes and closes; false when anything written was lost. A file is
-    // then cut back to its last whole frame, so that it still reads.
+    // then cut back to the frames that were written whole, so that it still
+    // reads.
     bool close();
 
 private:
@@ -53,6 +60,8 @@ private:
     bool is_stdout_ = false;
     long header_size_ = 0;
     size_t frame_size_ = 0;
+    int64_t frames_ = 0; // written whole (or left after cut())
+    bool cut_ = false;
     int32_t width_ = 0;
     int32_t height_ = 0;
     bool luma_ = false;
