@@ -8,8 +8,11 @@
 //
 // --shard K/M renders the sequences i (0-based) with i mod M = K - 1, so M
 // independent processes share the work with nothing in common but DIR. A
-// sequence already complete on disk is left as it is; a partial one is
-// removed and rendered again, so running a killed shard again resumes it.
+// sequence already complete on disk (its files say so, is_whole) is left as
+// it is; anything else under its name, and a partial copy, is removed and
+// rendered again, so running a killed shard again resumes it. Every check
+// that can refuse the run reads only, before anything is made, and a shard
+// with nothing left to do writes nothing.
 // The seeds and scenarios are in dataset_plan.h.
 #pragma once
 
