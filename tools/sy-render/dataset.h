@@ -29,8 +29,9 @@ using SequenceRenderer = int (*)(const Options &options, const Scenario &scenari
 int run_dataset(const Options &options, SequenceRenderer render, const char *version);
 
 // Whether a shard that failed to publish options.out_dir lost the race to
-// another shard that published the same sequence: then the sequence is
-// complete and the work of the one that lost is removed.
+// another shard that published the same sequence (a directory took the
+// name; only shards rename one there): then the work of the one that lost
+// is removed. The next run checks the copy in place like any other.
 bool published_by_another(const Options &options, const std::string &work);
 
 } // namespace syr
