@@ -172,9 +172,10 @@ TEST_F(Dataset, OnlyWholeSequencesCountAsDone) {
         EXPECT_EQ(differences("run"), "") << c.what;
         EXPECT_EQ(sh("ls -A run/SYP-train").out, "SYP-0001\nSYP-0002\nSYP-0003\n") << c.what;
     }
-    for (const std::string more : {"--image-format ppm", "--image-format ppm --format luma --no-overlay --no-y4m"}) {
-        ASSERT_EQ(sh("$SYR " + args + " " + more + " --out-dir again").status, 0) << more;
-        const Outcome r = sh("$SYR " + args + " " + more + " --json --out-dir again");
+    for (const char *more : {"--image-format ppm", "--image-format ppm --format luma --no-overlay --no-y4m"}) {
+        const std::string run = "$SYR " + args + " " + more;
+        ASSERT_EQ(sh(run + " --out-dir again").status, 0) << more;
+        const Outcome r = sh(run + " --json --out-dir again");
         ASSERT_EQ(r.status, 0) << more << "\n" << r.err;
         EXPECT_EQ(nlohmann::json::parse(r.out)["rendered"], nlohmann::json::array()) << more;
         fs::remove_all(dir_ / "again");
