@@ -157,7 +157,7 @@ int stopped_message(const Options &o, int32_t rendered, int32_t skipped) {
 } // namespace
 
 bool published_by_another(const Options &options, const std::string &work) {
-    if (!options.dataset || !options.out_dir || !is_complete(*options.out_dir)) {
+    if (!options.dataset || !options.out_dir || !is_directory(*options.out_dir)) {
         return false;
     }
     std::error_code ec;
@@ -167,11 +167,87 @@ bool published_by_another(const Options &options, const std::string &work) {
 
 namespace {
 
+SequenceShape shape_of(const Options &o, const PlannedSequence &p) {
+    const Scenario &s = p.scenario;
+    return SequenceShape{p.name, s.frames, s.width, s.height, s.fps, s.format == Format::luma, o.outputs};
+}
+
+// What the tree holds already, found without writing a byte (so on a
+// read-only mount too): whether dataset.json or the seqmap say another
+// dataset (exit 2, before any directory is made), and whether this shard
+// finds nothing to do.
+struct TreeState {
+    bool other = false;        // dataset.json differs
+    bool other_seqmap = false; // the seqmap differs
+    bool complete = false;
+};
+
+TreeState look_at(const Options &o, const Tree &tree, const std::vector<PlannedSequence> &plan,
+                  const std::string &json_text) {
+    TreeState state;
+    bool json_exists = false;
+    bool seqmap_exists = false;
+    const std::string json = read_text(tree.json, json_exists);
+    const std::string seqmap = read_text(tree.seqmap, seqmap_exists);
+    // An empty file is one that a shard is about to write.
+    state.other = json_exists && !json.empty() && json != json_text;
+    state.other_seqmap = seqmap_exists && !seqmap.empty() && seqmap != seqmap_text(plan);
+    if (state.other || state.other_seqmap) {
+        return state;
+    }
+    if (json != json_text || seqmap != seqmap_text(plan)) {
+        return state;
+    }
+    // Leftovers of killed runs are removed under the lock, so they count as
+    // work; so do the temporary files of the plan's own files.
+    const auto has_entry = [](const std::string &dir, const auto &match) {
+        std::error_code ec;
+        for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+            if (match(it->path().filename().string())) {
+                return true;
+            }
+        }
+        return false;
+    };
+    const auto temporary = [](const std::string &path) {
+        return [prefix = "." + base_name(path) + ".tmp-"](const std::string &entry) {
+            return entry.compare(0, prefix.size(), prefix) == 0;
+        };
+    };
+    if (has_entry(tree.dir, temporary(tree.json)) || has_entry(tree.seqmaps, temporary(tree.seqmap))) {
+        return state;
+    }
+    for (const PlannedSequence &p : plan) {
+        if (!in_shard(o, p)) {
+            continue;
+        }
+        const auto partial = [&p](const std::string &entry) { return is_partial_of(entry, p.name); };
+        if (has_entry(tree.train, partial) || !is_whole(tree.train + "/" + p.name, shape_of(o, p))) {
+            return state;
+        }
+    }
+    state.complete = true;
+    return state;
+}
+
+int another_dataset(const Tree &tree) {
+    std::fprintf(stderr,
+                 "sy-render: --out-dir: '%s' holds another dataset: its dataset.json differs from this "
+                 "run's (other arguments, ranges or version); use another directory\n",
+                 tree.dir.c_str());
+    return exit_input;
+}
+
+int another_seqmap(const Tree &tree) {
+    std::fprintf(stderr, "sy-render: --out-dir: '%s' differs from this run's sequences\n", tree.seqmap.c_str());
+    return exit_input;
+}
+
 // The plan's files, which every shard writes with the same bytes: the
 // directories, dataset.json and the seqmap, under the dataset's lock. Gives
 // the exit status, or -1 to go on.
-int write_plan_files(const Options &o, const Tree &tree, const Scenario &base, const DatasetRanges &ranges,
-                     const std::vector<PlannedSequence> &plan, const char *version, std::optional<DatasetLock> &lock) {
+int write_plan_files(const Options &o, const Tree &tree, const std::string &json_text,
+                     const std::vector<PlannedSequence> &plan, std::optional<DatasetLock> &lock) {
     try {
         make_dir(tree.dir);
         make_dir(tree.train);
@@ -184,17 +260,11 @@ int write_plan_files(const Options &o, const Tree &tree, const Scenario &base, c
             clear_temporaries(tree.json);
             clear_temporaries(tree.seqmap);
         }
-        const DatasetSummary summary{std::string("sy-render ") + version, arguments_json(o, base), ranges, &plan};
-        if (!agree_or_write(tree.json, dataset_json(summary))) {
-            std::fprintf(stderr,
-                         "sy-render: --out-dir: '%s' holds another dataset: its dataset.json differs from this "
-                         "run's (other arguments, ranges or version); use another directory\n",
-                         tree.dir.c_str());
-            return exit_input;
+        if (!agree_or_write(tree.json, json_text)) {
+            return another_dataset(tree);
         }
         if (!agree_or_write(tree.seqmap, seqmap_text(plan))) {
-            std::fprintf(stderr, "sy-render: --out-dir: '%s' differs from this run's sequences\n", tree.seqmap.c_str());
-            return exit_input;
+            return another_seqmap(tree);
         }
         lock->unlock(0);
     } catch (const std::exception &e) {
@@ -226,10 +296,16 @@ int render_shard(const Options &o, const Tree &tree, const std::vector<PlannedSe
         const std::string target = tree.train + "/" + p.name;
         // What killed runs left of it goes, beside a complete copy too.
         clear_partials(target);
-        if (is_complete(target)) {
+        if (is_whole(target, shape_of(o, p))) {
             done.skipped.push_back(p.name);
             lock.unlock(p.index + 1L);
             continue;
+        }
+        // Whatever else has its name (a directory made by hand, a copy cut
+        // short) is not the sequence: it goes, and the sequence is rendered.
+        struct stat st {};
+        if (lstat(target.c_str(), &st) == 0) {
+            remove_aside(target);
         }
         Options one = o;
         one.out_dir = target;
@@ -287,11 +363,29 @@ int run_dataset(const Options &o, SequenceRenderer render, const char *version) 
     // Stop signals end the run between files from here on.
     catch_stop_signals();
     const Tree tree = tree_of(o);
+    const DatasetSummary summary{std::string("sy-render ") + version, arguments_json(o, base), ranges, &plan};
+    const std::string json_text = dataset_json(summary);
+    ShardDone done;
+    const TreeState state = look_at(o, tree, plan, json_text);
+    if (state.other) {
+        return another_dataset(tree);
+    }
+    if (state.other_seqmap) {
+        return another_seqmap(tree);
+    }
+    if (state.complete) {
+        // Nothing to write: no directory, no lock.
+        for (const PlannedSequence &p : plan) {
+            if (in_shard(o, p)) {
+                done.skipped.push_back(p.name);
+            }
+        }
+        return print_summary(o, tree, done);
+    }
     std::optional<DatasetLock> lock;
-    if (const int status = write_plan_files(o, tree, base, ranges, plan, version, lock); status >= 0) {
+    if (const int status = write_plan_files(o, tree, json_text, plan, lock); status >= 0) {
         return status;
     }
-    ShardDone done;
     if (const int status = render_shard(o, tree, plan, *lock, render, done); status >= 0) {
         return status;
     }

@@ -8,8 +8,11 @@
 //
 // --shard K/M renders the sequences i (0-based) with i mod M = K - 1, so M
 // independent processes share the work with nothing in common but DIR. A
-// sequence already complete on disk is left as it is; a partial one is
-// removed and rendered again, so running a killed shard again resumes it.
+// sequence already complete on disk (its files say so, is_whole) is left as
+// it is; anything else under its name, and a partial copy, is removed and
+// rendered again, so running a killed shard again resumes it. Every check
+// that can refuse the run reads only, before anything is made, and a shard
+// with nothing left to do writes nothing.
 // The seeds and scenarios are in dataset_plan.h.
 #pragma once
 
@@ -26,8 +29,9 @@ using SequenceRenderer = int (*)(const Options &options, const Scenario &scenari
 int run_dataset(const Options &options, SequenceRenderer render, const char *version);
 
 // Whether a shard that failed to publish options.out_dir lost the race to
-// another shard that published the same sequence: then the sequence is
-// complete and the work of the one that lost is removed.
+// another shard that published the same sequence (a directory took the
+// name; only shards rename one there): then the work of the one that lost
+// is removed. The next run checks the copy in place like any other.
 bool published_by_another(const Options &options, const std::string &work);
 
 } // namespace syr

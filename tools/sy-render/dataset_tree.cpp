@@ -1,5 +1,6 @@
 #include "dataset_tree.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -70,9 +71,103 @@ void DatasetLock::unlock(long slot) {
     }
 }
 
-bool is_complete(const std::string &path) {
+bool is_directory(const std::string &path) {
     struct stat st {};
     return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+namespace {
+
+// The size of a regular file, or -1.
+off_t file_size(const std::string &path) {
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? st.st_size : -1;
+}
+
+// Every frame's file in folder, 1..frames, there and not empty; of exactly
+// `exact` bytes where that is known (> 0).
+bool frames_whole(const std::string &path, const std::string &folder, const std::string &ext, int32_t frames,
+                  off_t exact) {
+    for (int32_t n = 1; n <= frames; ++n) {
+        const off_t size = file_size(path + "/" + frame_file(folder, n, ext));
+        if (size <= 0 || (exact > 0 && size != exact)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The library's binary PPM (P6) or PGM (P5) of the frame, header and samples.
+off_t netpbm_size(const SequenceShape &s, int32_t channels) {
+    const std::string header = "P6\n" + std::to_string(s.width) + " " + std::to_string(s.height) + "\n255\n";
+    return static_cast<off_t>(header.size()) + static_cast<off_t>(s.width) * s.height * channels;
+}
+
+// A row file holds whole rows only: empty, or ending with a newline.
+bool rows_whole(const std::string &path) {
+    const off_t size = file_size(path);
+    if (size <= 0) {
+        return size == 0;
+    }
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    char last = 0;
+    const bool ok = fd >= 0 && pread(fd, &last, 1, size - 1) == 1 && last == '\n';
+    if (fd >= 0) {
+        ::close(fd);
+    }
+    return ok;
+}
+
+// The stream: its header line, then "FRAME\n" and the samples of every frame
+// (4:4:4, or for luma 4:2:0 with its chroma planes rounded up).
+bool stream_whole(const std::string &path, const SequenceShape &s) {
+    bool exists = false;
+    const std::string text = read_head(path, 256, exists);
+    const size_t header = text.find('\n');
+    if (!exists || text.compare(0, 10, "YUV4MPEG2 ") != 0 || header == std::string::npos) {
+        return false;
+    }
+    const off_t w = s.width;
+    const off_t h = s.height;
+    const off_t frame = s.luma ? w * h + 2 * ((w + 1) / 2) * ((h + 1) / 2) : 3 * w * h;
+    return file_size(path) == static_cast<off_t>(header + 1) + s.frames * (6 + frame);
+}
+
+} // namespace
+
+bool is_whole(const std::string &path, const SequenceShape &s) {
+    const OutputSettings &o = s.outputs;
+    const std::string ext = image_ext(o, s.luma);
+    // The seqinfo.ini of a run that did every frame, under this name.
+    bool exists = false;
+    const std::string info = read_head(path + "/seqinfo.ini", 4096, exists);
+    const std::string expected = "[Sequence]\nname=" + s.name + "\nimDir=img1\nframeRate=" + std::to_string(s.fps) +
+                                 "\nseqLength=" + std::to_string(s.frames) + "\nimWidth=" + std::to_string(s.width) +
+                                 "\nimHeight=" + std::to_string(s.height) + "\nimExt=" + ext + "\n";
+    if (!exists || info != expected) {
+        return false;
+    }
+    const bool ppm = o.image_format == ImageFormat::ppm;
+    if (!frames_whole(path, "img1", ext, s.frames, ppm ? netpbm_size(s, s.luma ? 1 : 3) : 0)) {
+        return false;
+    }
+    if (o.overlay && !frames_whole(path, "overlay", ppm ? ".ppm" : ".png", s.frames, ppm ? netpbm_size(s, 3) : 0)) {
+        return false;
+    }
+    if (!rows_whole(path + "/gt/gt.txt") || (o.detections && !rows_whole(path + "/det/det.txt"))) {
+        return false;
+    }
+    return !o.y4m || o.y4m_stdout || stream_whole(path + "/sequence.y4m", s);
+}
+
+void remove_aside(const std::string &path) {
+    const std::string aside = parent_of(path) + "/." + base_name(path) + ".trash-" + std::to_string(getpid()) + "-x";
+    std::error_code ec;
+    if (std::rename(path.c_str(), aside.c_str()) == 0) {
+        fs::remove_all(aside, ec);
+    } else {
+        fs::remove_all(path, ec);
+    }
 }
 
 void clear_partials(const std::string &path) {
@@ -160,6 +255,10 @@ void clear_temporaries(const std::string &path) {
 }
 
 std::string read_text(const std::string &path, bool &exists) {
+    return read_head(path, std::string::npos, exists);
+}
+
+std::string read_head(const std::string &path, size_t most, bool &exists) {
     exists = false;
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
@@ -168,8 +267,8 @@ std::string read_text(const std::string &path, bool &exists) {
     exists = true;
     std::string text;
     char buf[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
+    while (text.size() < most) {
+        const ssize_t n = ::read(fd, buf, std::min(sizeof buf, most - text.size()));
         if (n < 0 && errno == EINTR) {
             continue;
         }

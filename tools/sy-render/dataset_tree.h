@@ -2,14 +2,19 @@
 // two processes off the same sequence, the sequences' states on disk, and
 // files replaced whole.
 //
-// A sequence is complete when a directory has its name: runs write into a
-// hidden .<name>.partial-XXXXXX and rename it into place only when done
-// (an interrupted one becomes <name>.incomplete). Whoever holds the
-// sequence's lock may therefore remove every partial or incomplete copy of
-// it: no live process is writing one.
+// Runs write into a hidden .<name>.partial-XXXXXX and rename it into place
+// only when done (an interrupted one becomes <name>.incomplete), so a
+// sequence's name is taken only by a whole run. Yet a directory of that
+// name may be anything (made by hand, or a copy cut short), so a sequence
+// counts as complete only when its files say so (is_whole). Whoever holds
+// the sequence's lock may remove every partial or incomplete copy of it: no
+// live process is writing one.
 #pragma once
 
+#include <cstdint>
 #include <string>
+
+#include "generator/outputs.h"
 
 namespace syr {
 
@@ -36,8 +41,30 @@ private:
     bool works_ = true;
 };
 
-// Whether a complete sequence lies at path (a directory of that name).
-bool is_complete(const std::string &path);
+// Whether a directory lies at path.
+bool is_directory(const std::string &path);
+
+// What a complete sequence holds: the run's shape and outputs.
+struct SequenceShape {
+    std::string name;
+    int32_t frames = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t fps = 0;
+    bool luma = false;
+    OutputSettings outputs;
+};
+
+// Whether the sequence at path is whole: its seqinfo.ini is the one a
+// complete run of this shape writes, every frame file of img1/ (and
+// overlay/) is there and not empty (a PPM/PGM of its exact size), gt.txt
+// (and det.txt) end with a whole row, and sequence.y4m holds exactly the
+// header and every frame. Reads only.
+bool is_whole(const std::string &path, const SequenceShape &shape);
+
+// Moves the entry at path aside and removes it; what cannot be removed is
+// left under a name that clear_partials() removes later.
+void remove_aside(const std::string &path);
 
 // Removes the partial and incomplete copies of the sequence at path
 // (.<name>.partial-*, <name>.incomplete, <name>_N.incomplete); each is
@@ -54,5 +81,7 @@ void clear_temporaries(const std::string &path);
 // The file's bytes, or "" when it cannot be read; exists says whether it
 // was there.
 std::string read_text(const std::string &path, bool &exists);
+// The same, of the first `most` bytes at most.
+std::string read_head(const std::string &path, size_t most, bool &exists);
 
 } // namespace syr

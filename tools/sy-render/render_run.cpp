@@ -3,33 +3,15 @@
 #include <algorithm>
 #include <exception>
 #include <functional>
-#include <malloc.h>
 #include <memory>
 #include <thread>
 
 #include "generator/generator.h"
 #include "progress.h"
+#include "run_sizing.h"
 #include "signals.h"
 
 namespace syr {
-namespace {
-
-// Memory that the frames in flight may take at most, about: beyond the
-// first frame, no more are handed to the workers than fit in it.
-constexpr size_t in_flight_budget = size_t{512} << 20;
-
-// The frames that may wait or be worked on at once: two per worker keep
-// every worker busy while the renderer draws the next one.
-size_t frames_in_flight(const Scenario &scenario, int32_t jobs) {
-    // The frame itself, its stream samples, and what its image and overlay
-    // take while they are encoded: the converted copy, the interleaved
-    // samples and the overlay's copy.
-    const size_t frame = static_cast<size_t>(scenario.width) * static_cast<size_t>(scenario.height) * 3 * 5;
-    const size_t fit = std::max<size_t>(in_flight_budget / frame, 1);
-    return std::min(fit, 2 * static_cast<size_t>(jobs));
-}
-
-} // namespace
 
 int32_t default_jobs() {
     return static_cast<int32_t>(std::max(1u, std::thread::hardware_concurrency()));
@@ -78,16 +60,11 @@ void RenderRun::render() {
         ~Clear() { p.finish(); }
     } clear{progress};
     // The calling thread is one of the jobs.
-    OrderedPipeline pipeline(jobs_ - 1, frames_in_flight(scenario_, jobs_));
-    if (pipeline.threaded()) {
-        // Frames and their encodings are blocks of a megabyte or more, made
-        // on one thread and freed on another. glibc would map each afresh
-        // and give it back to the kernel when freed, so every frame would
-        // fault its pages in again on the render thread; kept in the heap,
-        // they are reused. The frames in flight bound what it holds.
-        mallopt(M_MMAP_THRESHOLD, static_cast<int>(in_flight_budget / 16)); // 32 MiB, the most every glibc takes
-        mallopt(M_TRIM_THRESHOLD, static_cast<int>(in_flight_budget));
+    const RunSizing sizing = run_sizing(scenario_.width, scenario_.height, jobs_, default_jobs());
+    if (sizing.workers > 0) {
+        tune_heap_for_threads();
     }
+    OrderedPipeline pipeline(sizing.workers, sizing.in_flight);
     int32_t started = 0;
     std::exception_ptr failure;
     try {

@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 #include "program_run.h"
@@ -142,6 +143,71 @@ TEST_F(Dataset, KilledShardResumes) {
     EXPECT_EQ(differences("run"), "");
 }
 
+// A sequence's name alone proves nothing: whatever lies there and is not
+// the whole sequence is rendered again, and a whole one in any output
+// format is left as it is.
+TEST_F(Dataset, OnlyWholeSequencesCountAsDone) {
+    const std::string args = "--dataset 3 --frames 4 --size 64x48 --detections --quiet";
+    reference(args);
+    struct Case {
+        const char *what;
+        std::string damage; // a shell command in the tree's SYP-train
+    };
+    const std::vector<Case> cases = {
+        {"an empty directory", "rm -r SYP-0002 && mkdir SYP-0002"},
+        {"a file", "rm -r SYP-0002 && echo x > SYP-0002"},
+        {"a frame missing", "rm SYP-0002/img1/000003.png"},
+        {"an empty frame", ": > SYP-0002/overlay/000004.png"},
+        {"a shorter seqinfo.ini", "sed -i s/seqLength=4/seqLength=3/ SYP-0002/seqinfo.ini"},
+        {"a stream cut short", "truncate -s -1 SYP-0002/sequence.y4m"},
+        {"a row cut short", "truncate -s -1 SYP-0002/gt/gt.txt"},
+        {"no detections", "rm SYP-0002/det/det.txt"},
+    };
+    for (const Case &c : cases) {
+        ASSERT_EQ(sh("rm -rf run && cp -r ref run && cd run/SYP-train && " + c.damage).status, 0) << c.what;
+        const Outcome r = sh("$SYR " + args + " --json --out-dir run");
+        ASSERT_EQ(r.status, 0) << c.what << "\n" << r.err;
+        const auto summary = nlohmann::json::parse(r.out);
+        EXPECT_EQ(summary["rendered"], nlohmann::json({"SYP-0002"})) << c.what;
+        EXPECT_EQ(differences("run"), "") << c.what;
+        EXPECT_EQ(sh("ls -A run/SYP-train").out, "SYP-0001\nSYP-0002\nSYP-0003\n") << c.what;
+    }
+    for (const char *more : {"--image-format ppm", "--image-format ppm --format luma --no-overlay --no-y4m"}) {
+        const std::string run = "$SYR " + args + " " + more;
+        ASSERT_EQ(sh(run + " --out-dir again").status, 0) << more;
+        const Outcome r = sh(run + " --json --out-dir again");
+        ASSERT_EQ(r.status, 0) << more << "\n" << r.err;
+        EXPECT_EQ(nlohmann::json::parse(r.out)["rendered"], nlohmann::json::array()) << more;
+        fs::remove_all(dir_ / "again");
+    }
+}
+
+// A finished dataset has nothing to write: run again where it cannot be
+// written (a read-only mount of it, in a mount namespace of the test's
+// own), it makes nothing, takes no lock and says it is complete.
+TEST_F(Dataset, CompleteDatasetNeedsNoWrite) {
+    const std::string args = "--dataset 3 --frames 3 --size 48x32 --quiet";
+    reference(args);
+    const std::string ro = "mount --bind ref ro && mount -o remount,ro,bind ro";
+    // Root's own, or (as another user) one in a user namespace.
+    const std::string unshare = geteuid() == 0 ? "unshare -m sh -c " : "unshare -rm sh -c ";
+    fs::create_directories(dir_ / "ro");
+    fs::remove(dir_ / "ref/.sy-render.lock"); // as a tree copied from elsewhere may be
+    if (sh(unshare + quote(ro)).status != 0) {
+        GTEST_SKIP() << "no read-only bind mount here (needs root in a user or mount namespace)";
+    }
+    const Outcome r =
+        sh(unshare + quote(ro + " && " + syr_test::sy_render() + " " + args + " --json --out-dir ro && touch ro/x"));
+    EXPECT_EQ(r.status, 1) << r.err; // touch: the mount was read-only
+    const auto summary = nlohmann::json::parse(r.out.empty() ? "{}" : r.out);
+    EXPECT_EQ(summary["complete_already"], nlohmann::json({"SYP-0001", "SYP-0002", "SYP-0003"})) << r.err;
+    // With work to do, it says what it cannot write.
+    fs::remove_all(dir_ / "ref/SYP-train/SYP-0003");
+    const Outcome work = sh(unshare + quote(ro + " && " + syr_test::sy_render() + " " + args + " --out-dir ro"));
+    EXPECT_EQ(work.status, 1);
+    EXPECT_NE(work.err.find("Read-only file system"), std::string::npos) << work.err;
+}
+
 TEST_F(Dataset, OverlappingShardsLeaveAWholeTree) {
     reference("--dataset 3 --frames 30 --size 160x120 --quiet");
     // The same sequences given to two processes at once, by mistake.
@@ -232,6 +298,12 @@ TEST_F(Dataset, BadInputIsExitTwoNamingIt) {
     EXPECT_EQ(other.status, 2);
     EXPECT_NE(other.err.find("holds another dataset"), std::string::npos) << other.err;
     EXPECT_FALSE(fs::exists(dir_ / "d/SYP-train/SYP-0001/img1/000003.png"));
+    // Refused, it writes nothing at all: no other name's folders either.
+    const std::string before = sh("find d | sort").out;
+    const Outcome renamed = sh("$SYR --dataset 2 --frames 2 --size 32x32 --quiet --name FOO --out-dir d");
+    EXPECT_EQ(renamed.status, 2);
+    EXPECT_NE(renamed.err.find("holds another dataset"), std::string::npos) << renamed.err;
+    EXPECT_EQ(sh("find d | sort").out, before);
 }
 
 } // namespace
