@@ -389,7 +389,10 @@ int run_dataset(const Options &o, SequenceRenderer render, const char *version) 
     if (const int status = render_shard(o, tree, plan, *lock, render, done); status >= 0) {
         return status;
     }
-    if (o.outputs.preview && write_dataset_preview(tree.dir, tree.train, plan) != 0) {
+    if (o.outputs.preview &&
+        write_dataset_preview(tree.dir, tree.train, plan, [&](const std::string &path, const PlannedSequence &p) {
+            return is_whole(path, shape_of(o, p));
+        }) != 0) {
         return exit_output;
     }
     return print_summary(o, tree, done);

@@ -15,7 +15,8 @@
 
 namespace syr {
 
-int write_dataset_preview(const std::string &dir, const std::string &train, const std::vector<PlannedSequence> &plan) {
+int write_dataset_preview(const std::string &dir, const std::string &train, const std::vector<PlannedSequence> &plan,
+                          const std::function<bool(const std::string &, const PlannedSequence &)> &whole) {
     if (plan.empty()) {
         return 0;
     }
@@ -29,8 +30,8 @@ int write_dataset_preview(const std::string &dir, const std::string &train, cons
     for (int32_t k = 0; k < count; ++k) {
         const std::string seq = train + "/" + plan[static_cast<size_t>(k)].name;
         RgbPicture picture;
-        if (!is_complete(seq) || !read_png_rgb(seq + "/" + preview_name, picture) || picture.width != theirs.width ||
-            picture.height != theirs.height) {
+        if (!whole(seq, plan[static_cast<size_t>(k)]) || !read_png_rgb(seq + "/" + preview_name, picture) ||
+            picture.width != theirs.width || picture.height != theirs.height) {
             continue;
         }
         place_cell(sheet, layout, k, cut_cell(picture, theirs, theirs.cells / 2),
