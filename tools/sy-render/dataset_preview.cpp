@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <unistd.h>
 
-#include "dataset_tree.h"
 #include "generator/contact_sheet.h"
 #include "generator/png_reader.h"
 #include "generator/png_writer.h"
