@@ -1,13 +1,16 @@
 // The table of per-frame outputs, and the outputs themselves.
 #include "generator/outputs.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "generator/contact_sheet.h"
 #include "generator/detections.h"
 #include "generator/mot_files.h"
 #include "generator/output_error.h"
@@ -243,10 +246,82 @@ std::unique_ptr<FrameOutput> make(const Scenario &s, const OutputSettings &o, co
     return std::make_unique<T>(s, o, work);
 }
 
+// The sizes that the estimates start from. A file takes whole blocks of a
+// file system; 4 KiB is the common one.
+constexpr uint64_t block = 4096;
+// A PNG of a frame, as a share of the PPM: libpng at zlib level 1 with
+// Huffman coding only keeps noisy frames at about 0.77 of the PPM (the
+// PNG benchmark), and plain ones well below, so this is the high side.
+constexpr double png_share = 0.77;
+// A row of gt.txt ("frame,id,left,top,width,height,1,1,0.xxxxxx") and of
+// det.txt (with a score and "-1,-1,-1"), a little above their usual length.
+constexpr uint64_t gt_row = 48;
+constexpr uint64_t det_row = 56;
+
+uint64_t in_blocks(uint64_t bytes) {
+    return (bytes + block - 1) / block * block;
+}
+
+// The library's binary PPM (P6) or PGM (P5): header and samples.
+uint64_t netpbm_bytes(int32_t width, int32_t height, int channels) {
+    const std::string header = "P6\n" + std::to_string(width) + " " + std::to_string(height) + "\n255\n";
+    return header.size() + static_cast<uint64_t>(width) * static_cast<uint64_t>(height) * channels;
+}
+
+// One frame file, as PPM/PGM (exact) or PNG (estimated), in blocks.
+uint64_t frame_file_bytes(int32_t width, int32_t height, int channels, ImageFormat format) {
+    const uint64_t ppm = netpbm_bytes(width, height, channels);
+    return in_blocks(
+        format == ImageFormat::ppm ? ppm : static_cast<uint64_t>(std::ceil(static_cast<double>(ppm) * png_share)));
+}
+
+uint64_t images_bytes(const Scenario &s, const OutputSettings &o) {
+    const int channels = s.format == Format::luma ? 1 : 3;
+    return static_cast<uint64_t>(s.frames) * frame_file_bytes(s.width, s.height, channels, o.image_format);
+}
+
+uint64_t overlays_bytes(const Scenario &s, const OutputSettings &o) {
+    return static_cast<uint64_t>(s.frames) * frame_file_bytes(s.width, s.height, 3, o.image_format);
+}
+
+// A row for every object in every frame (objects that leave the frame
+// have none, so this is the high side).
+uint64_t gt_bytes(const Scenario &s, const OutputSettings & /*o*/) {
+    return in_blocks(static_cast<uint64_t>(s.frames) * s.objects.size() * gt_row);
+}
+
+uint64_t det_bytes(const Scenario &s, const OutputSettings & /*o*/) {
+    const double rows = static_cast<double>(s.objects.size()) + std::max(0.0, s.detections.false_positives);
+    return in_blocks(static_cast<uint64_t>(std::ceil(static_cast<double>(s.frames) * rows)) * det_row);
+}
+
+// The stream exactly: its header line, then "FRAME\n" and the samples of
+// every frame (4:4:4, or for luma 4:2:0 with its chroma planes rounded up).
+uint64_t y4m_bytes(const Scenario &s, const OutputSettings &o) {
+    if (o.y4m_stdout) {
+        return 0;
+    }
+    const bool luma = s.format == Format::luma;
+    const std::string header = "YUV4MPEG2 W" + std::to_string(s.width) + " H" + std::to_string(s.height) + " F" +
+                               std::to_string(s.fps) + ":1 Ip A1:1 " + (luma ? "C420jpeg" : "C444") +
+                               " XCOLORRANGE=" + (o.y4m_range == Y4mRange::limited ? "LIMITED" : "FULL") + "\n";
+    const uint64_t w = static_cast<uint64_t>(s.width);
+    const uint64_t h = static_cast<uint64_t>(s.height);
+    const uint64_t frame = luma ? w * h + 2 * ((w + 1) / 2) * ((h + 1) / 2) : 3 * w * h;
+    return in_blocks(header.size() + static_cast<uint64_t>(s.frames) * (6 + frame));
+}
+
+uint64_t preview_bytes(const Scenario &s, const OutputSettings & /*o*/) {
+    const SheetLayout l = sheet_layout(s.width, s.height, std::min(s.frames, sheet_cells));
+    return in_blocks(static_cast<uint64_t>(std::ceil(static_cast<double>(l.width) * l.height * 3 * png_share)));
+}
+
 struct OutputRecord {
     // Whether a run with these settings writes it.
     bool (*wanted)(const OutputSettings &o);
     std::unique_ptr<FrameOutput> (*create)(const Scenario &s, const OutputSettings &o, const std::string &work);
+    // The bytes of its files in a run (estimated_bytes).
+    uint64_t (*bytes)(const Scenario &s, const OutputSettings &o);
     // Its arguments in dataset.json, as members of a JSON object ("" for
     // none), and where they go among the others (the first outputs' places
     // are those of the trees of today).
@@ -261,24 +336,24 @@ std::string flag(const char *name, bool value) {
 // In the order of the summary's "files", which is also the order in which
 // folders are made and row files finish.
 const OutputRecord table[] = {
-    {[](const OutputSettings &) { return true; }, make<Images>,
+    {[](const OutputSettings &) { return true; }, make<Images>, images_bytes,
      [](const OutputSettings &o) {
          return std::string("\"image_format\":\"") + (o.image_format == ImageFormat::png ? "png" : "ppm") + "\"";
      },
      0},
-    {[](const OutputSettings &o) { return o.overlay; }, make<Overlays>,
+    {[](const OutputSettings &o) { return o.overlay; }, make<Overlays>, overlays_bytes,
      [](const OutputSettings &o) { return flag("overlay", o.overlay); }, 1},
-    {[](const OutputSettings &) { return true; }, make<GroundTruthRows>,
+    {[](const OutputSettings &) { return true; }, make<GroundTruthRows>, gt_bytes,
      [](const OutputSettings &) { return std::string(); }, 4},
-    {[](const OutputSettings &o) { return o.detections; }, make<DetectionRows>,
+    {[](const OutputSettings &o) { return o.detections; }, make<DetectionRows>, det_bytes,
      [](const OutputSettings &o) { return flag("detections", o.detections); }, 3},
-    {[](const OutputSettings &o) { return o.y4m; }, make<Stream>,
+    {[](const OutputSettings &o) { return o.y4m; }, make<Stream>, y4m_bytes,
      [](const OutputSettings &o) {
          return flag("y4m", o.y4m) + ",\"y4m_range\":\"" + (o.y4m_range == Y4mRange::limited ? "limited" : "full") +
                 "\"";
      },
      2},
-    {[](const OutputSettings &o) { return o.preview; }, make_preview,
+    {[](const OutputSettings &o) { return o.preview; }, make_preview, preview_bytes,
      [](const OutputSettings &o) { return o.preview ? flag("preview", true) : std::string(); }, 5},
 };
 
@@ -306,6 +381,16 @@ std::vector<std::unique_ptr<FrameOutput>> make_outputs(const Scenario &scenario,
         }
     }
     return out;
+}
+
+uint64_t estimated_bytes(const Scenario &scenario, const OutputSettings &settings) {
+    uint64_t total = block; // seqinfo.ini
+    for (const OutputRecord &r : table) {
+        if (r.wanted(settings)) {
+            total += r.bytes(scenario, settings);
+        }
+    }
+    return total;
 }
 
 std::string output_arguments(const OutputSettings &settings) {

@@ -1,5 +1,6 @@
 #include "dataset.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -15,6 +16,7 @@
 
 #include "dataset_preview.h"
 #include "dataset_tree.h"
+#include "disk_space.h"
 #include "generator/generator.h"
 #include "program_io.h"
 #include "signals.h"
@@ -230,6 +232,98 @@ TreeState look_at(const Options &o, const Tree &tree, const std::vector<PlannedS
     return state;
 }
 
+// The overlays and the stream, where the command line says nothing of them:
+// a dataset is for evaluators and training, so a new tree has neither. A
+// tree that exists keeps what its dataset.json records, so that it resumes
+// with the arguments it was made with; trees made before both were off by
+// default record "overlay": true and "y4m": true (and one that records
+// nothing was made with both).
+void take_recorded_outputs(Options &o) {
+    if (o.overlay_given && o.y4m_given) {
+        return;
+    }
+    bool overlay = false;
+    bool y4m = false;
+    if (o.out_dir) {
+        bool exists = false;
+        const nlohmann::json j = nlohmann::json::parse(read_text(tree_of(o).json, exists), nullptr, false);
+        if (j.is_object() && j.contains("arguments") && j["arguments"].is_object()) {
+            const nlohmann::json &a = j["arguments"];
+            overlay = !a.contains("overlay") || a["overlay"] == true;
+            y4m = !a.contains("y4m") || a["y4m"] == true;
+        }
+    }
+    if (!o.overlay_given) {
+        o.outputs.overlay = overlay;
+    }
+    if (!o.y4m_given) {
+        o.outputs.y4m = y4m;
+    }
+}
+
+// What the shard has left to write: its sequences not complete on disk
+// (read only), and their estimated bytes.
+struct Need {
+    int32_t sequences = 0;
+    int32_t complete = 0;
+    uint64_t bytes = 0;
+};
+
+Need need_of(const Options &o, const Tree &tree, const std::vector<PlannedSequence> &plan) {
+    Need need;
+    for (const PlannedSequence &p : plan) {
+        if (!in_shard(o, p)) {
+            continue;
+        }
+        if (o.out_dir && is_whole(tree.train + "/" + p.name, shape_of(o, p))) {
+            ++need.complete;
+            continue;
+        }
+        ++need.sequences;
+        need.bytes += estimated_bytes(p.scenario, o.outputs);
+    }
+    return need;
+}
+
+// "about 5.8 GB for 100 sequences (58 MB each)", then what is complete
+// already.
+std::string need_text(const Need &need) {
+    std::string text = "about " + readable_bytes(need.bytes) + " for " + std::to_string(need.sequences) +
+                       (need.sequences == 1 ? " sequence" : " sequences");
+    std::string notes;
+    if (need.sequences > 1) {
+        notes = readable_bytes(need.bytes / static_cast<uint64_t>(need.sequences)) + " each";
+    }
+    if (need.complete > 0) {
+        notes += (notes.empty() ? "" : ", ") + std::to_string(need.complete) + " complete already";
+    }
+    return notes.empty() ? text : text + " (" + notes + ")";
+}
+
+// The line that a run starts with, on standard error (standard output
+// carries the summary and the plan): the estimate, and the space free where
+// the tree goes. Gives the exit status when the file system plainly cannot
+// hold what is left to write, or -1 to go on.
+int check_space(const Options &o, const Tree &tree, const Need &need) {
+    const std::optional<FreeSpace> free = o.out_dir ? free_space(tree.dir) : std::nullopt;
+    if (free && need.bytes > free->bytes && !o.force && !o.list) {
+        std::fprintf(
+            stderr, "sy-render: --out-dir: '%s' needs %s, but only %s is free on '%s' (--force starts anyway)\n",
+            tree.dir.c_str(), need_text(need).c_str(), readable_bytes(free->bytes).c_str(), free->where.c_str());
+        return exit_input;
+    }
+    if (!o.quiet) {
+        std::string line = "sy-render: " + need_text(need);
+        if (free) {
+            line += ", " + readable_bytes(free->bytes) + " free on '" + free->where + "'";
+        }
+        if (put_stderr(line + "\n") != 0) {
+            return exit_output;
+        }
+    }
+    return -1;
+}
+
 int another_dataset(const Tree &tree) {
     std::fprintf(stderr,
                  "sy-render: --out-dir: '%s' holds another dataset: its dataset.json differs from this "
@@ -346,7 +440,9 @@ int print_summary(const Options &o, const Tree &tree, const ShardDone &done) {
 
 } // namespace
 
-int run_dataset(const Options &o, SequenceRenderer render, const char *version) {
+int run_dataset(const Options &options, SequenceRenderer render, const char *version) {
+    Options o = options;
+    take_recorded_outputs(o);
     DatasetRanges ranges;
     Scenario base;
     std::vector<PlannedSequence> plan;
@@ -357,12 +453,14 @@ int run_dataset(const Options &o, SequenceRenderer render, const char *version) 
         std::fprintf(stderr, "sy-render: %s\n", e.what());
         return exit_input;
     }
+    const Tree tree = tree_of(o);
     if (o.list) {
-        return list_plan(o, plan);
+        const int status = list_plan(o, plan);
+        const int space = check_space(o, tree, need_of(o, tree, plan));
+        return status != 0 ? status : std::max(space, 0);
     }
     // Stop signals end the run between files from here on.
     catch_stop_signals();
-    const Tree tree = tree_of(o);
     const DatasetSummary summary{std::string("sy-render ") + version, arguments_json(o, base), ranges, &plan};
     const std::string json_text = dataset_json(summary);
     ShardDone done;
@@ -372,6 +470,9 @@ int run_dataset(const Options &o, SequenceRenderer render, const char *version) 
     }
     if (state.other_seqmap) {
         return another_seqmap(tree);
+    }
+    if (const int status = check_space(o, tree, need_of(o, tree, plan)); status >= 0) {
+        return status;
     }
     if (state.complete) {
         // Nothing to write: no directory, no lock.

@@ -54,6 +54,8 @@ struct Parsed {
     bool out_given = false;
     bool shard_given = false;
     bool name_given = false;
+    bool overlay_on = false; // --overlay
+    bool y4m_file = false;   // --y4m file
 };
 
 // A row's handler: parses and checks the value (empty for an option that
@@ -112,10 +114,14 @@ void set_out_dir(Parsed &p, const std::string & /*option*/, const std::string &t
 }
 
 void set_y4m(Parsed &p, const std::string & /*option*/, const std::string &text) {
-    if (text != "-") {
-        throw InputError("--y4m: '" + text + "' is not - (standard output); the file is sequence.y4m");
+    if (text == "-") {
+        p.options.outputs.y4m_stdout = true;
+    } else if (text == "file") {
+        p.y4m_file = true;
+    } else {
+        throw InputError("--y4m: '" + text + "' is not - (standard output) or file (sequence.y4m)");
     }
-    p.options.outputs.y4m_stdout = true;
+    p.options.y4m_given = true;
 }
 
 void set_shard(Parsed &p, const std::string &option, const std::string &text) {
@@ -172,13 +178,24 @@ constexpr OptionRow option_table[] = {
                                                                               {"ppm", ImageFormat::ppm}};
          p.options.outputs.image_format = pick(option, text, names, "png or ppm");
      }},
+    {"--overlay", "", false, "--overlay", "write overlay/NNNNNN images (the default but with --dataset)",
+     [](Parsed &p, const std::string &, const std::string &) {
+         p.overlay_on = true;
+         p.options.overlay_given = true;
+     }},
     {"--no-overlay", "", false, "--no-overlay", "do not write overlay/NNNNNN images",
-     [](Parsed &p, const std::string &, const std::string &) { p.options.outputs.overlay = false; }},
+     [](Parsed &p, const std::string &, const std::string &) {
+         p.options.outputs.overlay = false;
+         p.options.overlay_given = true;
+     }},
     {"--detections", "", false, "--detections", "also write det/det.txt, detections derived from the ground truth",
      [](Parsed &p, const std::string &, const std::string &) { p.options.outputs.detections = true; }},
     {"--preview", "", false, "--preview", "also write preview.png, thumbnails of a dozen overlays of the run",
      [](Parsed &p, const std::string &, const std::string &) { p.options.outputs.preview = true; }},
-    {"--y4m", "", true, "--y4m -", "stream the y4m to standard output instead of sequence.y4m", set_y4m},
+    {"--y4m", "", true, "--y4m -|file",
+     "stream the y4m to standard output instead of sequence.y4m (-),\nor write sequence.y4m (file; the default but "
+     "with --dataset)",
+     set_y4m},
     {"--y4m-range", "", true, "--y4m-range limited|full", "studio-range samples (default) or the library's full range",
      [](Parsed &p, const std::string &option, const std::string &text) {
          static constexpr std::pair<std::string_view, Y4mRange> names[] = {{"limited", Y4mRange::limited},
@@ -186,7 +203,10 @@ constexpr OptionRow option_table[] = {
          p.options.outputs.y4m_range = pick(option, text, names, "limited or full");
      }},
     {"--no-y4m", "", false, "--no-y4m", "do not write the y4m stream",
-     [](Parsed &p, const std::string &, const std::string &) { p.options.outputs.y4m = false; }},
+     [](Parsed &p, const std::string &, const std::string &) {
+         p.options.outputs.y4m = false;
+         p.options.y4m_given = true;
+     }},
     {"--dataset", "", true, "--dataset N",
      "N sequences with random scenes into DIR/<NAME>-train/ (needs --out-dir DIR)",
      [](Parsed &p, const std::string &option, const std::string &text) {
@@ -196,6 +216,8 @@ constexpr OptionRow option_table[] = {
     {"--name", "", true, "--name NAME", "the dataset's benchmark name (default SYP)", set_name},
     {"--list", "", false, "--list", "print the dataset's sequences (name, seed, shard) and render nothing",
      [](Parsed &p, const std::string &, const std::string &) { p.options.list = true; }},
+    {"--force", "", false, "--force", "start the dataset even where the disk seems too small for it",
+     [](Parsed &p, const std::string &, const std::string &) { p.options.force = true; }},
     {"--jobs", "", true, "--jobs N",
      "threads that render and write (1..1024; default: the number of\ncores); the output is the same for every N, 1 "
      "starts no thread",
@@ -248,15 +270,22 @@ void check_conflicts(const Parsed &p) {
     if (o.out_dir && p.out_given) {
         throw InputError("--out and --out-dir cannot be used together");
     }
-    if (o.outputs.y4m_stdout && !o.outputs.y4m) {
-        throw InputError("--y4m - and --no-y4m cannot be used together");
+    if (p.overlay_on && !o.outputs.overlay) {
+        throw InputError("--overlay and --no-overlay cannot be used together");
+    }
+    if (o.outputs.y4m_stdout && p.y4m_file) {
+        throw InputError("--y4m - and --y4m file cannot be used together");
+    }
+    if ((o.outputs.y4m_stdout || p.y4m_file) && !o.outputs.y4m) {
+        throw InputError(std::string(o.outputs.y4m_stdout ? "--y4m -" : "--y4m file") +
+                         " and --no-y4m cannot be used together");
     }
     if (o.outputs.y4m_stdout && o.json) {
         throw InputError("--y4m - and --json cannot be used together: both write standard output");
     }
     if (!o.dataset) {
-        for (const auto &[given, option] :
-             {std::pair{p.shard_given, "--shard"}, std::pair{p.name_given, "--name"}, std::pair{o.list, "--list"}}) {
+        for (const auto &[given, option] : {std::pair{p.shard_given, "--shard"}, std::pair{p.name_given, "--name"},
+                                            std::pair{o.list, "--list"}, std::pair{o.force, "--force"}}) {
             if (given) {
                 throw InputError(std::string(option) + " needs --dataset N");
             }
@@ -306,6 +335,8 @@ std::string usage_text() {
                   "BT.601, full range as in JFIF; the stream is written at limited range (studio\n"
                   "swing) unless --y4m-range full. An interrupted or failed run leaves\n"
                   "<name>.incomplete. --frames, --size, --format and --fps override a scenario file.\n"
+                  "A dataset writes no overlays and no stream unless --overlay or --y4m file (a\n"
+                  "tree resumed keeps what its dataset.json records).\n"
                   "Exit status: 0 done, 1 output failed, 2 bad input, 130/143 stopped by SIGINT/SIGTERM.\n";
 }
 

@@ -38,6 +38,12 @@ struct Options {
     int32_t shards = 1; // M
     std::string name = "SYP";
     bool list = false;
+    // Whether the overlays and the stream were asked for or refused (else a
+    // dataset takes what its dataset.json records, and a new one neither).
+    bool overlay_given = false;
+    bool y4m_given = false;
+    // Start a dataset even where the disk seems too small for it.
+    bool force = false;
 };
 
 // Parses argv; throws InputError naming the option at fault.

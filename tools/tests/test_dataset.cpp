@@ -92,30 +92,42 @@ TEST_F(Dataset, EightShardsUnderParallelEqualOneRun) {
 
 // One checksum over the whole tree of a small dataset: the same figure here
 // and under qemu-aarch64 shows that the scenes drawn, the frames and the
-// rows are the same bytes on both architectures.
+// rows are the same bytes on both architectures. With --overlay --y4m file
+// the tree is, byte for byte, the one made when both were on by default.
 TEST_F(Dataset, TreeHasTheSameChecksumOnEveryArchitecture) {
-    const Outcome r = sh("$SYR --dataset 3 --frames 3 --size 96x64 --detections --image-format ppm --y4m-range full "
-                         "--quiet --out-dir tree");
-    ASSERT_EQ(r.status, 0) << r.err;
-    std::vector<std::string> files;
-    for (const auto &entry : fs::recursive_directory_iterator(dir_ / "tree")) {
-        if (entry.is_regular_file()) {
-            files.push_back(fs::relative(entry.path(), dir_ / "tree").string());
+    const auto tree_hash = [this](const std::string &more, size_t &count) {
+        const std::string tree = more.empty() ? "plain" : "full";
+        const Outcome r = sh("$SYR --dataset 3 --frames 3 --size 96x64 --detections --image-format ppm "
+                             "--y4m-range full --quiet --out-dir " +
+                             tree + more);
+        EXPECT_EQ(r.status, 0) << r.err;
+        std::vector<std::string> files;
+        for (const auto &entry : fs::recursive_directory_iterator(dir_ / tree)) {
+            if (entry.is_regular_file()) {
+                files.push_back(fs::relative(entry.path(), dir_ / tree).string());
+            }
         }
-    }
-    std::sort(files.begin(), files.end());
-    uint64_t hash = 14695981039346656037ull; // FNV-1a
-    for (const std::string &file : files) {
-        std::string bytes = slurp(dir_ / "tree" / file);
-        if (file == "dataset.json") {
-            bytes.erase(0, bytes.find('\n')); // the generator's version
+        std::sort(files.begin(), files.end());
+        uint64_t hash = 14695981039346656037ull; // FNV-1a
+        for (const std::string &file : files) {
+            std::string bytes = slurp(dir_ / tree / file);
+            if (file == "dataset.json") {
+                bytes.erase(0, bytes.find('\n')); // the generator's version
+            }
+            for (const char c : file + bytes) {
+                hash = (hash ^ static_cast<uint8_t>(c)) * 1099511628211ull;
+            }
         }
-        for (const char c : file + bytes) {
-            hash = (hash ^ static_cast<uint8_t>(c)) * 1099511628211ull;
-        }
-    }
-    EXPECT_EQ(files.size(), 3 + 3 * 10u); // seqinfo, 3 frames, 3 overlays, gt, det, y4m
-    EXPECT_RECORDED(hash, 0xe4a671629065acc9ull);
+        count = files.size();
+        return hash;
+    };
+    size_t files = 0;
+    const uint64_t plain = tree_hash("", files);
+    EXPECT_EQ(files, 3 + 3 * 6u); // seqinfo, 3 frames, gt, det
+    EXPECT_RECORDED(plain, 0x877a358be7cc6d36ull);
+    const uint64_t full = tree_hash(" --overlay --y4m file", files);
+    EXPECT_EQ(files, 3 + 3 * 10u); // and 3 overlays, the y4m
+    EXPECT_RECORDED(full, 0xe4a671629065acc9ull);
 }
 
 TEST_F(Dataset, ListPrintsThePlanOfAShard) {
@@ -123,6 +135,104 @@ TEST_F(Dataset, ListPrintsThePlanOfAShard) {
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "SYP-0002 4250506607 2/4\nSYP-0006 2906750698 2/4\nSYP-0010 2237762523 2/4\n");
     EXPECT_FALSE(fs::exists(dir_ / "SYP-train"));
+}
+
+// A dataset is for evaluators and training: no overlays and no stream
+// unless asked for. dataset.json records which, and a run that says
+// nothing of them resumes a tree as it was made, so trees made when both
+// were on by default (the bytes of --overlay --y4m file, as the checksum
+// above shows) keep them.
+TEST_F(Dataset, OverlaysAndStreamOnlyWhenAskedOrRecorded) {
+    const std::string args = "--dataset 3 --frames 4 --size 64x48 --quiet";
+    struct Case {
+        std::string more;
+        bool overlay;
+        bool y4m;
+    };
+    const std::vector<Case> cases = {
+        {"", false, false},
+        {" --overlay", true, false},
+        {" --y4m file", false, true},
+        {" --overlay --y4m file", true, true},
+    };
+    for (const Case &c : cases) {
+        fs::remove_all(dir_ / "ref");
+        reference(args + c.more);
+        const fs::path one = dir_ / "ref/SYP-train/SYP-0003";
+        EXPECT_TRUE(fs::exists(one / "img1/000004.png")) << c.more;
+        EXPECT_EQ(fs::exists(one / "overlay"), c.overlay) << c.more;
+        EXPECT_EQ(fs::exists(one / "sequence.y4m"), c.y4m) << c.more;
+        const auto meta = nlohmann::json::parse(slurp(dir_ / "ref/dataset.json"));
+        EXPECT_EQ(meta["arguments"]["overlay"], c.overlay) << c.more;
+        EXPECT_EQ(meta["arguments"]["y4m"], c.y4m) << c.more;
+        // Resumed with no word of either, a lost sequence comes back as the
+        // tree was made.
+        ASSERT_EQ(sh("rm -rf run && cp -r ref run && rm -r run/SYP-train/SYP-0002").status, 0);
+        const Outcome r = sh("$SYR " + args + " --json --out-dir run");
+        ASSERT_EQ(r.status, 0) << c.more << "\n" << r.err;
+        EXPECT_EQ(nlohmann::json::parse(r.out)["rendered"], nlohmann::json({"SYP-0002"})) << c.more;
+        EXPECT_EQ(differences("run"), "") << c.more;
+    }
+    // Asked otherwise than the tree records, it is another dataset.
+    const Outcome other = sh("$SYR " + args + " --no-y4m --out-dir ref");
+    EXPECT_EQ(other.status, 2);
+    EXPECT_NE(other.err.find("holds another dataset"), std::string::npos) << other.err;
+    // Outside a dataset both stay on.
+    ASSERT_EQ(sh("$SYR --frames 2 --size 32x32 --quiet --out-dir single").status, 0);
+    EXPECT_TRUE(fs::exists(dir_ / "single/overlay/000002.png"));
+    EXPECT_TRUE(fs::exists(dir_ / "single/sequence.y4m"));
+}
+
+// The line that tells what a run will write, on standard error: the plan
+// and the summary on standard output stay as they are. PPM frames, their
+// headers and the stream have exact sizes: a 96x64 PPM frame is 18445
+// bytes, five 4 KiB blocks, so a sequence of 3 is 15 blocks of frames, one
+// of gt.txt and one of seqinfo.ini (69632 bytes), and with overlays and the
+// stream (55314 bytes and its header: 14 blocks) 188416 bytes.
+TEST_F(Dataset, RunsSayWhatTheyWillWriteAndWhatIsFree) {
+    const std::string args = "--dataset 2 --frames 3 --size 96x64 --image-format ppm";
+    const Outcome list = sh("$SYR " + args + " --list");
+    ASSERT_EQ(list.status, 0) << list.err;
+    EXPECT_EQ(list.out, "SYP-0001 2743206200 1/1\nSYP-0002 4250506607 1/1\n");
+    EXPECT_EQ(list.err, "sy-render: about 139 kB for 2 sequences (70 kB each)\n");
+    const Outcome full = sh("$SYR " + args + " --overlay --y4m file --list --out-dir d");
+    EXPECT_EQ(full.err.substr(0, full.err.find(',')), "sy-render: about 377 kB for 2 sequences (188 kB each)");
+    EXPECT_NE(full.err.find(" free on '.'\n"), std::string::npos) << full.err;
+    EXPECT_FALSE(fs::exists(dir_ / "d"));
+
+    const Outcome run = sh("$SYR " + args + " --json --out-dir d");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(nlohmann::json::parse(run.out)["rendered"], nlohmann::json({"SYP-0001", "SYP-0002"}));
+    EXPECT_EQ(run.err.substr(0, run.err.find(',')), "sy-render: about 139 kB for 2 sequences (70 kB each)");
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    // What is complete needs nothing.
+    fs::remove_all(dir_ / "d/SYP-train/SYP-0001");
+    const Outcome resumed = sh("$SYR " + args + " --json --out-dir d");
+    ASSERT_EQ(resumed.status, 0) << resumed.err;
+    EXPECT_EQ(resumed.err.substr(0, resumed.err.find(',')),
+              "sy-render: about 70 kB for 1 sequence (1 complete already)");
+    EXPECT_NE(resumed.err.find(" free on 'd'\n"), std::string::npos) << resumed.err;
+    EXPECT_EQ(sh("$SYR " + args + " --quiet --out-dir d").err, "");
+}
+
+// A file system that plainly cannot hold the dataset (a tmpfs of 1 MiB, in
+// a mount namespace of the test's own) refuses the run before anything is
+// written; --force starts it, and it ends as a full disk ends a run.
+TEST_F(Dataset, TooSmallADiskRefusesTheRunUnlessForced) {
+    const std::string unshare = geteuid() == 0 ? "unshare -m sh -c " : "unshare -rm sh -c ";
+    const std::string mount = "mount -t tmpfs -o size=1m tmpfs small";
+    fs::create_directories(dir_ / "small");
+    if (sh(unshare + quote(mount)).status != 0) {
+        GTEST_SKIP() << "no tmpfs mount here (needs root in a user or mount namespace)";
+    }
+    const std::string run = syr_test::sy_render() + " --dataset 5 --frames 20 --size 320x240 --out-dir small/data";
+    const Outcome r = sh(unshare + quote(mount + " && { " + run + "; echo $?; find small; }"));
+    EXPECT_EQ(r.out, "2\nsmall\n") << r.err;
+    EXPECT_EQ(r.err, "sy-render: --out-dir: 'small/data' needs about 18 MB for 5 sequences (3.6 MB each), but only "
+                     "1.0 MB is free on 'small' (--force starts anyway)\n");
+    const Outcome forced = sh(unshare + quote(mount + " && { " + run + " --force --quiet; echo $?; ls small/data; }"));
+    EXPECT_EQ(forced.out, "1\nSYP-train\ndataset.json\nseqmaps\n") << forced.err;
+    EXPECT_NE(forced.err.find("No space left on device"), std::string::npos) << forced.err;
 }
 
 TEST_F(Dataset, KilledShardResumes) {
@@ -147,7 +257,8 @@ TEST_F(Dataset, KilledShardResumes) {
 // the whole sequence is rendered again, and a whole one in any output
 // format is left as it is.
 TEST_F(Dataset, OnlyWholeSequencesCountAsDone) {
-    const std::string args = "--dataset 3 --frames 4 --size 64x48 --detections --quiet";
+    const std::string base = "--dataset 3 --frames 4 --size 64x48 --detections --quiet";
+    const std::string args = base + " --overlay --y4m file";
     reference(args);
     struct Case {
         const char *what;
@@ -172,8 +283,8 @@ TEST_F(Dataset, OnlyWholeSequencesCountAsDone) {
         EXPECT_EQ(differences("run"), "") << c.what;
         EXPECT_EQ(sh("ls -A run/SYP-train").out, "SYP-0001\nSYP-0002\nSYP-0003\n") << c.what;
     }
-    for (const char *more : {"--image-format ppm", "--image-format ppm --format luma --no-overlay --no-y4m"}) {
-        const std::string run = "$SYR " + args + " " + more;
+    for (const char *more : {"--image-format ppm --overlay --y4m file", "--image-format ppm --format luma"}) {
+        const std::string run = "$SYR " + base + " " + more;
         ASSERT_EQ(sh(run + " --out-dir again").status, 0) << more;
         const Outcome r = sh(run + " --json --out-dir again");
         ASSERT_EQ(r.status, 0) << more << "\n" << r.err;
@@ -231,7 +342,8 @@ TEST_F(Dataset, EachSequenceIsASingleRunOfItsScenarioAndSeed) {
     const auto meta = nlohmann::json::parse(slurp(dir_ / "ref/dataset.json"));
     const auto &third = meta["sequences"][2];
     std::ofstream(dir_ / "third.json") << third["scenario"].dump();
-    const Outcome r = sh("$SYR --scenario third.json --detections --quiet --seed " +
+    // A dataset's sequence has neither overlays nor stream by default.
+    const Outcome r = sh("$SYR --scenario third.json --detections --no-overlay --no-y4m --quiet --seed " +
                          std::to_string(third["seed"].get<uint32_t>()) + " --out-dir single");
     ASSERT_EQ(r.status, 0) << r.err;
     // The same files with the same bytes, but for the name in seqinfo.ini.

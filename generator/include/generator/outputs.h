@@ -88,6 +88,12 @@ public:
 std::vector<std::unique_ptr<FrameOutput>> make_outputs(const Scenario &scenario, const OutputSettings &settings,
                                                        const std::string &work);
 
+// The disk space that a run of the scenario with these settings takes, each
+// file in whole 4 KiB blocks: exact for PPM/PGM frames, seqinfo.ini and the
+// y4m; for PNG frames 0.77 of the PPM (noisy frames; plain ones take less),
+// for gt.txt and det.txt a row per object (and false positive) per frame.
+uint64_t estimated_bytes(const Scenario &scenario, const OutputSettings &settings);
+
 // The settings' arguments that decide a dataset's bytes, as the members of
 // a JSON object in text ("\"image_format\":\"png\",..."), in their
 // dataset.json order: those of the first outputs always, a later output's
