@@ -178,7 +178,7 @@ constexpr OptionRow option_table[] = {
                                                                               {"ppm", ImageFormat::ppm}};
          p.options.outputs.image_format = pick(option, text, names, "png or ppm");
      }},
-    {"--overlay", "", false, "--overlay", "write overlay/NNNNNN images (the default but with --dataset)",
+    {"--overlay", "", false, "--overlay", "write overlay/NNNNNN images (default, except with --dataset)",
      [](Parsed &p, const std::string &, const std::string &) {
          p.overlay_on = true;
          p.options.overlay_given = true;
@@ -193,7 +193,7 @@ constexpr OptionRow option_table[] = {
     {"--preview", "", false, "--preview", "also write preview.png, thumbnails of a dozen overlays of the run",
      [](Parsed &p, const std::string &, const std::string &) { p.options.outputs.preview = true; }},
     {"--y4m", "", true, "--y4m -|file",
-     "stream the y4m to standard output instead of sequence.y4m (-),\nor write sequence.y4m (file; the default but "
+     "stream the y4m to standard output instead of sequence.y4m (-),\nor write sequence.y4m (file; default, except "
      "with --dataset)",
      set_y4m},
     {"--y4m-range", "", true, "--y4m-range limited|full", "studio-range samples (default) or the library's full range",
@@ -226,7 +226,7 @@ constexpr OptionRow option_table[] = {
      }},
     {"--json", "", false, "--json", "print the summary as one JSON object",
      [](Parsed &p, const std::string &, const std::string &) { p.options.json = true; }},
-    {"--quiet", "", false, "--quiet", "no progress bar and no summary",
+    {"--quiet", "", false, "--quiet", "no progress bar, no summary, no estimate of a dataset's size",
      [](Parsed &p, const std::string &, const std::string &) { p.options.quiet = true; }},
     {"--version", "", false, "--version", "the version",
      [](Parsed &p, const std::string &, const std::string &) { p.options.version = true; }},
