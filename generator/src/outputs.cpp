@@ -23,21 +23,6 @@
 namespace syr {
 namespace {
 
-// The library draws overlays only into a file: a PNG overlay passes through
-// a PPM of its own frame in the run's hidden working directory (never the
-// current directory), which goes as soon as it has been read.
-class ScratchFile {
-public:
-    ScratchFile(const std::string &work, int32_t frame) : path_(work + "/.overlay-" + std::to_string(frame) + ".ppm") {}
-    ScratchFile(const ScratchFile &) = delete;
-    ScratchFile &operator=(const ScratchFile &) = delete;
-    ~ScratchFile() { unlink(path_.c_str()); }
-    const std::string &path() const { return path_; }
-
-private:
-    std::string path_;
-};
-
 void make_folder(const std::string &work, const std::string &folder) {
     if (mkdir((work + "/" + folder).c_str(), 0777) != 0) {
         throw OutputError(folder, errno_reason());
@@ -97,28 +82,19 @@ public:
 
 private:
     void write(const sy::image &frame, const sy::scene &scene, int32_t number, const std::string &name) const {
-        sy::image copy;
-        const sy::image *base = &frame;
-        if (frame.get_format() == IMAGE_FORMAT_LUMA) {
-            copy = colour_copy(frame);
-            if (!copy) {
-                throw OutputError(name, "out of memory");
-            }
-            base = &copy;
-        }
-        errno = 0;
         if (ppm_) {
-            if (base->scene_to_disk(scene, (work_ + "/" + name).c_str()) != 1) {
+            if (!draw_overlay(frame, scene, work_ + "/" + name)) {
                 throw OutputError(name, errno_reason());
             }
             return;
         }
+        // The library draws overlays only into a file: a PNG overlay passes
+        // through a PPM of its own frame in the run's hidden working directory
+        // (never the current directory), which goes as soon as it is read.
         std::vector<uint8_t> pixels;
         const int32_t width = frame.get_width();
         const int32_t height = frame.get_height();
-        const ScratchFile scratch(work_, number);
-        if (base->scene_to_disk(scene, scratch.path().c_str()) != 1 ||
-            !read_ppm(scratch.path(), width, height, pixels) ||
+        if (!overlay_rgb(frame, scene, work_ + "/.overlay-" + std::to_string(number) + ".ppm", pixels) ||
             !write_png(work_ + "/" + name, pixels.data(), static_cast<size_t>(width) * 3, width, height, 3)) {
             throw OutputError(name, errno_reason());
         }

@@ -57,8 +57,7 @@ bool read_ppm(const std::string &path, int32_t width, int32_t height, std::vecto
     return ok;
 }
 
-bool overlay_rgb(const sy::image &frame, const sy::scene &scene, const std::string &scratch,
-                 std::vector<uint8_t> &pixels) {
+bool draw_overlay(const sy::image &frame, const sy::scene &scene, const std::string &path) {
     sy::image copy;
     const sy::image *base = &frame;
     if (frame.get_format() == IMAGE_FORMAT_LUMA) {
@@ -70,8 +69,13 @@ bool overlay_rgb(const sy::image &frame, const sy::scene &scene, const std::stri
         base = &copy;
     }
     errno = 0;
-    const bool ok = base->scene_to_disk(scene, scratch.c_str()) == 1 &&
-                    read_ppm(scratch, frame.get_width(), frame.get_height(), pixels);
+    return base->scene_to_disk(scene, path.c_str()) == 1;
+}
+
+bool overlay_rgb(const sy::image &frame, const sy::scene &scene, const std::string &scratch,
+                 std::vector<uint8_t> &pixels) {
+    const bool ok =
+        draw_overlay(frame, scene, scratch) && read_ppm(scratch, frame.get_width(), frame.get_height(), pixels);
     const int saved = errno;
     unlink(scratch.c_str());
     errno = saved;

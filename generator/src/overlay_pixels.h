@@ -19,6 +19,11 @@ sy::image colour_copy(const sy::image &luma);
 // 255) of the given size; false (errno set) when it is not that.
 bool read_ppm(const std::string &path, int32_t width, int32_t height, std::vector<uint8_t> &pixels);
 
+// Draws the scene over the frame (a luma one on its colour copy) into the
+// RGB PPM at path. False (errno set where the system said why) when it
+// cannot be drawn.
+bool draw_overlay(const sy::image &frame, const sy::scene &scene, const std::string &path);
+
 // The frame (a luma one on its colour copy) with the scene drawn over it,
 // as interleaved RGB: the library draws only into a file, so the overlay
 // passes through the PPM at scratch, which goes once read. False (errno
