@@ -19,6 +19,7 @@
 #include "disk_space.h"
 #include "generator/generator.h"
 #include "program_io.h"
+#include "render_run.h"
 #include "signals.h"
 
 namespace syr {
@@ -46,9 +47,9 @@ Tree tree_of(const Options &o) {
     return t;
 }
 
-// The scenario that every sequence shares (size, frames, format, fps,
-// detections) and the ranges of the rest.
-Scenario base_scenario(const Options &o, DatasetRanges &ranges) {
+} // namespace
+
+Scenario dataset_base(const Options &o, DatasetRanges &ranges) {
     Scenario s;
     std::string section;
     if (o.scenario) {
@@ -70,7 +71,8 @@ Scenario base_scenario(const Options &o, DatasetRanges &ranges) {
     const std::string where = o.scenario ? "scenario '" + *o.scenario + "': " : "";
     try {
         validate_scenario(s);
-        ranges = dataset_defaults(s.width, s.height);
+        ranges = o.difficulty != nullptr ? difficulty_ranges(*o.difficulty, s.width, s.height)
+                                         : dataset_defaults(s.width, s.height);
         if (!section.empty()) {
             read_ranges(section, ranges);
         }
@@ -80,6 +82,8 @@ Scenario base_scenario(const Options &o, DatasetRanges &ranges) {
     }
     return s;
 }
+
+namespace {
 
 // The arguments that decide the bytes of the tree. --shard, --list,
 // --quiet, --json and the directory do not; the scenario file is recorded
@@ -94,6 +98,11 @@ std::string arguments_json(const Options &o, const Scenario &base) {
     a["size"] = {base.width, base.height};
     a["fps"] = base.fps;
     a["format"] = base.format == Format::luma ? "luma" : "yc";
+    // Only where given, so that the trees made without it keep their bytes
+    // (the ranges that it sets are recorded as "ranges" either way).
+    if (o.difficulty != nullptr) {
+        a["difficulty"] = o.difficulty->name;
+    }
     // Then what each per-frame output records of its settings.
     std::string text = a.dump();
     text.pop_back();
@@ -419,15 +428,19 @@ int render_shard(const Options &o, const Tree &tree, const std::vector<PlannedSe
 
 // The shard's summary: one JSON object (--json), one line, or nothing
 // (--quiet).
-int print_summary(const Options &o, const Tree &tree, const ShardDone &done) {
+int print_summary(const Options &o, const Tree &tree, const ShardDone &done, const std::vector<PlannedSequence> &plan) {
     if (o.json) {
-        const nlohmann::ordered_json j = {{"directory", tree.dir},
-                                          {"sequences", tree.train},
-                                          {"seqmap", tree.seqmap},
-                                          {"dataset", tree.json},
-                                          {"shard", std::to_string(o.shard) + "/" + std::to_string(o.shards)},
-                                          {"rendered", done.rendered},
-                                          {"complete_already", done.skipped}};
+        // The whole dataset's stats, as dataset.json's "stats"; each
+        // sequence's are there.
+        const nlohmann::ordered_json j = {
+            {"directory", tree.dir},
+            {"sequences", tree.train},
+            {"seqmap", tree.seqmap},
+            {"dataset", tree.json},
+            {"shard", std::to_string(o.shard) + "/" + std::to_string(o.shards)},
+            {"rendered", done.rendered},
+            {"complete_already", done.skipped},
+            {"stats", nlohmann::ordered_json::parse(stats_json(dataset_totals(plan), true))}};
         return put_stdout(j.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n");
     }
     if (!o.quiet) {
@@ -447,7 +460,7 @@ int run_dataset(const Options &options, SequenceRenderer render, const char *ver
     Scenario base;
     std::vector<PlannedSequence> plan;
     try {
-        base = base_scenario(o, ranges);
+        base = dataset_base(o, ranges);
         plan = plan_dataset(base, ranges, o.name, *o.dataset, o.outputs.seed);
     } catch (const std::exception &e) {
         std::fprintf(stderr, "sy-render: %s\n", e.what());
@@ -461,6 +474,27 @@ int run_dataset(const Options &options, SequenceRenderer render, const char *ver
     }
     // Stop signals end the run between files from here on.
     catch_stop_signals();
+    // dataset.json holds every sequence's stats, with the same bytes from
+    // every shard: each shard counts them all, from the ground truth alone
+    // (no frame is painted), before it compares or writes the file.
+    try {
+        std::vector<const Scenario *> scenarios;
+        scenarios.reserve(plan.size());
+        for (const PlannedSequence &p : plan) {
+            scenarios.push_back(&p.scenario);
+        }
+        const std::vector<SequenceStats> stats =
+            count_stats_each(scenarios, o.jobs.value_or(default_jobs()), [] { return stop_signal() != 0; });
+        if (stop_signal() != 0) {
+            return stopped_message(o, 0, 0);
+        }
+        for (size_t k = 0; k < plan.size(); ++k) {
+            plan[k].stats = stats[k];
+        }
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "sy-render: counting the sequences' stats: %s\n", e.what());
+        return exit_output;
+    }
     const DatasetSummary summary{std::string("sy-render ") + version, arguments_json(o, base), ranges, &plan};
     const std::string json_text = dataset_json(summary);
     ShardDone done;
@@ -481,7 +515,7 @@ int run_dataset(const Options &options, SequenceRenderer render, const char *ver
                 done.skipped.push_back(p.name);
             }
         }
-        return print_summary(o, tree, done);
+        return print_summary(o, tree, done, plan);
     }
     std::optional<DatasetLock> lock;
     if (const int status = write_plan_files(o, tree, json_text, plan, lock); status >= 0) {
@@ -496,7 +530,7 @@ int run_dataset(const Options &options, SequenceRenderer render, const char *ver
         }) != 0) {
         return exit_output;
     }
-    return print_summary(o, tree, done);
+    return print_summary(o, tree, done, plan);
 }
 
 } // namespace syr

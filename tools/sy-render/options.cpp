@@ -169,6 +169,15 @@ constexpr OptionRow option_table[] = {
      }},
     {"--scenario", "", true, "--scenario FILE", "a JSON scenario instead of the built-in one",
      [](Parsed &p, const std::string &, const std::string &text) { p.options.scenario = text; }},
+    {"--difficulty", "", true, "--difficulty easy|medium|hard",
+     "draw the scene from the level's ranges, as a dataset's sequence\nwith this --seed (with --dataset: every "
+     "sequence's)",
+     [](Parsed &p, const std::string &option, const std::string &text) {
+         p.options.difficulty = find_difficulty(text);
+         if (p.options.difficulty == nullptr) {
+             throw InputError(option + ": '" + text + "' is not " + difficulty_choices());
+         }
+     }},
     {"--out", "", true, "--out PREFIX", "prefix of the output directory, at most 50 characters (default ./)", set_out},
     {"--out-dir", "", true, "--out-dir DIR", "write exactly DIR, which must not exist", set_out_dir},
     {"--image-format", "", true, "--image-format png|ppm",
@@ -266,6 +275,9 @@ void check_conflicts(const Parsed &p) {
     }
     if (o.objects && o.scenario) {
         throw InputError("--objects and --scenario cannot be used together");
+    }
+    if (o.objects && o.difficulty != nullptr) {
+        throw InputError("--objects and --difficulty cannot be used together: the level sets the range \"objects\"");
     }
     if (o.out_dir && p.out_given) {
         throw InputError("--out and --out-dir cannot be used together");

@@ -21,6 +21,9 @@ struct Options {
     std::optional<Format> format;
     std::optional<int32_t> objects;
     std::optional<std::string> scenario;
+    // --difficulty: the ranges that a dataset's scenes (or a single run's
+    // scene) are drawn from; null for the defaults.
+    const DifficultyLevel *difficulty = nullptr;
     std::string out = "./";
     std::optional<std::string> out_dir;
     // What is written of each frame; its seed is --seed.

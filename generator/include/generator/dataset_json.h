@@ -26,7 +26,11 @@ struct DatasetSummary {
     const std::vector<PlannedSequence> *sequences = nullptr;
 };
 
-// DIR/dataset.json: the same bytes from every shard of the same dataset.
+// The stats of every sequence summed (stats.h: the mean over all rows).
+SequenceStats dataset_totals(const std::vector<PlannedSequence> &sequences);
+
+// DIR/dataset.json: the same bytes from every shard of the same dataset,
+// each sequence's stats (counted by the caller) included.
 std::string dataset_json(const DatasetSummary &summary);
 
 } // namespace syr
