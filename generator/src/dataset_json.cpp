@@ -1,6 +1,7 @@
 #include "generator/dataset_json.h"
 
 #include "shape_table.h"
+#include "timeline_fields.h"
 
 #include <charconv>
 #include <cstdlib>
@@ -99,6 +100,7 @@ ordered_json scenario_object(const Scenario &s) {
         k["speed"] = {o.speed_x, o.speed_y};
         k["scale_rate"] = number(o.scale_rate);
         k["scale_period"] = o.scale_period;
+        timeline_fields::write(o, k);
         objects.push_back(k);
     }
     j["objects"] = objects;
