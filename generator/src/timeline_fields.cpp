@@ -56,6 +56,8 @@ void read_accel(const json &node, const std::string &field, Timeline &t) {
     }
     fields::to_pair(node["by"], field + ".by", t.accel_x, t.accel_y);
     t.accel_every = to_int(node["every"], field + ".every");
+    // 0 would mean no acceleration at all: a typo more likely than a wish.
+    check_range(field + ".every", t.accel_every, 1, max_frames);
 }
 
 void read_walk(const json &node, const std::string &field, Timeline &t) {
@@ -69,6 +71,7 @@ void read_walk(const json &node, const std::string &field, Timeline &t) {
         }
     }
     t.walk_every = to_int(node["every"], field + ".every");
+    check_range(field + ".every", t.walk_every, 1, max_frames);
     t.walk_jitter = to_int(node["jitter"], field + ".jitter");
     t.walk_max = to_int(node["max_speed"], field + ".max_speed");
     if (node.contains("seed")) {
