@@ -58,7 +58,7 @@ inline float blend_toward(float value, float background, float weight) noexcept 
     // An infinite or NaN softness can leave no defined blend (inf * 0 at the
     // centre or where background equals value, or NaN throughout): keep the
     // unblended value then, so what is written always lies between v and b.
-    if (std::isnan(r)) {
+    if (std::isnan(r)) [[unlikely]] {
         return value;
     }
     const float lo = value < background ? value : background;
@@ -128,15 +128,14 @@ struct Fill {
     int64_t col_first, col_last, row_first, row_last;
 };
 
-// Paints plane p of pixel (i, j) and returns the Q16 value written: a noise
-// sample, then the pixel's current value read and the blend toward it, then
-// the write, in this order for each plane. weight is the pixel's blend
+// Paints plane p of pixel (i, j) with the value v that its component and
+// noise gave, and returns the Q16 value written: the pixel's current value
+// read and the blend toward it, then the write. weight is the pixel's blend
 // weight (blend_weight), the same for every plane.
 template <bool Noisy, bool Blend>
-inline int32_t paint_plane(const Fill &f, int32_t plane, int32_t i, int32_t j, float weight) noexcept {
+inline int32_t paint_plane(const Fill &f, int32_t plane, int32_t i, int32_t j, float v, float weight) noexcept {
     int32_t q = f.fixed_q[plane];
     if constexpr (Noisy || Blend) {
-        float v = Noisy ? sy_noise_get_rand(f.color[plane], 0.0f, 1.0f, f.noise) : f.color[plane];
         if constexpr (Blend) {
             const float b = static_cast<float>(ox_image_get_pixel_c(f.image, plane, i, j)) * f.t16;
             v = blend_toward(v, b, weight);
@@ -147,11 +146,35 @@ inline int32_t paint_plane(const Fill &f, int32_t plane, int32_t i, int32_t j, f
     return q;
 }
 
+// Component c's value before the blend: with noise, its sample.
+template <bool Noisy> inline float noisy_value(const Fill &f, int32_t plane) noexcept {
+    if constexpr (Noisy) {
+        return sy_noise_get_rand(f.color[plane], 0.0f, 1.0f, f.noise);
+    } else {
+        return f.color[plane];
+    }
+}
+
 // The scan, rows ascending and within a row columns ascending, one inside
 // test per pixel and, for each pixel inside, its planes. Made once for each
 // kind of fill, so that what is decided once per draw costs nothing per
 // pixel; the row's distance from the centre is worked out once per row.
 template <bool Noisy, bool Blend, Planes P> void fill(const Fill &f) noexcept {
+    // The columns' distances from the centre, worked out once per draw where
+    // the box's part in the image is narrow enough for the table (a frame's
+    // objects are); wider ones work them out per pixel. The same values either
+    // way.
+    constexpr int64_t kTable = 1024;
+    float column_distance[kTable];
+    const bool tabled = Blend && f.col_last - f.col_first < kTable;
+    if (tabled) {
+        for (int64_t col = f.col_first; col <= f.col_last; ++col) {
+            column_distance[col - f.col_first] = f.columns.distance(col);
+        }
+    }
+    const auto dx_of = [&](int64_t col) {
+        return tabled ? column_distance[col - f.col_first] : f.columns.distance(col);
+    };
     for (int64_t row = f.row_first; row <= f.row_last; ++row) {
         const auto j = static_cast<int32_t>(row);
         const float dy = Blend ? f.rows.distance(row) : 0.0f;
@@ -161,14 +184,29 @@ template <bool Noisy, bool Blend, Planes P> void fill(const Fill &f) noexcept {
             if (gm_inside_p(&point, f.vertices, f.count) != 1) {
                 continue;
             }
-            const float weight = Blend ? blend_weight(f.columns.distance(col), dy, f.edge_smooth) : 0.0f;
-            const int32_t q0 = paint_plane<Noisy, Blend>(f, 0, i, j, weight);
-            if constexpr (P == Planes::grey) {
-                ox_image_set_pixel_c(f.image, 1, i, j, q0);
-                ox_image_set_pixel_c(f.image, 2, i, j, q0);
-            } else if constexpr (P == Planes::colour) {
-                paint_plane<Noisy, Blend>(f, 1, i, j, weight);
-                paint_plane<Noisy, Blend>(f, 2, i, j, weight);
+            // The samples come first, in plane order, and only then the
+            // blend weight and each plane read, blended and written, in plane
+            // order: the random stream sees the same draws in the same order
+            // and the image the same reads and writes. glibc's random() takes
+            // a lock, which waits for every earlier instruction to finish;
+            // so no write and no arithmetic of the pixel stands between two
+            // draws, where it would add its whole latency to the pixel's.
+            if constexpr (P == Planes::colour) {
+                const float v0 = noisy_value<Noisy>(f, 0);
+                const float v1 = noisy_value<Noisy>(f, 1);
+                const float v2 = noisy_value<Noisy>(f, 2);
+                const float weight = Blend ? blend_weight(dx_of(col), dy, f.edge_smooth) : 0.0f;
+                paint_plane<Noisy, Blend>(f, 0, i, j, v0, weight);
+                paint_plane<Noisy, Blend>(f, 1, i, j, v1, weight);
+                paint_plane<Noisy, Blend>(f, 2, i, j, v2, weight);
+            } else {
+                const float v0 = noisy_value<Noisy>(f, 0);
+                const float weight = Blend ? blend_weight(dx_of(col), dy, f.edge_smooth) : 0.0f;
+                const int32_t q0 = paint_plane<Noisy, Blend>(f, 0, i, j, v0, weight);
+                if constexpr (P == Planes::grey) {
+                    ox_image_set_pixel_c(f.image, 1, i, j, q0);
+                    ox_image_set_pixel_c(f.image, 2, i, j, q0);
+                }
             }
         }
     }
