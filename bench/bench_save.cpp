@@ -46,6 +46,9 @@ std::string default_dir() {
 // choice is internal; this is the same rule).
 const char *interleave_path() {
 #if defined(__x86_64__)
+    if (__builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512bw")) {
+        return "avx512vbmi";
+    }
     if (__builtin_cpu_supports("avx2")) {
         return "avx2";
     }
