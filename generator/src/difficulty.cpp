@@ -10,7 +10,8 @@ namespace {
 
 // Few large, slow, bright objects on a dark, quiet background: what every
 // detector finds and every tracker follows.
-void easy(DatasetRanges &r, int32_t side) {
+void easy(DatasetRanges &r, const Scenario &base) {
+    const int32_t side = std::min(base.width, base.height);
     r.objects = {1, 4};
     r.object_size.lo = std::max(side / 10, 4);
     r.object_size.hi = std::max(side / 5, r.object_size.lo);
@@ -24,13 +25,29 @@ void easy(DatasetRanges &r, int32_t side) {
     r.background_contrast = {0.0, 0.05};
 }
 
-// The default ranges, those of --dataset without --difficulty.
-void medium(DatasetRanges & /*r*/, int32_t /*side*/) {}
+// The default looks and motion, those of --dataset without --difficulty,
+// with some objects that come late, leave early, pass through the border or
+// come in from outside, and some that change depth once.
+void medium(DatasetRanges &r, const Scenario &base) {
+    const int32_t frames = base.frames;
+    r.appear = {1, std::max(frames / 4, 1)};
+    r.life = {std::max(frames / 2, 1), frames};
+    r.exit = {0.0, 0.2};
+    r.wrap = {0.0, 0.2};
+    r.outside = {0.0, 0.2};
+    r.depth = {0, 2};
+    r.depth_changes = {0, 1};
+}
 
 // Many small, fast, noisy, soft-edged objects of muted colours that grow
-// and shrink quickly over a busy background close to them in luma: crowds,
-// crossings, occlusion and weak contrast.
-void hard(DatasetRanges &r, int32_t side) {
+// and shrink quickly over a busy background close to them in luma, come
+// and go, leave and wrap through the border, follow paths with pauses,
+// speed up, wander and pass in front of each other and behind: crowds,
+// crossings, occlusion, births and deaths, and motion that a constant
+// velocity does not predict.
+void hard(DatasetRanges &r, const Scenario &base) {
+    const int32_t side = std::min(base.width, base.height);
+    const int32_t frames = base.frames;
     r.objects = {12, 30};
     r.object_size.lo = std::max(side / 24, 4);
     r.object_size.hi = std::max(side / 6, r.object_size.lo);
@@ -45,6 +62,19 @@ void hard(DatasetRanges &r, int32_t side) {
     r.background_noise = {0.03, 0.08};
     r.background_tile = {std::max(side / 32, 4), std::max(side / 12, 4)};
     r.background_contrast = {0.1, 0.3};
+    r.appear = {1, std::max(frames / 2, 1)};
+    r.life = {std::max(frames / 4, 1), frames};
+    r.exit = {0.2, 0.4};
+    r.wrap = {0.2, 0.4};
+    r.outside = {0.2, 0.5};
+    r.path = {0, 3};
+    r.pause = {0.0, 0.5};
+    r.accel = {-1, 1};
+    r.accel_every = {10, 40};
+    r.walk_jitter = {0, 2};
+    r.walk_every = {3, 12};
+    r.depth = {0, 5};
+    r.depth_changes = {0, 3};
 }
 
 constexpr DifficultyLevel levels[] = {
@@ -77,9 +107,9 @@ std::string difficulty_choices() {
     return text;
 }
 
-DatasetRanges difficulty_ranges(const DifficultyLevel &level, int32_t width, int32_t height) {
-    DatasetRanges r = dataset_defaults(width, height);
-    level.apply(r, std::min(width, height));
+DatasetRanges difficulty_ranges(const DifficultyLevel &level, const Scenario &base) {
+    DatasetRanges r = dataset_defaults(base.width, base.height);
+    level.apply(r, base);
     return r;
 }
 

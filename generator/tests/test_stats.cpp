@@ -81,6 +81,21 @@ TEST(Stats, ScriptedScenesGiveTheEventsKnownByHand) {
               {"shape": "rect", "position": [25, 5], "size": [10, 10], "color": [0.1, 0.5, 0.5]},
               {"shape": "rect", "position": [1, 5], "size": [10, 10], "speed": [5, 0]}]})",
          counts(24, 2, 48, 0, 0, 0, 3, 3, 0), -1},
+        // Object 1 leaves through the right border (rows 1-6, 4 of 9
+        // columns left in frame 6: the border lowers visibility too), object
+        // 2 lives in frames 5-8, object 3 wraps round without a frame
+        // unseen (3 of 9 columns in frame 4, then 7 on the left), object 4's
+        // path takes it off the left border after frame 2, holds it there
+        // and brings it back in frame 10.
+        {"lifetimes", scene(R"({"shape": "rect", "position": [130, 20], "size": [10, 10], "color": [0.9, 0.5, 0.5],
+                   "speed": [5, 0], "border": "exit"},
+                  {"shape": "rect", "position": [20, 60], "size": [10, 10], "color": [0.6, 0.3, 0.7],
+                   "appear": 5, "disappear": 9},
+                  {"shape": "rect", "position": [120, 90], "size": [10, 10], "color": [0.7, 0.7, 0.2],
+                   "speed": [12, 0], "border": "wrap"},
+                  {"shape": "rect", "size": [10, 10], "color": [0.3, 0.3, 0.3],
+                   "path": [[20, 40, 1], [-40, 40, 4], [-40, 40, 8], [20, 40, 11]]})"),
+         counts(16, 4, 35, 1, 2, 1, 0, 2, 0), -1},
         {"no objects", scene("", 3), counts(3, 0, 0, 0, 0, 0, 0, 0, 0), 0.0},
     };
     for (const Case &c : cases) {
@@ -128,39 +143,44 @@ TEST(Stats, CountingWithoutPaintingCountsWhatARunCounts) {
 }
 
 // Every level gives ranges that a dataset takes, at the smallest, the
-// default and the largest size, and draws sequences the renderer takes;
-// medium is the default ranges; a level sets what it names only.
-TEST(Difficulty, LevelsAreValidRangesAtEverySize) {
+// default and the largest size and for short and long sequences, and draws
+// sequences that the renderer takes; a level sets what it names only, and a
+// file's ranges override it.
+TEST(Difficulty, LevelsAreValidRangesAtEverySizeAndLength) {
     ASSERT_EQ(syr::difficulty_choices(), "easy, medium or hard");
     EXPECT_EQ(syr::find_difficulty("extreme"), nullptr);
-    for (const auto &[w, h] : {std::pair{16, 16}, std::pair{640, 480}, std::pair{8192, 8192}}) {
+    const auto base = [](int32_t w, int32_t h, int32_t frames) {
+        syr::Scenario s;
+        s.width = w;
+        s.height = h;
+        s.frames = frames;
+        return s;
+    };
+    for (const syr::Scenario &b : {base(16, 16, 1), base(640, 480, 300), base(640, 480, 100000), base(8192, 8192, 2)}) {
         for (const syr::DifficultyLevel &level : syr::difficulty_levels()) {
+            const std::string what = std::string(level.name) + " " + std::to_string(b.width) + "x" +
+                                     std::to_string(b.height) + " " + std::to_string(b.frames);
             ASSERT_EQ(syr::find_difficulty(level.name), &level);
-            const syr::DatasetRanges r = syr::difficulty_ranges(level, w, h);
-            EXPECT_NO_THROW(syr::validate_ranges(r)) << level.name << " " << w << "x" << h;
-            syr::Scenario base;
-            base.width = w;
-            base.height = h;
-            base.frames = 2;
-            if (w <= 640) {
-                EXPECT_NO_THROW(syr::plan_dataset(base, r, "SYP", 20, 7)) << level.name << " " << w << "x" << h;
+            const syr::DatasetRanges r = syr::difficulty_ranges(level, b);
+            EXPECT_NO_THROW(syr::validate_ranges(r)) << what;
+            if (b.width <= 640) {
+                EXPECT_NO_THROW(syr::plan_dataset(b, r, "SYP", 20, 7)) << what;
             }
         }
     }
-    const auto json_of = [](const syr::DatasetRanges &r) {
-        syr::DatasetSummary s{"v", "{}", r, nullptr};
-        std::vector<syr::PlannedSequence> none;
-        s.sequences = &none;
-        return syr::dataset_json(s);
-    };
+    const syr::Scenario b = base(640, 480, 300);
     const syr::DatasetRanges defaults = syr::dataset_defaults(640, 480);
-    EXPECT_EQ(json_of(syr::difficulty_ranges(*syr::find_difficulty("medium"), 640, 480)), json_of(defaults));
-    const syr::DatasetRanges easy = syr::difficulty_ranges(*syr::find_difficulty("easy"), 640, 480);
-    const syr::DatasetRanges hard = syr::difficulty_ranges(*syr::find_difficulty("hard"), 640, 480);
+    const syr::DatasetRanges easy = syr::difficulty_ranges(*syr::find_difficulty("easy"), b);
+    const syr::DatasetRanges medium = syr::difficulty_ranges(*syr::find_difficulty("medium"), b);
+    const syr::DatasetRanges hard = syr::difficulty_ranges(*syr::find_difficulty("hard"), b);
     EXPECT_LT(easy.objects.hi, defaults.objects.hi);
     EXPECT_GE(hard.objects.lo, defaults.objects.hi);
     EXPECT_LT(easy.speed.hi, hard.speed.hi);
     EXPECT_EQ(easy.chroma.lo, defaults.chroma.lo); // not named by easy
+    EXPECT_TRUE(syr::timeline_ranges_default(easy));
+    EXPECT_EQ(medium.speed.hi, defaults.speed.hi);
+    EXPECT_EQ(medium.life.lo, 150);
+    EXPECT_EQ(hard.appear.hi, 150);
     // A scenario file's "dataset" section still overrides a level.
     syr::DatasetRanges given = hard;
     syr::read_ranges(R"({"objects": [1, 1]})", given);

@@ -17,8 +17,9 @@ namespace syr {
 
 struct DifficultyLevel {
     std::string_view name;
-    // Sets the level's ranges for frames whose smaller side is `side`.
-    void (*apply)(DatasetRanges &ranges, int32_t side);
+    // Sets the level's ranges for the sequences of base (its size and
+    // frames: sizes follow the smaller side, lifetimes the frames).
+    void (*apply)(DatasetRanges &ranges, const Scenario &base);
 };
 
 std::span<const DifficultyLevel> difficulty_levels();
@@ -27,8 +28,8 @@ const DifficultyLevel *find_difficulty(std::string_view name);
 // "easy, medium or hard", for messages.
 std::string difficulty_choices();
 
-// The ranges of a level for frames of width x height: the defaults with the
+// The ranges of a level for the sequences of base: the defaults with the
 // level's ranges set.
-DatasetRanges difficulty_ranges(const DifficultyLevel &level, int32_t width, int32_t height);
+DatasetRanges difficulty_ranges(const DifficultyLevel &level, const Scenario &base);
 
 } // namespace syr
