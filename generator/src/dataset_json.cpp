@@ -208,19 +208,19 @@ SequenceStats dataset_totals(const std::vector<PlannedSequence> &sequences) {
 std::string dataset_json(const DatasetSummary &s) {
     const DatasetRanges &r = s.ranges;
     ordered_json ranges = {{"objects", range(r.objects)},
-                                 {"object_size", range(r.object_size)},
-                                 {"speed", range(r.speed)},
-                                 {"luma", range(r.luma)},
-                                 {"chroma", range(r.chroma)},
-                                 {"noise", range(r.noise)},
-                                 {"edge_smooth", range(r.edge_smooth)},
-                                 {"growth", range(r.growth)},
-                                 {"growth_period", range(r.growth_period)},
-                                 {"background_luma", range(r.background_luma)},
-                                 {"background_chroma", range(r.background_chroma)},
-                                 {"background_noise", range(r.background_noise)},
-                                 {"background_tile", range(r.background_tile)},
-                                 {"background_contrast", range(r.background_contrast)}};
+                           {"object_size", range(r.object_size)},
+                           {"speed", range(r.speed)},
+                           {"luma", range(r.luma)},
+                           {"chroma", range(r.chroma)},
+                           {"noise", range(r.noise)},
+                           {"edge_smooth", range(r.edge_smooth)},
+                           {"growth", range(r.growth)},
+                           {"growth_period", range(r.growth_period)},
+                           {"background_luma", range(r.background_luma)},
+                           {"background_chroma", range(r.background_chroma)},
+                           {"background_noise", range(r.background_noise)},
+                           {"background_tile", range(r.background_tile)},
+                           {"background_contrast", range(r.background_contrast)}};
     if (!timeline_ranges_default(r)) {
         // Only then: a dataset without them keeps the bytes of before.
         ranges["appear"] = range(r.appear);
@@ -244,14 +244,19 @@ std::string dataset_json(const DatasetSummary &s) {
     out += "\"ranges\": " + ranges.dump() + ",\n";
     // The whole dataset's stats, then each sequence's beside its scenario
     // (which stays a scenario file that --scenario reads).
-    out += "\"stats\": " + stats_json(dataset_totals(*s.sequences), true) + ",\n";
+    if (s.stats) {
+        out += "\"stats\": " + stats_json(dataset_totals(*s.sequences), true) + ",\n";
+    }
     out += "\"sequences\": [";
     const char *sep = "\n";
     for (const PlannedSequence &p : *s.sequences) {
         const ordered_json one = {{"name", p.name}, {"seed", p.seed}, {"scenario", scenario_object(p.scenario)}};
         std::string line = one.dump();
-        line.pop_back();
-        out += sep + line + ",\"stats\":" + stats_json(p.stats) + "}";
+        if (s.stats) {
+            line.pop_back();
+            line += ",\"stats\":" + stats_json(p.stats) + "}";
+        }
+        out += sep + line;
         sep = ",\n";
     }
     return out + "\n]}\n";

@@ -142,13 +142,24 @@ void make_dir(const std::string &path) {
     }
 }
 
+// dataset.json as this run writes it, and as it was written before the
+// stats were counted: a tree begun then is the same dataset, resumed with
+// the file it has.
+struct DatasetText {
+    std::string now;
+    std::string before_stats;
+
+    bool same(const std::string &text) const { return text == now || text == before_stats; }
+};
+
 // A file that every shard writes with the same bytes: written when missing,
 // refused when it says something else (another dataset lives there).
-// Returns false in that case.
-bool agree_or_write(const std::string &path, const std::string &text) {
+// Returns false in that case. Another text that says the same (also) is
+// kept as it is.
+bool agree_or_write(const std::string &path, const std::string &text, const std::string &also = "") {
     bool exists = false;
     const std::string old = read_text(path, exists);
-    if (exists && old == text) {
+    if (exists && (old == text || (!also.empty() && old == also))) {
         return true;
     }
     if (exists && !old.empty()) {
@@ -194,19 +205,19 @@ struct TreeState {
 };
 
 TreeState look_at(const Options &o, const Tree &tree, const std::vector<PlannedSequence> &plan,
-                  const std::string &json_text) {
+                  const DatasetText &json_text) {
     TreeState state;
     bool json_exists = false;
     bool seqmap_exists = false;
     const std::string json = read_text(tree.json, json_exists);
     const std::string seqmap = read_text(tree.seqmap, seqmap_exists);
     // An empty file is one that a shard is about to write.
-    state.other = json_exists && !json.empty() && json != json_text;
+    state.other = json_exists && !json.empty() && !json_text.same(json);
     state.other_seqmap = seqmap_exists && !seqmap.empty() && seqmap != seqmap_text(plan);
     if (state.other || state.other_seqmap) {
         return state;
     }
-    if (json != json_text || seqmap != seqmap_text(plan)) {
+    if (!json_text.same(json) || seqmap != seqmap_text(plan)) {
         return state;
     }
     // Leftovers of killed runs are removed under the lock, so they count as
@@ -349,7 +360,7 @@ int another_seqmap(const Tree &tree) {
 // The plan's files, which every shard writes with the same bytes: the
 // directories, dataset.json and the seqmap, under the dataset's lock. Gives
 // the exit status, or -1 to go on.
-int write_plan_files(const Options &o, const Tree &tree, const std::string &json_text,
+int write_plan_files(const Options &o, const Tree &tree, const DatasetText &json_text,
                      const std::vector<PlannedSequence> &plan, std::optional<DatasetLock> &lock) {
     try {
         make_dir(tree.dir);
@@ -363,7 +374,7 @@ int write_plan_files(const Options &o, const Tree &tree, const std::string &json
             clear_temporaries(tree.json);
             clear_temporaries(tree.seqmap);
         }
-        if (!agree_or_write(tree.json, json_text)) {
+        if (!agree_or_write(tree.json, json_text.now, json_text.before_stats)) {
             return another_dataset(tree);
         }
         if (!agree_or_write(tree.seqmap, seqmap_text(plan))) {
@@ -504,8 +515,11 @@ int run_dataset(const Options &options, SequenceRenderer render, const char *ver
         std::fprintf(stderr, "sy-render: counting the sequences' stats: %s\n", e.what());
         return exit_output;
     }
-    const DatasetSummary summary{std::string("sy-render ") + version, arguments_json(o, base), ranges, &plan};
-    const std::string json_text = dataset_json(summary);
+    DatasetSummary summary{std::string("sy-render ") + version, arguments_json(o, base), ranges, &plan};
+    DatasetText json_text;
+    json_text.now = dataset_json(summary);
+    summary.stats = false;
+    json_text.before_stats = dataset_json(summary);
     ShardDone done;
     const TreeState state = look_at(o, tree, plan, json_text);
     if (state.other) {

@@ -168,6 +168,22 @@ TEST_F(Dataset, TreeHasTheSameChecksumOnEveryArchitecture) {
     EXPECT_RECORDED(fnv(plain_stats), 0x86e8147c2eb2febcull);
 }
 
+// A tree begun before dataset.json held stats (its file is this run's
+// without them) is the same dataset: resumed, it keeps that file.
+TEST_F(Dataset, TreesBegunBeforeTheStatsResume) {
+    reference();
+    ASSERT_EQ(sh("cp -r ref run && rm -r run/SYP-train/SYP-0002").status, 0);
+    std::string stats;
+    const std::string before = without_stats(slurp(dir_ / "ref/dataset.json"), stats);
+    ASSERT_NE(stats, "");
+    std::ofstream(dir_ / "run/dataset.json") << before;
+    const Outcome r = sh("$SYR --dataset 10 " + small + " --json --out-dir run");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(nlohmann::json::parse(r.out)["rendered"], nlohmann::json({"SYP-0002"}));
+    EXPECT_EQ(slurp(dir_ / "run/dataset.json"), before);
+    EXPECT_EQ(sh("diff -r -q ref run").out, "Files ref/dataset.json and run/dataset.json differ\n");
+}
+
 // A level's ranges, the stats of every sequence and their totals, and a
 // single run that draws the scene of one of its sequences from its seed,
 // counting the same stats from the rows it writes.

@@ -24,6 +24,9 @@ struct DatasetSummary {
     std::string arguments;
     DatasetRanges ranges;
     const std::vector<PlannedSequence> *sequences = nullptr;
+    // false: without the stats, as trees begun before they were counted
+    // have it.
+    bool stats = true;
 };
 
 // The stats of every sequence summed (stats.h: the mean over all rows).
