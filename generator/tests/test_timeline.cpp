@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -127,7 +128,7 @@ Rows run_and_check(const syr::Scenario &s) {
             EXPECT_EQ(t.width, own.x1 - own.x0 + 1);
             EXPECT_EQ(t.height, own.y1 - own.y0 + 1);
             // What shows of it is what the frame shows in its luma.
-            const int sample = static_cast<int>(s.objects[k].color[0] * 255.0f + 0.5f);
+            const auto sample = static_cast<int>(std::lround(s.objects[k].color[0] * 255.0f));
             EXPECT_EQ(t.visible_pixels, pixels_of(frame, sample).count);
         }
         snapshots.push_back(sequence.snapshot());
@@ -141,7 +142,7 @@ Rows run_and_check(const syr::Scenario &s) {
     // the way the object goes).
     for (int32_t f = 0; f + syr::motion_steps < s.frames; ++f) {
         const syr::FrameObjects &now = snapshots[static_cast<size_t>(f)];
-        const syr::FrameObjects &later = snapshots[static_cast<size_t>(f + syr::motion_steps)];
+        const syr::FrameObjects &later = snapshots[static_cast<size_t>(f) + syr::motion_steps];
         for (size_t k = 0; k < n; ++k) {
             if (!now.shown(k) || !later.shown(k) || s.objects[k].timeline.border == syr::Border::wrap) {
                 continue;
