@@ -164,9 +164,16 @@ GstFlowReturn FrameQueue::start(int32_t n, bool wait, const Allocate &allocate) 
     }
     job->mapped = true;
     const Layout layout = layout_;
+    // No part lets an exception out: the pipeline would then drop the
+    // frame's commit, and the frame would never be done. The two parts
+    // write fields of their own.
     std::vector<std::function<void()>> parts;
     parts.emplace_back([job, layout] {
-        job->written = write_frame(job->picture, layout, job->video);
+        try {
+            job->written = write_frame(job->picture, layout, job->video);
+        } catch (...) {
+            job->written = false;
+        }
         job->picture = sy::image();
     });
     if (threaded) {
@@ -176,22 +183,24 @@ GstFlowReturn FrameQueue::start(int32_t n, bool wait, const Allocate &allocate) 
             } catch (const std::exception &e) {
                 job->fault = Fault::failed;
                 job->message = e.what();
+            } catch (...) {
+                job->fault = Fault::failed;
+                job->message = "cannot count the ground truth of frame " + std::to_string(job->number + 1);
             }
             // The copy refers to the source's sequence: none outlives its
             // frame's work.
             job->objects = syr::FrameObjects();
         });
     }
-    ahead_.push_back(job);
     // The commit makes the buffer whole for the streaming thread: the pixels
     // are written, the frame unmapped (it holds a reference that would keep
-    // the buffer from taking metas) and the truth attached.
+    // the buffer from taking metas) and the truth attached. It throws
+    // nothing either.
     pipeline_->submit(std::move(parts), [this, job] {
         gst_video_frame_unmap(&job->video);
         job->mapped = false;
         if (job->fault == Fault::none && !job->written) {
             job->fault = Fault::convert;
-            job->message = "cannot convert frame " + std::to_string(job->number + 1);
         }
         if (job->fault == Fault::none) {
             attach_truth(job->buffer, job->truth);
@@ -202,6 +211,7 @@ GstFlowReturn FrameQueue::start(int32_t n, bool wait, const Allocate &allocate) 
         }
         done_changed_.notify_all();
     });
+    ahead_.push_back(job);
     return GST_FLOW_OK;
 }
 
@@ -239,7 +249,8 @@ FrameQueue::Result FrameQueue::take(int32_t n, const Allocate &allocate) {
     if (job->fault != Fault::none) {
         result.flow = GST_FLOW_ERROR;
         result.fault = job->fault;
-        result.message = job->message;
+        result.message =
+            job->fault == Fault::convert ? "cannot convert frame " + std::to_string(job->number + 1) : job->message;
         return result;
     }
     result.buffer = std::exchange(job->buffer, nullptr);
