@@ -65,7 +65,7 @@ struct FrameQueue::Job {
 
 FrameQueue::FrameQueue(FrameSource &source, int32_t jobs) : source_(source) {
     const int32_t threads = threads_for(jobs);
-    in_flight_ = static_cast<size_t>(frames_per_thread * threads);
+    in_flight_ = static_cast<size_t>(frames_per_thread) * static_cast<size_t>(threads);
     pipeline_ = std::make_unique<syr::OrderedPipeline>(threads - 1, in_flight_);
 }
 
