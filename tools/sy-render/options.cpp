@@ -167,6 +167,9 @@ constexpr OptionRow option_table[] = {
      [](Parsed &p, const std::string &option, const std::string &text) {
          p.options.objects = static_cast<int32_t>(parse_int(option, text, 1, max_objects));
      }},
+    {"--events", "", false, "--events",
+     "with --objects: objects that appear, leave, wrap round, follow paths,\nspeed up, walk at random and change depth",
+     [](Parsed &p, const std::string &, const std::string &) { p.options.events = true; }},
     {"--scenario", "", true, "--scenario FILE", "a JSON scenario instead of the built-in one",
      [](Parsed &p, const std::string &, const std::string &text) { p.options.scenario = text; }},
     {"--difficulty", "", true, "--difficulty easy|medium|hard",
@@ -279,6 +282,9 @@ void check_conflicts(const Parsed &p) {
     }
     if (o.objects && o.difficulty != nullptr) {
         throw InputError("--objects and --difficulty cannot be used together: the level sets the range \"objects\"");
+    }
+    if (o.events && !o.objects) {
+        throw InputError("--events needs --objects N: a scenario file or a dataset sets these for itself");
     }
     if (o.out_dir && p.out_given) {
         throw InputError("--out and --out-dir cannot be used together");
