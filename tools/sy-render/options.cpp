@@ -173,8 +173,7 @@ constexpr OptionRow option_table[] = {
     {"--scenario", "", true, "--scenario FILE", "a JSON scenario instead of the built-in one",
      [](Parsed &p, const std::string &, const std::string &text) { p.options.scenario = text; }},
     {"--difficulty", "", true, "--difficulty easy|medium|hard",
-     "draw the scene from the level's ranges, as a dataset's sequence\nwith this --seed (with --dataset: every "
-     "sequence's)",
+     "the level's dataset ranges: with --dataset, every\nsequence's; alone, the sequence's whose seed is --seed",
      [](Parsed &p, const std::string &option, const std::string &text) {
          p.options.difficulty = find_difficulty(text);
          if (p.options.difficulty == nullptr) {
