@@ -4,8 +4,8 @@
 #include <cmath>
 #include <exception>
 #include <mutex>
-#include <system_error>
 #include <nlohmann/json.hpp>
+#include <system_error>
 #include <thread>
 
 #include "generator/sequence.h"
