@@ -99,6 +99,26 @@ ordered_json scenario_object(const Scenario &s) {
         k["speed"] = {o.speed_x, o.speed_y};
         k["scale_rate"] = number(o.scale_rate);
         k["scale_period"] = o.scale_period;
+        // Fields added later are written only where they are used, so the
+        // scenarios of today keep their text.
+        if (!o.keyframes.empty()) {
+            ordered_json keys = ordered_json::array();
+            for (const AppearanceKey &key : o.keyframes) {
+                ordered_json one;
+                one["frame"] = key.frame;
+                if (key.has_color) {
+                    one["color"] = color(key.color);
+                }
+                if (key.has_noise) {
+                    one["noise"] = number(key.noise);
+                }
+                if (key.has_edge_smooth) {
+                    one["edge_smooth"] = number(key.edge_smooth);
+                }
+                keys.push_back(one);
+            }
+            k["keyframes"] = keys;
+        }
         objects.push_back(k);
     }
     j["objects"] = objects;
@@ -110,6 +130,18 @@ ordered_json scenario_object(const Scenario &s) {
                        {"score", {d.score_low, d.score_high}},
                        {"score_noise", d.score_noise},
                        {"false_score", {d.false_score_low, d.false_score_high}}};
+    if (s.camera) {
+        const Camera &c = *s.camera;
+        ordered_json path = ordered_json::array();
+        for (const CameraWaypoint &w : c.path) {
+            path.push_back({w.dx, w.dy, w.frame});
+        }
+        ordered_json gain = ordered_json::array();
+        for (const GainKey &g : c.gain) {
+            gain.push_back({number(g.gain), g.frame});
+        }
+        j["camera"] = {{"path", path}, {"shake", {c.shake_x, c.shake_y}}, {"shake_seed", c.shake_seed}, {"gain", gain}};
+    }
     return j;
 }
 

@@ -19,23 +19,31 @@ public:
     const Scenario &scenario() const { return *scenario_; }
     int32_t frame() const { return frame_; }
     size_t size() const { return items_.size(); }
-    // Object k as drawn in this frame (its identity is k + 1).
+    // Object k as drawn in this frame, in image coordinates (its identity is
+    // k + 1).
     const sy::polygon &drawn(size_t k) const;
-    // Where object k's top-left corner goes over the next steps frames, as
-    // the sequence will move it (turns at the borders included); throws
-    // std::runtime_error when the library cannot copy a polygon.
+    // Where object k's top-left corner goes in the image over the next steps
+    // frames, as the sequence will move it (turns at the borders and the
+    // camera's own motion included); throws std::runtime_error when the
+    // library cannot copy a polygon.
     void motion_ahead(size_t k, int32_t steps, int32_t &dx, int32_t &dy) const;
+    // The camera in this frame (camera.h).
+    const CameraState &camera() const { return camera_; }
 
 private:
     friend class Sequence;
     struct Item {
-        sy::polygon shape;  // at scale 1, moved by its speed
+        sy::polygon shape;  // at scale 1, moved by its speed, in the scene
         sy::polygon scaled; // the drawing of a growing object in this frame
+        sy::polygon view;   // with a camera: the drawing moved into the image
     };
+    // Object k as drawn, in scene coordinates (where it turns at borders).
+    const sy::polygon &in_scene(size_t k) const;
 
     const Scenario *scenario_ = nullptr;
     std::vector<Item> items_;
     int32_t frame_ = 0;
+    CameraState camera_;
 };
 
 class Sequence {
@@ -49,15 +57,25 @@ public:
 
     const Scenario &scenario() const { return scenario_; }
     int32_t frame() const { return objects_.frame(); }
+    // The background as painted once: the image itself, or with a camera a
+    // canvas that holds the image in every frame of the camera's path,
+    // whose top-left pixel is the scene point background_origin().
     const sy::image &background() const { return background_; }
+    void background_origin(int32_t &x, int32_t &y) const {
+        x = origin_x_;
+        y = origin_y_;
+    }
 
     // Reverses the speed of every object whose next step would carry its box
     // past the image border, on that axis; call before the frame is used.
     void turn_at_borders();
-    // The current frame: a copy of the background with every object painted
-    // over it in order. Null when the image library cannot make it.
+    // The current frame: a copy of the background (with a camera, its cut
+    // at the camera's offset) with every object painted over it in order,
+    // then the camera's gain on Y. Null when the image library cannot make
+    // it.
     sy::image render() const;
-    // Moves every object one step by its speed and rescales the growing ones.
+    // Moves every object one step by its speed, gives it its look in the new
+    // frame, rescales the growing ones and places them in the camera's view.
     void step();
 
     // The objects of the current frame.
@@ -67,10 +85,14 @@ public:
     FrameObjects snapshot() const;
 
 private:
+    void restyle();
     void rescale();
+    void place_in_view();
 
     Scenario scenario_;
     sy::image background_;
+    int32_t origin_x_ = 0;
+    int32_t origin_y_ = 0;
     FrameObjects objects_;
 };
 
