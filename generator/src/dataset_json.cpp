@@ -165,7 +165,12 @@ void read_ranges(const std::string &section_text, DatasetRanges &r) {
                                         "background_chroma",
                                         "background_noise",
                                         "background_tile",
-                                        "background_contrast"};
+                                        "background_contrast",
+                                        "lookalikes",
+                                        "luma_drift",
+                                        "camera_pan",
+                                        "camera_shake",
+                                        "camera_gain"};
     for (const auto &item : section.items()) {
         bool found = false;
         for (const char *name : known) {
@@ -190,6 +195,11 @@ void read_ranges(const std::string &section_text, DatasetRanges &r) {
     read(section, "background_noise", r.background_noise);
     read(section, "background_tile", r.background_tile);
     read(section, "background_contrast", r.background_contrast);
+    read(section, "lookalikes", r.lookalikes);
+    read(section, "luma_drift", r.luma_drift);
+    read(section, "camera_pan", r.camera_pan);
+    read(section, "camera_shake", r.camera_shake);
+    read(section, "camera_gain", r.camera_gain);
 }
 
 std::string scenario_json(const Scenario &scenario) {
@@ -198,20 +208,33 @@ std::string scenario_json(const Scenario &scenario) {
 
 std::string dataset_json(const DatasetSummary &s) {
     const DatasetRanges &r = s.ranges;
-    const ordered_json ranges = {{"objects", range(r.objects)},
-                                 {"object_size", range(r.object_size)},
-                                 {"speed", range(r.speed)},
-                                 {"luma", range(r.luma)},
-                                 {"chroma", range(r.chroma)},
-                                 {"noise", range(r.noise)},
-                                 {"edge_smooth", range(r.edge_smooth)},
-                                 {"growth", range(r.growth)},
-                                 {"growth_period", range(r.growth_period)},
-                                 {"background_luma", range(r.background_luma)},
-                                 {"background_chroma", range(r.background_chroma)},
-                                 {"background_noise", range(r.background_noise)},
-                                 {"background_tile", range(r.background_tile)},
-                                 {"background_contrast", range(r.background_contrast)}};
+    ordered_json ranges = {{"objects", range(r.objects)},
+                           {"object_size", range(r.object_size)},
+                           {"speed", range(r.speed)},
+                           {"luma", range(r.luma)},
+                           {"chroma", range(r.chroma)},
+                           {"noise", range(r.noise)},
+                           {"edge_smooth", range(r.edge_smooth)},
+                           {"growth", range(r.growth)},
+                           {"growth_period", range(r.growth_period)},
+                           {"background_luma", range(r.background_luma)},
+                           {"background_chroma", range(r.background_chroma)},
+                           {"background_noise", range(r.background_noise)},
+                           {"background_tile", range(r.background_tile)},
+                           {"background_contrast", range(r.background_contrast)}};
+    // The ranges added later, only where they are not at their defaults:
+    // the trees of today keep their dataset.json.
+    const DatasetRanges d = dataset_defaults(min_side, min_side);
+    const auto later = [&](const char *name, auto range_of, auto default_of) {
+        if (!at_default(range_of, default_of)) {
+            ranges[name] = range(range_of);
+        }
+    };
+    later("lookalikes", r.lookalikes, d.lookalikes);
+    later("luma_drift", r.luma_drift, d.luma_drift);
+    later("camera_pan", r.camera_pan, d.camera_pan);
+    later("camera_shake", r.camera_shake, d.camera_shake);
+    later("camera_gain", r.camera_gain, d.camera_gain);
     // One field a line and one sequence a line: a file to read and to diff.
     std::string out = "{\"generator\": " + ordered_json(s.generator).dump() + ",\n";
     out += "\"arguments\": " + ordered_json::parse(s.arguments).dump() + ",\n";

@@ -41,6 +41,9 @@ Scenario make_scenario(const Options &o) {
         }
     } else if (o.objects) {
         s = random_scenario(width, height, frames, *o.objects);
+        if (o.camera) {
+            add_random_camera(s, o.outputs.seed);
+        }
     } else {
         s = builtin_scenario(width, height, frames);
     }

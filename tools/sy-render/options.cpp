@@ -167,6 +167,10 @@ constexpr OptionRow option_table[] = {
      [](Parsed &p, const std::string &option, const std::string &text) {
          p.options.objects = static_cast<int32_t>(parse_int(option, text, 1, max_objects));
      }},
+    {"--camera", "", false, "--camera",
+     "give the random scenario of --objects a camera: a pan, a shake and a\ngain change, drawn from a stream of "
+     "their own seeded by --seed",
+     [](Parsed &p, const std::string &, const std::string &) { p.options.camera = true; }},
     {"--scenario", "", true, "--scenario FILE", "a JSON scenario instead of the built-in one",
      [](Parsed &p, const std::string &, const std::string &text) { p.options.scenario = text; }},
     {"--out", "", true, "--out PREFIX", "prefix of the output directory, at most 50 characters (default ./)", set_out},
@@ -266,6 +270,9 @@ void check_conflicts(const Parsed &p) {
     }
     if (o.objects && o.scenario) {
         throw InputError("--objects and --scenario cannot be used together");
+    }
+    if (o.camera && !o.objects) {
+        throw InputError("--camera needs --objects N: a scenario file has its own \"camera\" field");
     }
     if (o.out_dir && p.out_given) {
         throw InputError("--out and --out-dir cannot be used together");

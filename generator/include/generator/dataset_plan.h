@@ -24,6 +24,22 @@
 //   spanning a x a. An object with g = 0 does not grow;
 //   otherwise its scale swings from 1 to 1 + g and back every p frames
 //   (scale_rate = g / (p / 2) in single precision, scale_period = p).
+// - Then, from a second splitmix64 generator of its own, started from the
+//   state seed_i * 2^32 ^ 0x13198a2e03707344 (so the draws above stay as
+//   they were): the look-alikes k; the camera's pan on x and on y, its
+//   shake, its shake seed (the top 32 bits of the next output) and its
+//   gains at the first and the last frame; then each object's luma drift.
+//   These draws are made whatever the ranges; only ranges that differ from
+//   their defaults use them, so a default dataset keeps its bytes:
+//   - lookalikes k >= 2: objects 2..k (as far as there are) take object 1's
+//     shape, size and colour, each moved left and up where needed so that
+//     its box starts inside the image;
+//   - a camera, when camera_pan, camera_shake or camera_gain is not its
+//     default: waypoints [0, 0, 1] and [pan x, pan y, F] (F the frames;
+//     only the first for one frame), a shake of the drawn amplitude on both
+//     axes, gain keyframes [first, 1] and [last, F];
+//   - a luma drift d, when luma_drift is not [0, 0]: the keyframe
+//     {"frame": F, "color": [clamp(Y + d, 0, 1), Cb, Cr]}.
 // - random() is then seeded with seed_i before the sequence is rendered, and
 //   its detections (--detections) are seeded with seed_i too.
 #pragma once
@@ -65,6 +81,12 @@ struct DatasetRanges {
     RealRange background_noise;    // its noise
     IntRange background_tile;      // side of its tiles; [0, 0] for a plain one
     RealRange background_contrast; // largest luma step of a tile
+    // Added later; their defaults draw nothing that changes a scene.
+    IntRange lookalikes;   // objects that share the first one's shape, size and colour
+    RealRange luma_drift;  // change of an object's Y by the last frame
+    IntRange camera_pan;   // the camera's travel on each axis, pixels
+    IntRange camera_shake; // its largest shake on each axis, pixels
+    RealRange camera_gain; // its gain at the first and at the last frame
 };
 
 // The ranges for frames of width x height, with s the smaller side:
@@ -72,8 +94,21 @@ struct DatasetRanges {
 // luma [0.25, 1], chroma [0, 1], noise [0, 0.08], edge_smooth [0, 1],
 // growth [0, 0.5], growth_period [100, 400], background_luma [0.1, 0.6],
 // background_chroma [0.4, 0.6], background_noise [0, 0.05],
-// background_tile [max(s/24, 4), max(s/8, 4)], background_contrast [0, 0.2].
+// background_tile [max(s/24, 4), max(s/8, 4)], background_contrast [0, 0.2],
+// lookalikes [0, 0], luma_drift [0, 0], camera_pan [0, 0], camera_shake
+// [0, 0], camera_gain [1, 1].
 DatasetRanges dataset_defaults(int32_t width, int32_t height);
+
+// Whether a range added later is at its default, for dataset.json, which
+// names it only when it is not.
+bool at_default(IntRange r, IntRange d);
+bool at_default(RealRange r, RealRange d);
+
+// Gives the random scenario of --objects a camera, drawn as a dataset's
+// sequence draws it (seed in the place of seed_i) from the ranges
+// camera_pan [-s/4, s/4], camera_shake [0, 2], camera_gain [0.7, 1.3]; no
+// random() draw, so the objects are those of the scenario without it.
+void add_random_camera(Scenario &scenario, uint32_t seed);
 
 // Checks each range (min <= max, and within what a scenario takes); throws
 // InputError naming dataset.<field>.
