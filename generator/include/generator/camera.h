@@ -9,8 +9,9 @@
 //   object at scene (X, Y) is drawn at (X - dx, Y - dy).
 // - Pan: the waypoints [dx, dy, frame], frames rising. Before the first one
 //   the camera holds the first one's offset, after the last the last one's;
-//   between (d0, f0) and (d1, f1) frame n has d0 + (d1 - d0)(n - f0) / (f1 - f0)
-//   rounded to nearest, halves away from zero, in 64-bit integers. Two
+//   between (d0, f0) and (d1, f1) frame n has d0 + q, q being
+//   (d1 - d0)(n - f0) / (f1 - f0) rounded to nearest, halves away from zero,
+//   in 64-bit integers (so the steps are the same either way). Two
 //   waypoints at one offset make a pause. No waypoints: offset (0, 0).
 // - Shake: frame n adds sx in -ax..ax and sy in -ay..ay, outputs 2(n - 1) and
 //   2(n - 1) + 1 of a splitmix64 generator started from the state
@@ -19,8 +20,8 @@
 // - Gain: keyframes [gain, frame], frames rising, held before the first and
 //   after the last like the pan. Each gain becomes Q16, g = round(gain x
 //   65536) (gain is a float, exact in a double times 2^16); frame n between
-//   (g0, f0) and (g1, f1) has g0 + (g1 - g0)(n - f0) / (f1 - f0), rounded as
-//   the pan. No keyframes: 65536, a gain of 1.
+//   (g0, f0) and (g1, f1) has g0 + (g1 - g0)(n - f0) / (f1 - f0), the
+//   quotient rounded as the pan's. No keyframes: 65536, a gain of 1.
 // - The gain is applied to the Y plane of the finished frame (objects
 //   included) through the raster library's 256-entry look-up, entry v being
 //   min(255, (v x g + 32768) >> 16): integers only, the same table on every
