@@ -99,6 +99,8 @@ void draw_extras(Scenario &s, const DatasetRanges &r, uint32_t seed) {
         o.height = model.height;
         o.radius = model.radius;
         o.vertices = model.vertices;
+        o.scale_rate = model.scale_rate;
+        o.scale_period = model.scale_period;
         std::copy(std::begin(model.color), std::end(model.color), std::begin(o.color));
         int64_t ex = 0;
         int64_t ey = 0;
@@ -106,18 +108,25 @@ void draw_extras(Scenario &s, const DatasetRanges &r, uint32_t seed) {
         o.x = static_cast<int32_t>(std::min<int64_t>(o.x, std::max<int64_t>(s.width - 1 - ex, 0)));
         o.y = static_cast<int32_t>(std::min<int64_t>(o.y, std::max<int64_t>(s.height - 1 - ey, 0)));
     }
-    const bool drift = !at_default(r.luma_drift, d.luma_drift);
-    for (Object &o : s.objects) {
-        const float change = e.real(r.luma_drift);
-        if (drift && f > 1) {
-            AppearanceKey key;
-            key.frame = f;
-            key.has_color = true;
-            key.color[0] = std::clamp(o.color[0] + change, 0.0f, 1.0f);
-            key.color[1] = o.color[1];
-            key.color[2] = o.color[2];
-            o.keyframes.push_back(key);
-        }
+    // One drift drawn for every object; look-alikes keep the first one's,
+    // so that they stay alike.
+    std::vector<float> changes;
+    changes.reserve(s.objects.size());
+    for (size_t j = 0; j < s.objects.size(); ++j) {
+        changes.push_back(e.real(r.luma_drift));
+    }
+    if (at_default(r.luma_drift, d.luma_drift) || f <= 1) {
+        return;
+    }
+    for (size_t j = 0; j < s.objects.size(); ++j) {
+        Object &o = s.objects[j];
+        AppearanceKey key;
+        key.frame = f;
+        key.has_color = true;
+        key.color[0] = std::clamp(o.color[0] + changes[j < n ? 0 : j], 0.0f, 1.0f);
+        key.color[1] = o.color[1];
+        key.color[2] = o.color[2];
+        o.keyframes.push_back(key);
     }
 }
 

@@ -479,11 +479,15 @@ TEST(Camera, DatasetRangesDrawLookAlikesAndACamera) {
         EXPECT_EQ(o.shape, model.shape) << k;
         EXPECT_EQ(o.width, model.width) << k;
         EXPECT_EQ(o.radius, model.radius) << k;
+        EXPECT_EQ(o.scale_rate, model.scale_rate) << k;
         EXPECT_EQ(std::vector<float>(o.color, o.color + 3), std::vector<float>(model.color, model.color + 3)) << k;
         // Motion is each object's own, as drawn before.
         EXPECT_EQ(o.speed_x, before.objects[k].speed_x) << k;
         ASSERT_EQ(o.keyframes.size(), 1u);
         EXPECT_EQ(o.keyframes[0].frame, 20);
+        if (k < 3) {
+            EXPECT_EQ(o.keyframes[0].color[0], drawn.objects[0].keyframes[0].color[0]) << k;
+        }
     }
     syr::validate_scenario(drawn);
     EXPECT_EQ(syr::scenario_json(before), syr::scenario_json(syr::draw_scenario(base, same_objects, 77)));

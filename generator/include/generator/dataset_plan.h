@@ -32,14 +32,15 @@
 //   These draws are made whatever the ranges; only ranges that differ from
 //   their defaults use them, so a default dataset keeps its bytes:
 //   - lookalikes k >= 2: objects 2..k (as far as there are) take object 1's
-//     shape, size and colour, each moved left and up where needed so that
-//     its box starts inside the image;
+//     shape, size, growth and colour (and its luma drift below), each moved
+//     left and up where needed so that its box starts inside the image;
 //   - a camera, when camera_pan, camera_shake or camera_gain is not its
 //     default: waypoints [0, 0, 1] and [pan x, pan y, F] (F the frames;
 //     only the first for one frame), a shake of the drawn amplitude on both
 //     axes, gain keyframes [first, 1] and [last, F];
-//   - a luma drift d, when luma_drift is not [0, 0]: the keyframe
-//     {"frame": F, "color": [clamp(Y + d, 0, 1), Cb, Cr]}.
+//   - a luma drift d (one drawn for every object), when luma_drift is not
+//     [0, 0] and F > 1: the keyframe {"frame": F, "color": [clamp(Y + d, 0,
+//     1), Cb, Cr]}.
 // - random() is then seeded with seed_i before the sequence is rendered, and
 //   its detections (--detections) are seeded with seed_i too.
 #pragma once
