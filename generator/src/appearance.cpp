@@ -10,12 +10,12 @@
 namespace syr {
 namespace {
 
-// Value of one property's track at 1-based frame n. has(k) says whether
+// Value of one property's track at frame n. has(k) says whether
 // keyframe k names the property and get(k) gives it; base is the object's
 // own value.
 template <typename Has, typename Get>
 float track_at(const std::vector<AppearanceKey> &keys, int32_t n, float base, Has has, Get get) {
-    int32_t f0 = 1;
+    int32_t f0 = 0;
     float v0 = base;
     for (const AppearanceKey &k : keys) {
         if (!has(k)) {
@@ -39,7 +39,7 @@ float track_at(const std::vector<AppearanceKey> &keys, int32_t n, float base, Ha
 } // namespace
 
 Appearance appearance_at(const Object &o, int32_t frame) {
-    const int32_t n = frame + 1;
+    const int32_t n = frame;
     const std::vector<AppearanceKey> &keys = o.keyframes;
     Appearance a;
     for (size_t c = 0; c < 3; ++c) {
@@ -60,9 +60,11 @@ void check_keyframes(const Object &o, const std::string &at) {
     for (size_t k = 0; k < o.keyframes.size(); ++k) {
         const AppearanceKey &key = o.keyframes[k];
         const std::string field = at + "keyframes[" + std::to_string(k) + "].";
-        fields::check_range(field + "frame", key.frame, 1, max_frames);
+        if (key.frame < 0 || key.frame >= max_frames) {
+            fields::fail(field + "frame", "must lie in 1.." + std::to_string(max_frames));
+        }
         if (k > 0 && key.frame <= o.keyframes[k - 1].frame) {
-            fields::fail(field + "frame", "the frames must rise from one keyframe to the next");
+            fields::fail(field + "frame", "frames must increase from one keyframe to the next");
         }
         for (const float c : key.color) {
             fields::check_unit(field + "color", c);

@@ -15,13 +15,14 @@ namespace {
 using fields::check_range;
 using fields::fail;
 
-// a / b rounded to nearest, halves away from zero (b > 0).
-int64_t round_div(int64_t a, int64_t b) {
-    return a >= 0 ? (2 * a + b) / (2 * b) : -((-2 * a + b) / (2 * b));
+// a / b rounded toward minus infinity (b > 0), as an object's path is.
+int64_t floor_div(int64_t a, int64_t b) {
+    const int64_t q = a / b;
+    return (a % b != 0 && a < 0) ? q - 1 : q;
 }
 
-// Linear between keyframes at 1-based frame n, held before the first and
-// after the last; value(k) is keyframe k's integer value.
+// Linear between keyframes at frame n, held before the first and after the
+// last; value(k) is keyframe k's integer value.
 template <typename Keys, typename Value> int64_t along(const Keys &keys, int32_t n, Value value) {
     if (n <= keys.front().frame) {
         return value(keys.front());
@@ -35,10 +36,10 @@ template <typename Keys, typename Value> int64_t along(const Keys &keys, int32_t
     const auto &k1 = *next;
     const auto &k0 = *(next - 1);
     const int64_t v0 = value(k0);
-    return v0 + round_div((value(k1) - v0) * (n - k0.frame), int64_t{k1.frame} - k0.frame);
+    return v0 + floor_div((value(k1) - v0) * (n - k0.frame), int64_t{k1.frame} - k0.frame);
 }
 
-// The pan alone, at 1-based frame n.
+// The pan alone, at frame n.
 void pan_at(const Camera &c, int32_t n, int32_t &dx, int32_t &dy) {
     if (c.path.empty()) {
         dx = 0;
@@ -51,9 +52,11 @@ void pan_at(const Camera &c, int32_t n, int32_t &dx, int32_t &dy) {
 
 template <typename Keys> void check_frames(const Keys &keys, const std::string &field) {
     for (size_t k = 0; k < keys.size(); ++k) {
-        check_range(field, keys[k].frame, 1, max_frames);
+        if (keys[k].frame < 0 || keys[k].frame >= max_frames) {
+            fail(field, "frames must lie in 1.." + std::to_string(max_frames));
+        }
         if (k > 0 && keys[k].frame <= keys[k - 1].frame) {
-            fail(field, "the frames must rise from one entry to the next");
+            fail(field, "frames must increase from one entry to the next (a pause is two places at one spot)");
         }
     }
 }
@@ -66,16 +69,16 @@ CameraState camera_at(const Scenario &s, int32_t frame) {
         return out;
     }
     const Camera &c = *s.camera;
-    const int32_t n = frame + 1;
-    pan_at(c, n, out.dx, out.dy);
-    // Outputs 2(n - 1) and 2(n - 1) + 1 of the shake's own stream.
+    pan_at(c, frame, out.dx, out.dy);
+    // Outputs 2f and 2f + 1 of the shake's own stream.
     constexpr uint64_t golden = 0x9e3779b97f4a7c15ULL;
     SplitMix64 shake(((uint64_t{c.shake_seed} << 32) ^ 0x452821e638d01377ULL) +
                      2 * static_cast<uint64_t>(frame) * golden);
     out.dx += shake.whole(-c.shake_x, c.shake_x);
     out.dy += shake.whole(-c.shake_y, c.shake_y);
     if (!c.gain.empty()) {
-        out.gain = static_cast<int32_t>(along(c.gain, n, [](const GainKey &k) { return int64_t{gain_q16(k.gain)}; }));
+        out.gain =
+            static_cast<int32_t>(along(c.gain, frame, [](const GainKey &k) { return int64_t{gain_q16(k.gain)}; }));
     }
     return out;
 }
@@ -88,9 +91,9 @@ CameraSpan camera_span(const Scenario &s) {
     const Camera &c = *s.camera;
     // The pan is linear between waypoints: its extremes over the frames lie
     // at the first and last frame or at a waypoint between them.
-    std::vector<int32_t> frames = {1, s.frames};
+    std::vector<int32_t> frames = {0, s.frames - 1};
     for (const CameraWaypoint &w : c.path) {
-        if (w.frame > 1 && w.frame < s.frames) {
+        if (w.frame > 0 && w.frame < s.frames - 1) {
             frames.push_back(w.frame);
         }
     }

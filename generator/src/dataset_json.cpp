@@ -1,6 +1,7 @@
 #include "generator/dataset_json.h"
 
 #include "shape_table.h"
+#include "timeline_fields.h"
 
 #include <charconv>
 #include <cstdlib>
@@ -99,13 +100,14 @@ ordered_json scenario_object(const Scenario &s) {
         k["speed"] = {o.speed_x, o.speed_y};
         k["scale_rate"] = number(o.scale_rate);
         k["scale_period"] = o.scale_period;
+        timeline_fields::write(o, k);
         // Fields added later are written only where they are used, so the
-        // scenarios of today keep their text.
+        // scenarios of today keep their text. Frames as the file counts them.
         if (!o.keyframes.empty()) {
             ordered_json keys = ordered_json::array();
             for (const AppearanceKey &key : o.keyframes) {
                 ordered_json one;
-                one["frame"] = key.frame;
+                one["frame"] = key.frame + 1;
                 if (key.has_color) {
                     one["color"] = color(key.color);
                 }
@@ -134,11 +136,11 @@ ordered_json scenario_object(const Scenario &s) {
         const Camera &c = *s.camera;
         ordered_json path = ordered_json::array();
         for (const CameraWaypoint &w : c.path) {
-            path.push_back({w.dx, w.dy, w.frame});
+            path.push_back({w.dx, w.dy, w.frame + 1});
         }
         ordered_json gain = ordered_json::array();
         for (const GainKey &g : c.gain) {
-            gain.push_back({number(g.gain), g.frame});
+            gain.push_back({g.frame + 1, number(g.gain)});
         }
         j["camera"] = {{"path", path}, {"shake", {c.shake_x, c.shake_y}}, {"shake_seed", c.shake_seed}, {"gain", gain}};
     }
@@ -166,6 +168,19 @@ void read_ranges(const std::string &section_text, DatasetRanges &r) {
                                         "background_noise",
                                         "background_tile",
                                         "background_contrast",
+                                        "appear",
+                                        "life",
+                                        "exit",
+                                        "wrap",
+                                        "outside",
+                                        "path",
+                                        "pause",
+                                        "accel",
+                                        "accel_every",
+                                        "walk_jitter",
+                                        "walk_every",
+                                        "depth",
+                                        "depth_changes",
                                         "lookalikes",
                                         "luma_drift",
                                         "camera_pan",
@@ -195,6 +210,19 @@ void read_ranges(const std::string &section_text, DatasetRanges &r) {
     read(section, "background_noise", r.background_noise);
     read(section, "background_tile", r.background_tile);
     read(section, "background_contrast", r.background_contrast);
+    read(section, "appear", r.appear);
+    read(section, "life", r.life);
+    read(section, "exit", r.exit);
+    read(section, "wrap", r.wrap);
+    read(section, "outside", r.outside);
+    read(section, "path", r.path);
+    read(section, "pause", r.pause);
+    read(section, "accel", r.accel);
+    read(section, "accel_every", r.accel_every);
+    read(section, "walk_jitter", r.walk_jitter);
+    read(section, "walk_every", r.walk_every);
+    read(section, "depth", r.depth);
+    read(section, "depth_changes", r.depth_changes);
     read(section, "lookalikes", r.lookalikes);
     read(section, "luma_drift", r.luma_drift);
     read(section, "camera_pan", r.camera_pan);
@@ -222,8 +250,24 @@ std::string dataset_json(const DatasetSummary &s) {
                            {"background_noise", range(r.background_noise)},
                            {"background_tile", range(r.background_tile)},
                            {"background_contrast", range(r.background_contrast)}};
-    // The ranges added later, only where they are not at their defaults:
-    // the trees of today keep their dataset.json.
+    if (!timeline_ranges_default(r)) {
+        // Only then: a dataset without them keeps the bytes of before.
+        ranges["appear"] = range(r.appear);
+        ranges["life"] = range(r.life);
+        ranges["exit"] = range(r.exit);
+        ranges["wrap"] = range(r.wrap);
+        ranges["outside"] = range(r.outside);
+        ranges["path"] = range(r.path);
+        ranges["pause"] = range(r.pause);
+        ranges["accel"] = range(r.accel);
+        ranges["accel_every"] = range(r.accel_every);
+        ranges["walk_jitter"] = range(r.walk_jitter);
+        ranges["walk_every"] = range(r.walk_every);
+        ranges["depth"] = range(r.depth);
+        ranges["depth_changes"] = range(r.depth_changes);
+    }
+    // The look-alike, drift and camera ranges, each only where it is not at
+    // its default.
     const DatasetRanges d = dataset_defaults(min_side, min_side);
     const auto later = [&](const char *name, auto range_of, auto default_of) {
         if (!at_default(range_of, default_of)) {

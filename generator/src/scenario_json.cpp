@@ -7,14 +7,17 @@
 //   "objects": [
 //     {"shape": "rect", "position": [60, 300], "size": [120, 70], "color": [0.8, 0.3, 0.6],
 //      "noise": 0.04, "edge_smooth": 0.3, "speed": [3, -1], "scale_rate": 0.0, "scale_period": 0,
+//      "appear": 1, "disappear": 80, "border": "bounce", "accel": {"by": [1, 0], "every": 10},
+//      "random_walk": {"every": 5, "jitter": 1, "max_speed": 6, "seed": 0}, "depth": [[1, 0], [40, 2]],
 //      "keyframes": [{"frame": 50, "color": [0.3, 0.5, 0.5]}, {"frame": 80, "noise": 0.1, "edge_smooth": 1}]},
+//     {"shape": "rect", "path": [[0, 0, 1], [90, 40, 30], [90, 40, 45]], "size": [20, 20]},
 //     {"shape": "circle", "position": [420, 50], "radius": 40},
 //     {"shape": "polygon", "position": [200, 330], "vertices": [[0, 0], [40, 10], [10, 40]]}
 //   ],
 //   "detections": {"miss_rate": 0.05, "occluded_miss": 0.95, "jitter": 2, "false_positives": 0.5,
 //                  "score": [0.5, 0.95], "score_noise": 0.05, "false_score": [0.1, 0.6]},
 //   "camera": {"path": [[0, 0, 1], [80, 20, 60], [80, 20, 70]], "shake": [2, 1], "shake_seed": 7,
-//              "gain": [[1.0, 1], [0.6, 100]]}
+//              "gain": [[1, 1.0], [100, 0.6]]}
 // }
 //
 // Messages name the file and the field, never the parser's own words; keys
@@ -34,11 +37,19 @@
 #include "generator/shapes.h"
 #include "json_structure.h"
 #include "shape_table.h"
+#include "timeline_fields.h"
 
 namespace syr {
 namespace {
 
 using namespace fields;
+
+// A frame as the file counts it (1-based), kept 0-based.
+int32_t frame_of(const json &node, const std::string &field) {
+    const int32_t f = to_int(node, field);
+    check_range(field, f, 1, max_frames);
+    return f - 1;
+}
 
 // [{"frame": 50, "color": [y, cb, cr], "noise": n, "edge_smooth": e}, ...],
 // each keyframe naming its frame and at least one of the three.
@@ -58,7 +69,7 @@ std::vector<AppearanceKey> read_keyframes(const json &node, const std::string &f
             fail(at + "frame", "missing");
         }
         AppearanceKey key;
-        key.frame = to_int(item["frame"], at + "frame");
+        key.frame = frame_of(item["frame"], at + "frame");
         if (item.contains("color")) {
             to_color(item["color"], at + "color", key.color);
             key.has_color = true;
@@ -100,7 +111,7 @@ Camera read_camera(const json &node) {
     Camera c;
     if (node.contains("path")) {
         for (const json &w : rows_of(node["path"], "camera.path", 3, "[dx, dy, frame] waypoints")) {
-            c.path.push_back({to_int(w[0], "camera.path"), to_int(w[1], "camera.path"), to_int(w[2], "camera.path")});
+            c.path.push_back({to_int(w[0], "camera.path"), to_int(w[1], "camera.path"), frame_of(w[2], "camera.path")});
         }
     }
     if (node.contains("shake")) {
@@ -115,8 +126,8 @@ Camera read_camera(const json &node) {
         c.shake_seed = static_cast<uint32_t>(seed.get<uint64_t>());
     }
     if (node.contains("gain")) {
-        for (const json &k : rows_of(node["gain"], "camera.gain", 2, "[gain, frame] keyframes")) {
-            c.gain.push_back({to_float(k[0], "camera.gain"), to_int(k[1], "camera.gain")});
+        for (const json &k : rows_of(node["gain"], "camera.gain", 2, "[frame, gain] keyframes")) {
+            c.gain.push_back({frame_of(k[0], "camera.gain"), to_float(k[1], "camera.gain")});
         }
     }
     return c;
@@ -133,6 +144,9 @@ Object read_object(const json &node, const std::string &at) {
         for (const char *common : {"shape", "position", "color", "noise", "edge_smooth", "speed", "scale_rate",
                                    "scale_period", "keyframes"}) {
             known = known || item.key() == common;
+        }
+        for (const char *field : timeline_fields::names) {
+            known = known || item.key() == field;
         }
         for (const ShapeRecord &r : shape_table()) {
             known = known || r.has_field(item.key());
@@ -168,7 +182,10 @@ Object read_object(const json &node, const std::string &at) {
             }
         }
     }
-    to_pair(need("position"), at + "position", o.x, o.y);
+    timeline_fields::read(node, at, o);
+    if (o.timeline.path.empty()) {
+        to_pair(need("position"), at + "position", o.x, o.y);
+    }
     if (node.contains("color")) {
         to_color(node["color"], at + "color", o.color);
     }

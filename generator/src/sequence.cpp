@@ -2,7 +2,9 @@
 
 #include "generator/shapes.h"
 
+#include <algorithm>
 #include <array>
+#include <numeric>
 #include <stdexcept>
 
 #include "platform/lumo.h"
@@ -127,21 +129,6 @@ sy::polygon scaled_copy(const sy::polygon &shape, float factor) {
     return p;
 }
 
-// Reverses the speed on each axis where the next step would carry the box
-// past the image border.
-void turn(sy::polygon &shape, const sy_box &box, int32_t width, int32_t height) {
-    int16_t dx = 0;
-    int16_t dy = 0;
-    shape.get_speed(dx, dy);
-    if ((dx < 0 && box.x + dx < 0) || (dx > 0 && box.x + box.width + dx > width - 1)) {
-        dx = static_cast<int16_t>(-dx);
-    }
-    if ((dy < 0 && box.y + dy < 0) || (dy > 0 && box.y + box.height + dy > height - 1)) {
-        dy = static_cast<int16_t>(-dy);
-    }
-    shape.set_speed(dx, dy);
-}
-
 } // namespace
 
 Sequence::Sequence(const Scenario &scenario) : scenario_(scenario) {
@@ -163,11 +150,14 @@ Sequence::Sequence(const Scenario &scenario) : scenario_(scenario) {
         FrameObjects::Item item;
         item.shape = make_shape(scenario_.objects[k]);
         item.shape.set_id(static_cast<int32_t>(k + 1));
+        item.track = motion::start(scenario_.objects[k], k);
         items.push_back(std::move(item));
     }
+    meet_borders();
     restyle();
-    rescale();
+    place();
     place_in_view();
+    reorder();
 }
 
 const sy::polygon &FrameObjects::in_scene(size_t k) const {
@@ -180,10 +170,20 @@ const sy::polygon &FrameObjects::drawn(size_t k) const {
     return item.view ? item.view : in_scene(k);
 }
 
+motion::Extent FrameObjects::extent_at(size_t k, int32_t frame) const {
+    const Object &o = scenario_->objects[k];
+    // Whole-pixel moves change no extent, and a growing object is scaled
+    // about its own corner: the extent is the same wherever it is.
+    const sy_box box =
+        o.scale_rate == 0.0f ? items_[k].shape.get_box() : scaled_copy(items_[k].shape, scale_at(o, frame)).get_box();
+    return {box.width, box.height};
+}
+
 FrameObjects Sequence::snapshot() const {
     FrameObjects out;
     out.scenario_ = &scenario_;
     out.frame_ = objects_.frame_;
+    out.order_ = objects_.order_;
     out.camera_ = objects_.camera_;
     out.items_.reserve(objects_.items_.size());
     for (const FrameObjects::Item &item : objects_.items_) {
@@ -198,6 +198,8 @@ FrameObjects Sequence::snapshot() const {
         if (!copy.shape || (item.scaled && !copy.scaled) || (item.view && !copy.view)) {
             throw std::runtime_error("cannot copy a polygon");
         }
+        copy.track = item.track;
+        copy.shown = item.shown;
         out.items_.push_back(std::move(copy));
     }
     return out;
@@ -220,10 +222,10 @@ void Sequence::restyle() {
     }
 }
 
-// The one place where the camera meets the objects: their drawings of the
+// The one place where the camera meets the objects: the drawings of the
 // frame are moved by its offset into image coordinates, so that what is
 // painted, the boxes and the ground truth are all in the image while the
-// objects move (and turn at borders) in the scene.
+// objects move (and meet the borders) in the scene.
 void Sequence::place_in_view() {
     if (!scenario_.camera) {
         return;
@@ -231,65 +233,100 @@ void Sequence::place_in_view() {
     objects_.camera_ = camera_at(scenario_, objects_.frame_);
     std::vector<FrameObjects::Item> &items = objects_.items_;
     for (size_t k = 0; k < items.size(); ++k) {
+        if (!items[k].shown) {
+            items[k].view.reset(); // not placed, and not drawn
+            continue;
+        }
         sy::polygon view = objects_.in_scene(k).copy();
         if (!view) {
             throw std::runtime_error("cannot copy a polygon");
         }
-        int16_t x = 0;
-        int16_t y = 0;
-        view.get_topleft(x, y);
-        view.set_topleft(c16(x - objects_.camera_.dx), c16(y - objects_.camera_.dy));
+        // Its box in the image. One that misses the image paints nothing
+        // there wherever it lies, and is put just beyond its top-left
+        // corner: an object far out in the scene may lie beyond the 16-bit
+        // coordinates once the offset is taken off.
+        const sy_box box = view.get_box();
+        int64_t x = int64_t{box.x} - objects_.camera_.dx;
+        int64_t y = int64_t{box.y} - objects_.camera_.dy;
+        if (x + box.width < 0 || x >= scenario_.width || y + box.height < 0 || y >= scenario_.height) {
+            x = -int64_t{box.width} - 2;
+            y = -int64_t{box.height} - 2;
+        }
+        int16_t left = 0;
+        int16_t top = 0;
+        view.get_topleft(left, top);
+        view.set_topleft(c16(static_cast<int32_t>(left + x - box.x)), c16(static_cast<int32_t>(top + y - box.y)));
         items[k].view = std::move(view);
     }
 }
 
-void Sequence::rescale() {
+void Sequence::place() {
     std::vector<FrameObjects::Item> &items = objects_.items_;
+    const int32_t frame = objects_.frame_;
     for (size_t k = 0; k < items.size(); ++k) {
         const Object &o = scenario_.objects[k];
-        if (o.scale_rate == 0.0f) {
-            continue;
+        FrameObjects::Item &item = items[k];
+        item.shown = motion::shown(o, item.track, frame);
+        if (item.shown) {
+            item.shape.set_topleft(c16(item.track.x), c16(item.track.y));
+            if (o.scale_rate != 0.0f) {
+                // Always from the unscaled shape: scaling a scaled ring again
+                // would pile up the rounding of its vertices.
+                item.scaled = scaled_copy(item.shape, scale_at(o, frame));
+            }
         }
-        // Always from the unscaled shape: scaling a scaled ring again would
-        // pile up the rounding of its vertices.
-        items[k].scaled = scaled_copy(items[k].shape, scale_at(o, objects_.frame_));
+        item.shape.set_visible(item.shown);
+        if (item.scaled) {
+            item.scaled.set_visible(item.shown);
+        }
+    }
+}
+
+void Sequence::reorder() {
+    std::vector<size_t> &order = objects_.order_;
+    order.resize(scenario_.objects.size());
+    std::iota(order.begin(), order.end(), size_t{0});
+    const int32_t frame = objects_.frame_;
+    const std::vector<Object> &objects = scenario_.objects;
+    const bool deep =
+        std::any_of(objects.begin(), objects.end(), [](const Object &o) { return !o.timeline.depth.empty(); });
+    if (deep) {
+        std::stable_sort(order.begin(), order.end(),
+                         [&](size_t a, size_t b) { return depth_at(objects[a], frame) > depth_at(objects[b], frame); });
     }
 }
 
 void Sequence::turn_at_borders() {
     for (size_t k = 0; k < objects_.items_.size(); ++k) {
-        turn(objects_.items_[k].shape, objects_.in_scene(k).get_box(), scenario_.width, scenario_.height);
+        FrameObjects::Item &item = objects_.items_[k];
+        const sy_box box = objects_.in_scene(k).get_box();
+        const motion::Extent e = item.shown ? motion::Extent{box.width, box.height} : objects_.extent_at(k, frame());
+        motion::turn(scenario_.objects[k], item.track, e, scenario_.width, scenario_.height);
     }
 }
 
 void FrameObjects::motion_ahead(size_t k, int32_t steps, int32_t &dx, int32_t &dy) const {
     // The same moves as Sequence::step() and turn_at_borders() make, on a
-    // copy.
+    // copy of the track.
     const Scenario &s = *scenario_;
     const Object &o = s.objects[k];
-    sy::polygon shape = items_[k].shape.copy();
-    if (!shape) {
-        throw std::runtime_error("cannot copy a polygon");
-    }
-    int16_t x0 = 0;
-    int16_t y0 = 0;
-    shape.get_topleft(x0, y0);
+    motion::Track t = items_[k].track;
+    const int64_t x0 = t.x - t.wrapped_x;
+    const int64_t y0 = t.y - t.wrapped_y;
     for (int32_t i = 0; i < steps; ++i) {
+        const int32_t frame = frame_ + i;
         if (i > 0) {
             // This frame's turn is made already; the later ones see the box
             // of their own frame.
-            const int32_t frame = frame_ + i;
-            const sy_box box =
-                o.scale_rate == 0.0f ? shape.get_box() : scaled_copy(shape, scale_at(o, frame)).get_box();
-            turn(shape, box, s.width, s.height);
+            motion::turn(o, t, extent_at(k, frame), s.width, s.height);
         }
-        shape.move(1);
+        motion::move(o, t, frame);
+        if (!o.timeline.plain()) {
+            motion::meet_border(o, t, frame + 1, extent_at(k, frame + 1), s.width, s.height);
+        }
     }
-    int16_t x1 = 0;
-    int16_t y1 = 0;
-    shape.get_topleft(x1, y1);
-    dx = int32_t{x1} - x0;
-    dy = int32_t{y1} - y0;
+    dx = static_cast<int32_t>(t.x - t.wrapped_x - x0);
+    dy = static_cast<int32_t>(t.y - t.wrapped_y - y0);
     if (s.camera) {
         // In the image the camera's own move over the steps counts too.
         const CameraState later = camera_at(s, frame_ + steps);
@@ -306,21 +343,37 @@ sy::image Sequence::render() const {
     if (!frame) {
         return frame;
     }
-    for (size_t k = 0; k < objects_.size(); ++k) {
-        objects_.drawn(k).draw(frame);
+    for (const size_t k : objects_.order_) {
+        if (objects_.shown(k)) {
+            objects_.drawn(k).draw(frame);
+        }
     }
     apply_gain(frame, camera.gain);
     return frame;
 }
 
 void Sequence::step() {
-    for (FrameObjects::Item &item : objects_.items_) {
-        item.shape.move(1);
+    std::vector<FrameObjects::Item> &items = objects_.items_;
+    for (size_t k = 0; k < items.size(); ++k) {
+        motion::move(scenario_.objects[k], items[k].track, objects_.frame_);
     }
     ++objects_.frame_;
+    meet_borders();
     restyle();
-    rescale();
+    place();
     place_in_view();
+    reorder();
+}
+
+void Sequence::meet_borders() {
+    std::vector<FrameObjects::Item> &items = objects_.items_;
+    for (size_t k = 0; k < items.size(); ++k) {
+        const Object &o = scenario_.objects[k];
+        if (!o.timeline.plain()) {
+            motion::meet_border(o, items[k].track, objects_.frame_, objects_.extent_at(k, objects_.frame_),
+                                scenario_.width, scenario_.height);
+        }
+    }
 }
 
 } // namespace syr

@@ -91,16 +91,16 @@ syr::Camera pan(std::vector<syr::CameraWaypoint> path, int32_t shake_x = 0, int3
     return c;
 }
 
-// The pan's rule by hand: linear between waypoints, each step from the
-// waypoint before rounded half away from zero (frame 2: -6/4 is -2, frame
-// 9: -6 + 10/4 is -3), held outside them; a pause between two waypoints at
-// one place.
+// The pan's rule by hand (frames 1-based in the table, as in gt.txt):
+// linear between waypoints, each step from the waypoint before floored
+// (frame 2: -6/4 is -2, frame 9: -6 + 10/4 is -4), held outside them; a
+// pause between two waypoints at one place.
 TEST(Camera, ThePanFollowsItsWaypointsInWholePixels) {
     syr::Scenario s = plain(64, 48, 20, {});
-    s.camera = pan({{0, 0, 1}, {12, -6, 5}, {12, -6, 8}, {0, 4, 12}});
+    s.camera = pan({{0, 0, 0}, {12, -6, 4}, {12, -6, 7}, {0, 4, 11}});
     const std::vector<std::pair<int32_t, std::pair<int32_t, int32_t>>> expected = {
         {1, {0, 0}},   {2, {3, -2}}, {3, {6, -3}},  {4, {9, -5}}, {5, {12, -6}}, {7, {12, -6}},
-        {8, {12, -6}}, {9, {9, -3}}, {10, {6, -1}}, {12, {0, 4}}, {20, {0, 4}}};
+        {8, {12, -6}}, {9, {9, -4}}, {10, {6, -1}}, {12, {0, 4}}, {20, {0, 4}}};
     for (const auto &[number, offset] : expected) {
         const syr::CameraState c = syr::camera_at(s, number - 1);
         EXPECT_EQ(std::make_pair(c.dx, c.dy), offset) << "frame " << number;
@@ -144,16 +144,16 @@ TEST(Camera, BoxesAreInImageCoordinatesAndMatchThePaintedPixels) {
     growing.scale_rate = 0.05f;
     syr::Object faded = ring(10, 10, sytest::bow_tie);
     syr::AppearanceKey dim;
-    dim.frame = 10;
+    dim.frame = 9;
     dim.has_color = true;
     dim.color[0] = 0.3f;
     faded.keyframes = {dim};
-    syr::Camera darker = pan({{0, 0, 1}, {-20, 10, 12}}, 2, 2);
-    darker.gain = {{1.0f, 1}, {0.4f, 12}};
+    syr::Camera darker = pan({{0, 0, 0}, {-20, 10, 11}}, 2, 2);
+    darker.gain = {{0, 1.0f}, {11, 0.4f}};
     const std::vector<Case> cases = {
         {"a still object under a pan with a pause and shake", rect(25, 18, 10, 8),
-         pan({{0, 0, 1}, {12, -6, 5}, {12, -6, 8}, {0, 4, 12}}, 2, 1)},
-        {"a moving object that the pan carries across the border", moving, pan({{-30, 0, 1}, {60, 5, 12}}, 1, 1)},
+         pan({{0, 0, 0}, {12, -6, 4}, {12, -6, 7}, {0, 4, 11}}, 2, 1)},
+        {"a moving object that the pan carries across the border", moving, pan({{-30, 0, 0}, {60, 5, 11}}, 1, 1)},
         {"a growing circle under shake alone", growing, pan({}, 3, 3)},
         {"a fading bow-tie, a pan and a darkening gain", faded, darker},
     };
@@ -223,10 +223,10 @@ TEST(Camera, TheGainMapsOnlyYThroughItsTable) {
     EXPECT_EQ(syr::gain_q16(0.6f), 39322);
 
     syr::Scenario s = syr::builtin_scenario(96, 64, 6);
-    s.objects[0].keyframes = {{4, true, true, false, {0.1f, 0.9f, 0.2f}, 0.2f, 0.0f}};
+    s.objects[0].keyframes = {{3, true, true, false, {0.1f, 0.9f, 0.2f}, 0.2f, 0.0f}};
     syr::Scenario lit = s;
     syr::Camera c;
-    c.gain = {{1.0f, 1}, {0.5f, 3}, {1.5f, 5}};
+    c.gain = {{0, 1.0f}, {2, 0.5f}, {4, 1.5f}};
     lit.camera = c;
     srandom(4);
     syr::Sequence plain_sequence(s);
@@ -260,7 +260,7 @@ TEST(Camera, TheGainMapsOnlyYThroughItsTable) {
 TEST(Camera, EachFrameIsTheCanvasCutAtTheOffset) {
     syr::Scenario s = syr::builtin_scenario(80, 60, 9);
     s.objects.clear();
-    s.camera = pan({{5, -3, 1}, {-17, 9, 9}}, 2, 1);
+    s.camera = pan({{5, -3, 0}, {-17, 9, 8}}, 2, 1);
     srandom(9);
     syr::Sequence sequence(s);
     const syr::CameraSpan span = syr::camera_span(s);
@@ -288,17 +288,17 @@ TEST(Camera, LooksFollowTheirKeyframes) {
     syr::Object o = rect(4, 4, 10, 10);
     o.color[0] = 0.0f;
     syr::AppearanceKey bright;
-    bright.frame = 5;
+    bright.frame = 4;
     bright.has_color = true;
     bright.color[0] = 1.0f;
     syr::AppearanceKey noisy;
-    noisy.frame = 3;
+    noisy.frame = 2;
     noisy.has_noise = true;
     noisy.noise = 0.125f;
     noisy.has_edge_smooth = true;
     noisy.edge_smooth = 0.5f;
     syr::AppearanceKey calm = noisy;
-    calm.frame = 7;
+    calm.frame = 6;
     calm.noise = 0.0f;
     calm.has_edge_smooth = false;
     o.keyframes = {noisy, bright, calm};
@@ -331,7 +331,7 @@ TEST(Camera, LooksFollowTheirKeyframes) {
     }
     // A keyframe at frame 1 takes the place of the object's own value.
     syr::AppearanceKey first = bright;
-    first.frame = 1;
+    first.frame = 0;
     first.color[0] = 0.5f;
     still.objects[0].keyframes = {first, bright};
     EXPECT_EQ(syr::appearance_at(still.objects[0], 0).color[0], 0.5f);
@@ -373,8 +373,8 @@ TEST(Camera, CameraTxtHoldsTheOffsetAndGainOfEveryFrame) {
     EXPECT_EQ(run(s), (std::vector<std::string>{"img1/%06d.png", "gt/gt.txt"}));
     EXPECT_FALSE(fs::exists(work / "gt/camera.txt"));
 
-    syr::Camera c = pan({{0, 0, 1}, {6, -3, 4}});
-    c.gain = {{1.0f, 2}, {0.6f, 5}};
+    syr::Camera c = pan({{0, 0, 0}, {6, -3, 3}});
+    c.gain = {{1, 1.0f}, {4, 0.6f}};
     s.camera = c;
     EXPECT_EQ(run(s), (std::vector<std::string>{"img1/%06d.png", "gt/gt.txt", "gt/camera.txt"}));
     std::ifstream in(work / "gt/camera.txt");
@@ -409,8 +409,8 @@ TEST(Camera, FieldsAreCheckedAndWrittenBack) {
         {R"(}], "camera": {"path": [[1, 2]]}})",
          "scenario 't.json': camera.path: must be a list of [dx, dy, frame] waypoints"},
         {R"(}], "camera": {"path": [[0, 0, 5], [1, 1, 5]]}})",
-         "camera.path: the frames must rise from one entry to the next"},
-        {R"(}], "camera": {"gain": [[9, 1]]}})", "camera.gain: each gain must lie in 0..8"},
+         "camera.path: frames must increase from one entry to the next (a pause is two places at one spot)"},
+        {R"(}], "camera": {"gain": [[1, 9]]}})", "camera.gain: each gain must lie in 0..8"},
         {R"(}], "camera": {"shake": [-1, 0]}})", "camera.shake: must lie in 0..1000"},
         {R"(}], "camera": {"shake_seed": -1}})",
          "scenario 't.json': camera.shake_seed: must be a whole number in 0..4294967295"},
@@ -422,7 +422,7 @@ TEST(Camera, FieldsAreCheckedAndWrittenBack) {
          "scenario 't.json': objects[0].keyframes[0]: names none of color, noise, edge_smooth"},
         {R"(, "keyframes": [{"frame": 3, "color": [1, 2, 1]}]}]})", "objects[0].keyframes[0].color: must lie in 0..1"},
         {R"(, "keyframes": [{"frame": 3, "noise": 0.1}, {"frame": 2, "noise": 0}]}]})",
-         "objects[0].keyframes[1].frame: the frames must rise from one keyframe to the next"},
+         "objects[0].keyframes[1].frame: frames must increase from one keyframe to the next"},
     };
     for (const Case &k : cases) {
         EXPECT_EQ(refusal(k.members), k.message) << k.members;
@@ -439,7 +439,7 @@ TEST(Camera, FieldsAreCheckedAndWrittenBack) {
 
     const std::string text = R"({"size": [64, 48], "frames": 10, "objects": [{"shape": "rect", "position": [1, 1],
         "size": [4, 4], "keyframes": [{"frame": 4, "color": [0.1, 0.2, 0.3]}, {"frame": 6, "edge_smooth": 0.7}]}],
-        "camera": {"path": [[0, 0, 1], [5, 5, 9]], "shake": [1, 2], "shake_seed": 4000000000, "gain": [[0.9, 3]]}})";
+        "camera": {"path": [[0, 0, 1], [5, 5, 9]], "shake": [1, 2], "shake_seed": 4000000000, "gain": [[3, 0.9]]}})";
     const syr::Scenario s = syr::parse_scenario(text, "t.json");
     EXPECT_EQ(syr::scenario_json(syr::parse_scenario(syr::scenario_json(s), "back.json")), syr::scenario_json(s));
     ASSERT_TRUE(s.camera.has_value());
@@ -471,7 +471,7 @@ TEST(Camera, DatasetRangesDrawLookAlikesAndACamera) {
     ASSERT_TRUE(drawn.camera.has_value());
     EXPECT_EQ(drawn.camera->shake_x, 1);
     ASSERT_EQ(drawn.camera->path.size(), 2u);
-    EXPECT_EQ(drawn.camera->path[1].frame, 20);
+    EXPECT_EQ(drawn.camera->path[1].frame, 19);
     ASSERT_EQ(drawn.objects.size(), 5u);
     for (size_t k = 0; k < drawn.objects.size(); ++k) {
         const syr::Object &o = drawn.objects[k];
@@ -484,7 +484,7 @@ TEST(Camera, DatasetRangesDrawLookAlikesAndACamera) {
         // Motion is each object's own, as drawn before.
         EXPECT_EQ(o.speed_x, before.objects[k].speed_x) << k;
         ASSERT_EQ(o.keyframes.size(), 1u);
-        EXPECT_EQ(o.keyframes[0].frame, 20);
+        EXPECT_EQ(o.keyframes[0].frame, 19);
         if (k < 3) {
             EXPECT_EQ(o.keyframes[0].color[0], drawn.objects[0].keyframes[0].color[0]) << k;
         }
@@ -519,7 +519,7 @@ TEST(Camera, ScriptedCameraSceneHasTheSameBytesOnEveryArchitecture) {
            "edge_smooth": 0.6, "speed": [-2, -1], "scale_rate": 0.02, "scale_period": 10},
           {"shape": "polygon", "position": [30, 40], "vertices": [[0, 0], [24, 4], [10, 20]], "speed": [1, -2]}],
         "camera": {"path": [[0, 0, 1], [14, -6, 6], [14, -6, 9], [-5, 8, 16]], "shake": [2, 1], "shake_seed": 11,
-                   "gain": [[1.0, 1], [0.7, 8], [1.25, 16]]}})",
+                   "gain": [[1, 1.0], [8, 0.7], [16, 1.25]]}})",
                                                 "scripted.json");
     syr::validate_scenario(s);
     srandom(21);
@@ -542,7 +542,7 @@ TEST(Camera, ScriptedCameraSceneHasTheSameBytesOnEveryArchitecture) {
         add(syr::camera_line(f + 1, sequence.objects().camera()));
         sequence.step();
     }
-    EXPECT_RECORDED(hash, 0x9b9ec0a849b5e5e3ull);
+    EXPECT_RECORDED(hash, 0xd28e6ab6aabbeae3ull);
 }
 
 } // namespace

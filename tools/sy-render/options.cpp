@@ -223,7 +223,8 @@ constexpr OptionRow option_table[] = {
     {"--force", "", false, "--force", "start the dataset even where the disk seems too small for it",
      [](Parsed &p, const std::string &, const std::string &) { p.options.force = true; }},
     {"--jobs", "", true, "--jobs N",
-     "threads that render and write (1..1024; default: the number of\ncores); the output is the same for every N, 1 "
+     "threads that render and write (1..1024; default: the number of\ncores, and for a dataset the cores over the "
+     "shards on one machine:\nM of --shard K/M, or SY_SHARDS_PER_HOST); the output is the same\nfor every N, 1 "
      "starts no thread",
      [](Parsed &p, const std::string &option, const std::string &text) {
          p.options.jobs = static_cast<int32_t>(parse_int(option, text, 1, max_jobs));

@@ -1,27 +1,27 @@
 // The camera of a scenario: where it looks in the scene in each frame (a
 // pan along waypoints plus a seeded shake) and the illumination gain on Y.
 //
-// The rules, exactly (frames are numbered from 1 here, as in gt.txt; the
-// functions below take the 0-based index of Sequence::frame()):
+// The rules, exactly (frames 0-based here, as Sequence::frame() counts them;
+// the scenario file counts from 1, as gt.txt does):
 //
 // - The offset (dx, dy) is where the image's top-left pixel lies in the
 //   scene: image pixel (x, y) shows scene point (x + dx, y + dy), so an
 //   object at scene (X, Y) is drawn at (X - dx, Y - dy).
-// - Pan: the waypoints [dx, dy, frame], frames rising. Before the first one
+// - Pan: the waypoints (dx, dy, frame), frames rising. Before the first one
 //   the camera holds the first one's offset, after the last the last one's;
-//   between (d0, f0) and (d1, f1) frame n has d0 + q, q being
-//   (d1 - d0)(n - f0) / (f1 - f0) rounded to nearest, halves away from zero,
-//   in 64-bit integers (so the steps are the same either way). Two
-//   waypoints at one offset make a pause. No waypoints: offset (0, 0).
-// - Shake: frame n adds sx in -ax..ax and sy in -ay..ay, outputs 2(n - 1) and
-//   2(n - 1) + 1 of a splitmix64 generator started from the state
+//   between (d0, f0) and (d1, f1) frame f has
+//   d0 + floor((d1 - d0)(f - f0) / (f1 - f0)) in 64-bit integers, the rule
+//   of an object's path (motion.h). Two waypoints at one offset make a
+//   pause. No waypoints: offset (0, 0).
+// - Shake: frame f adds sx in -ax..ax and sy in -ay..ay, outputs 2f and
+//   2f + 1 of a splitmix64 generator started from the state
 //   shake_seed * 2^32 ^ 0x452821e638d01377, each made a whole number by
 //   SplitMix64::whole. Any frame is found without the ones before it.
-// - Gain: keyframes [gain, frame], frames rising, held before the first and
+// - Gain: keyframes (frame, gain), frames rising, held before the first and
 //   after the last like the pan. Each gain becomes Q16, g = round(gain x
-//   65536) (gain is a float, exact in a double times 2^16); frame n between
-//   (g0, f0) and (g1, f1) has g0 + (g1 - g0)(n - f0) / (f1 - f0), the
-//   quotient rounded as the pan's. No keyframes: 65536, a gain of 1.
+//   65536) (gain is a float, exact in a double times 2^16); frame f between
+//   (f0, g0) and (f1, g1) has g0 + floor((g1 - g0)(f - f0) / (f1 - f0)), as
+//   the pan. No keyframes: 65536, a gain of 1.
 // - The gain is applied to the Y plane of the finished frame (objects
 //   included) through the raster library's 256-entry look-up, entry v being
 //   min(255, (v x g + 32768) >> 16): integers only, the same table on every
@@ -40,12 +40,12 @@ struct Scenario;
 struct CameraWaypoint {
     int32_t dx = 0;
     int32_t dy = 0;
-    int32_t frame = 1; // 1-based
+    int32_t frame = 0;
 };
 
 struct GainKey {
+    int32_t frame = 0;
     float gain = 1.0f;
-    int32_t frame = 1; // 1-based
 };
 
 struct Camera {
@@ -69,8 +69,8 @@ struct CameraState {
     int32_t gain = unit_gain; // Q16: 65536 is 1
 };
 
-// The camera in frame index `frame` (0-based). A scenario without a camera
-// gives (0, 0) and a gain of 1.
+// The camera in frame `frame` (0-based). A scenario without a camera gives
+// (0, 0) and a gain of 1.
 CameraState camera_at(const Scenario &scenario, int32_t frame);
 
 // The range of the offsets over the scenario's frames: the pan's range,
