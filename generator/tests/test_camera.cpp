@@ -150,12 +150,21 @@ TEST(Camera, BoxesAreInImageCoordinatesAndMatchThePaintedPixels) {
     faded.keyframes = {dim};
     syr::Camera darker = pan({{0, 0, 0}, {-20, 10, 11}}, 2, 2);
     darker.gain = {{0, 1.0f}, {11, 0.4f}};
+    syr::Object brief = rect(30, 20, 8, 8);
+    brief.timeline.appear = 3;
+    brief.timeline.disappear = 9;
+    // Far out in the scene, where the offset would carry its drawing past
+    // the 16-bit coordinates: it shows nowhere in the image.
+    syr::Object far_out = rect(16000, 10, 10000, 20);
+    far_out.timeline.path = {{16000, 10, 0}};
     const std::vector<Case> cases = {
         {"a still object under a pan with a pause and shake", rect(25, 18, 10, 8),
          pan({{0, 0, 0}, {12, -6, 4}, {12, -6, 7}, {0, 4, 11}}, 2, 1)},
         {"a moving object that the pan carries across the border", moving, pan({{-30, 0, 0}, {60, 5, 11}}, 1, 1)},
         {"a growing circle under shake alone", growing, pan({}, 3, 3)},
         {"a fading bow-tie, a pan and a darkening gain", faded, darker},
+        {"an object that lives for six frames under shake", brief, pan({}, 3, 2)},
+        {"an object far out, the camera far the other way", far_out, pan({{-8100, 0, 0}})},
     };
     constexpr int32_t width = 64;
     constexpr int32_t height = 48;
