@@ -167,6 +167,9 @@ constexpr OptionRow option_table[] = {
      [](Parsed &p, const std::string &option, const std::string &text) {
          p.options.objects = static_cast<int32_t>(parse_int(option, text, 1, max_objects));
      }},
+    {"--events", "", false, "--events",
+     "with --objects: objects that appear, leave, wrap round, follow paths,\nspeed up, walk at random and change depth",
+     [](Parsed &p, const std::string &, const std::string &) { p.options.events = true; }},
     {"--camera", "", false, "--camera",
      "give the random scenario of --objects a camera: a pan, a shake and a\ngain change, drawn from a stream of "
      "their own seeded by --seed",
@@ -271,6 +274,9 @@ void check_conflicts(const Parsed &p) {
     }
     if (o.objects && o.scenario) {
         throw InputError("--objects and --scenario cannot be used together");
+    }
+    if (o.events && !o.objects) {
+        throw InputError("--events needs --objects N: a scenario file or a dataset sets these for itself");
     }
     if (o.camera && !o.objects) {
         throw InputError("--camera needs --objects N: a scenario file has its own \"camera\" field");

@@ -20,6 +20,8 @@ struct Options {
     std::optional<int32_t> fps;
     std::optional<Format> format;
     std::optional<int32_t> objects;
+    // --events: the random objects get timelines (dataset_plan.h).
+    bool events = false;
     // --camera: the random scenario gets a camera of its own draws.
     bool camera = false;
     std::optional<std::string> scenario;
