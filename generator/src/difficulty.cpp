@@ -5,8 +5,23 @@
 
 #include <algorithm>
 
+#include "generator/scenario.h"
+
 namespace syr {
 namespace {
+
+// A camera that pans up to `pan` pixels on each axis and shakes by
+// shake.lo..shake.hi, kept within what the background's canvas may be: the
+// image, the pan and twice the shake fit in max_side pixels on each axis
+// (at 8192 pixels a side nothing is left, and the camera only changes the
+// gain).
+void camera_travel(DatasetRanges &r, const Scenario &base, int32_t pan, IntRange shake) {
+    const int32_t room = std::max(max_side - std::max(base.width, base.height), 0);
+    r.camera_shake.hi = std::min(shake.hi, room / 2);
+    r.camera_shake.lo = std::min(shake.lo, r.camera_shake.hi);
+    const int32_t p = std::min(pan, room - 2 * r.camera_shake.hi);
+    r.camera_pan = {-p, p};
+}
 
 // Few large, slow, bright objects on a dark, quiet background: what every
 // detector finds and every tracker follows.
@@ -27,8 +42,11 @@ void easy(DatasetRanges &r, const Scenario &base) {
 
 // The default looks and motion, those of --dataset without --difficulty,
 // with some objects that come late, leave early, pass through the border or
-// come in from outside, and some that change depth once.
+// come in from outside, and some that change depth once; up to two of
+// them look alike, their luma drifts a little, and the camera pans a
+// little, shakes by a pixel at most and changes the light a little.
 void medium(DatasetRanges &r, const Scenario &base) {
+    const int32_t side = std::min(base.width, base.height);
     const int32_t frames = base.frames;
     r.appear = {1, std::max(frames / 4, 1)};
     r.life = {std::max(frames / 2, 1), frames};
@@ -37,6 +55,10 @@ void medium(DatasetRanges &r, const Scenario &base) {
     r.outside = {0.0, 0.2};
     r.depth = {0, 2};
     r.depth_changes = {0, 1};
+    r.lookalikes = {0, 2};
+    r.luma_drift = {-0.1, 0.1};
+    camera_travel(r, base, side / 16, {0, 1});
+    r.camera_gain = {0.85, 1.15};
 }
 
 // Many small, fast, noisy, soft-edged objects of muted colours that grow
@@ -44,7 +66,8 @@ void medium(DatasetRanges &r, const Scenario &base) {
 // and go, leave and wrap through the border, follow paths with pauses,
 // speed up, wander and pass in front of each other and behind: crowds,
 // crossings, occlusion, births and deaths, and motion that a constant
-// velocity does not predict.
+// velocity does not predict; two to six of them look alike, their luma
+// drifts, and the camera pans further, shakes and changes the light more.
 void hard(DatasetRanges &r, const Scenario &base) {
     const int32_t side = std::min(base.width, base.height);
     const int32_t frames = base.frames;
@@ -75,6 +98,10 @@ void hard(DatasetRanges &r, const Scenario &base) {
     r.walk_every = {3, 12};
     r.depth = {0, 5};
     r.depth_changes = {0, 3};
+    r.lookalikes = {2, 6};
+    r.luma_drift = {-0.3, 0.3};
+    camera_travel(r, base, side / 4, {1, 3});
+    r.camera_gain = {0.6, 1.4};
 }
 
 constexpr DifficultyLevel levels[] = {

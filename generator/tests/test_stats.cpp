@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "generator/generator.h"
@@ -117,20 +118,44 @@ TEST(Stats, ScriptedScenesGiveTheEventsKnownByHand) {
     }
 }
 
-// The rows as the painted frames give them: the painting sequence fed
-// frame by frame, as a run feeds them, counts what count_stats counts
-// without painting.
-TEST(Stats, CountingWithoutPaintingCountsWhatARunCounts) {
-    const syr::Scenario scenario = syr::parse_scenario(events, "events");
+// The stats of the rows that painting the scenario's frames gives, fed
+// frame by frame as a run feeds them.
+syr::SequenceStats painted_stats(const syr::Scenario &scenario) {
     syr::Sequence sequence(scenario);
     syr::StatsCounter counter;
     for (int32_t f = 0; f < scenario.frames; ++f) {
         sequence.turn_at_borders();
-        ASSERT_TRUE(sequence.render());
+        EXPECT_TRUE(sequence.render());
         counter.add(f + 1, syr::frame_truth(sequence));
         sequence.step();
     }
-    const syr::SequenceStats run = counter.result(scenario);
+    return counter.result(scenario);
+}
+
+// Two look-alike circles cross behind a bar (the first wholly hidden in
+// frame 11), which goes behind them from frame 12 on, while the camera pans right and down and shakes: the square at
+// the left border leaves the view after frame 13, shaken out of it in frame
+// 12 (a re-entry), and the circle going left leaves it in the last frame:
+// deaths that the scene without its camera does not have.
+const std::string camera_scene = R"({"size": [160, 120], "frames": 24,
+  "background": {"color": [0.2, 0.5, 0.5], "noise": 0, "tile": 0},
+  "camera": {"path": [[0, 0, 1], [30, 8, 24]], "shake": [2, 2], "shake_seed": 5}, "objects": [
+  {"shape": "circle", "position": [20, 40], "radius": 8, "color": [0.9, 0.4, 0.6], "speed": [5, 0]},
+  {"shape": "circle", "position": [130, 44], "radius": 8, "color": [0.9, 0.4, 0.6], "speed": [-5, 0], "depth": 1},
+  {"shape": "rect", "position": [70, 20], "size": [16, 50], "color": [0.3, 0.6, 0.4], "depth": [[1, -1], [12, 2]]},
+  {"shape": "rect", "position": [4, 100], "size": [12, 12], "color": [0.5, 0.5, 0.5]}]})";
+
+// The painting sequence counts what count_stats counts without painting,
+// with a camera too.
+TEST(Stats, CountingWithoutPaintingCountsWhatARunCounts) {
+    const syr::Scenario panned = syr::parse_scenario(camera_scene, "camera");
+    const syr::SequenceStats with_camera = painted_stats(panned);
+    EXPECT_EQ(syr::stats_json(with_camera), syr::stats_json(syr::count_stats(panned)));
+    EXPECT_EQ(with_camera.look_alike_pairs, 1);
+    EXPECT_EQ(with_camera.deaths, 2);
+    EXPECT_EQ(with_camera.re_entries, 1);
+    const syr::Scenario scenario = syr::parse_scenario(events, "events");
+    const syr::SequenceStats run = painted_stats(scenario);
     EXPECT_EQ(syr::stats_json(run), syr::stats_json(syr::count_stats(scenario)));
     EXPECT_EQ(syr::stats_json(run), R"({"frames":16,"ids":6,"rows":86,"births":1,"deaths":1,"re_entries":1,)"
                                     R"("crossings":1,"occlusion_events":1,"mean_visibility":0.886906,)"
@@ -156,16 +181,17 @@ TEST(Difficulty, LevelsAreValidRangesAtEverySizeAndLength) {
         s.frames = frames;
         return s;
     };
-    for (const syr::Scenario &b : {base(16, 16, 1), base(640, 480, 300), base(640, 480, 100000), base(8192, 8192, 2)}) {
+    for (const syr::Scenario &b :
+         {base(16, 16, 1), base(640, 480, 300), base(640, 480, 100000), base(8192, 8192, 2), base(8000, 16, 2)}) {
         for (const syr::DifficultyLevel &level : syr::difficulty_levels()) {
             const std::string what = std::string(level.name) + " " + std::to_string(b.width) + "x" +
                                      std::to_string(b.height) + " " + std::to_string(b.frames);
             ASSERT_EQ(syr::find_difficulty(level.name), &level);
             const syr::DatasetRanges r = syr::difficulty_ranges(level, b);
             EXPECT_NO_THROW(syr::validate_ranges(r)) << what;
-            if (b.width <= 640) {
-                EXPECT_NO_THROW(syr::plan_dataset(b, r, "SYP", 20, 7)) << what;
-            }
+            // Drawn and checked, cameras included: the canvas of the
+            // largest pan and shake fits at every size.
+            EXPECT_NO_THROW(syr::plan_dataset(b, r, "SYP", 20, 7)) << what;
         }
     }
     const syr::Scenario b = base(640, 480, 300);
@@ -181,11 +207,28 @@ TEST(Difficulty, LevelsAreValidRangesAtEverySizeAndLength) {
     EXPECT_EQ(medium.speed.hi, defaults.speed.hi);
     EXPECT_EQ(medium.life.lo, 150);
     EXPECT_EQ(hard.appear.hi, 150);
+    // No look-alikes and no camera when easy; more of both when hard.
+    EXPECT_EQ(easy.lookalikes.hi, 0);
+    EXPECT_EQ(easy.camera_pan.hi, 0);
+    EXPECT_EQ(easy.camera_gain.lo, 1.0);
+    EXPECT_LT(medium.camera_pan.hi, hard.camera_pan.hi);
+    EXPECT_LT(medium.camera_shake.hi, hard.camera_shake.hi);
+    EXPECT_GE(hard.lookalikes.lo, 2);
     // A scenario file's "dataset" section still overrides a level.
     syr::DatasetRanges given = hard;
     syr::read_ranges(R"({"objects": [1, 1]})", given);
     EXPECT_EQ(given.objects.hi, 1);
     EXPECT_EQ(given.speed.hi, hard.speed.hi);
+    // k look-alikes of the knob are k(k - 1)/2 pairs, drifting and under
+    // the camera as they are; more than there are objects is all of them.
+    for (const auto &[k, pairs] : {std::pair{4, 6}, std::pair{9, 10}}) {
+        syr::DatasetRanges alike = hard;
+        alike.objects = {5, 5};
+        alike.lookalikes = {k, k};
+        for (const syr::PlannedSequence &p : syr::plan_dataset(b, alike, "SYP", 3, 11)) {
+            EXPECT_EQ(syr::count_stats(p.scenario).look_alike_pairs, pairs) << k;
+        }
+    }
 }
 
 } // namespace
