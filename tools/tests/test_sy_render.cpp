@@ -16,12 +16,14 @@
 #include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 #include "program_run.h"
 #include "recorded.h"
 
 #include "generator/generator.h"
+#include "generator/png_reader.h"
 
 namespace fs = std::filesystem;
 
@@ -520,6 +522,22 @@ TEST_F(SyRender, SeededRunHasTheSameChecksumOnEveryArchitecture) {
     }
     EXPECT_EQ(files.size(), 9u);
     EXPECT_RECORDED(hash, 0xf17a4d6dbee8663bull);
+}
+
+// The README's pictures of docs/ are the overlays that the commands beside
+// them make, pixel for pixel, so they show what the renderer draws today.
+TEST_F(SyRender, ReadmePicturesAreWhatTheirCommandsMake) {
+    for (const auto &[name, frame] : {std::pair{"lookalike_crossing", "000018"}, std::pair{"camera_pan", "000030"}}) {
+        const std::string docs = SY_DOCS_DIR;
+        const Outcome r = run({"--scenario", docs + "/" + name + ".json", "--no-y4m", "--quiet", "--out-dir", name});
+        ASSERT_EQ(r.status, 0) << r.err;
+        syr::RgbPicture made;
+        syr::RgbPicture shown;
+        ASSERT_TRUE(syr::read_png_rgb((dir_ / name / "overlay" / (std::string(frame) + ".png")).string(), made));
+        ASSERT_TRUE(syr::read_png_rgb(docs + "/" + name + ".png", shown)) << name;
+        EXPECT_EQ(made.width, shown.width) << name;
+        EXPECT_TRUE(made.pixels == shown.pixels) << name;
+    }
 }
 
 TEST(Y4mRange, StudioSwingEnds) {
