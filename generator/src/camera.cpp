@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "fields.h"
+#include "generator/motion.h"
 #include "generator/scenario.h"
 #include "generator/splitmix64.h"
 #include "generator/text_out.h"
@@ -15,14 +16,9 @@ namespace {
 using fields::check_range;
 using fields::fail;
 
-// a / b rounded toward minus infinity (b > 0), as an object's path is.
-int64_t floor_div(int64_t a, int64_t b) {
-    const int64_t q = a / b;
-    return (a % b != 0 && a < 0) ? q - 1 : q;
-}
-
 // Linear between keyframes at frame n, held before the first and after the
-// last; value(k) is keyframe k's integer value.
+// last, by the rule of an object's path; value(k) is keyframe k's integer
+// value.
 template <typename Keys, typename Value> int64_t along(const Keys &keys, int32_t n, Value value) {
     if (n <= keys.front().frame) {
         return value(keys.front());
@@ -35,8 +31,7 @@ template <typename Keys, typename Value> int64_t along(const Keys &keys, int32_t
         std::upper_bound(keys.begin(), keys.end(), n, [](int32_t f, const auto &k) { return f < k.frame; });
     const auto &k1 = *next;
     const auto &k0 = *(next - 1);
-    const int64_t v0 = value(k0);
-    return v0 + floor_div((value(k1) - v0) * (n - k0.frame), int64_t{k1.frame} - k0.frame);
+    return motion::between(value(k0), value(k1), n - k0.frame, int64_t{k1.frame} - k0.frame);
 }
 
 // The pan alone, at frame n.

@@ -42,16 +42,7 @@ using PixelSet = std::set<Pixel>;
 // Plain luma frames on black without noise or texture: an object's pixels
 // are the ones that are not 0, whatever the gain (above 0) made of them.
 syr::Scenario plain(int32_t width, int32_t height, int32_t frames, std::vector<syr::Object> objects) {
-    syr::Scenario s;
-    s.width = width;
-    s.height = height;
-    s.frames = frames;
-    s.format = syr::Format::luma;
-    s.background.color[0] = 0.0f;
-    s.background.noise = 0.0f;
-    s.background.tile = 0;
-    s.objects = std::move(objects);
-    return s;
+    return sytest::plain_scene(width, height, frames, std::move(objects));
 }
 
 PixelSet painted(const sy::image &frame, int32_t dx = 0, int32_t dy = 0) {
