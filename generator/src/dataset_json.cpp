@@ -195,19 +195,19 @@ std::string scenario_json(const Scenario &scenario) {
 std::string dataset_json(const DatasetSummary &s) {
     const DatasetRanges &r = s.ranges;
     ordered_json ranges = {{"objects", range(r.objects)},
-                                 {"object_size", range(r.object_size)},
-                                 {"speed", range(r.speed)},
-                                 {"luma", range(r.luma)},
-                                 {"chroma", range(r.chroma)},
-                                 {"noise", range(r.noise)},
-                                 {"edge_smooth", range(r.edge_smooth)},
-                                 {"growth", range(r.growth)},
-                                 {"growth_period", range(r.growth_period)},
-                                 {"background_luma", range(r.background_luma)},
-                                 {"background_chroma", range(r.background_chroma)},
-                                 {"background_noise", range(r.background_noise)},
-                                 {"background_tile", range(r.background_tile)},
-                                 {"background_contrast", range(r.background_contrast)}};
+                           {"object_size", range(r.object_size)},
+                           {"speed", range(r.speed)},
+                           {"luma", range(r.luma)},
+                           {"chroma", range(r.chroma)},
+                           {"noise", range(r.noise)},
+                           {"edge_smooth", range(r.edge_smooth)},
+                           {"growth", range(r.growth)},
+                           {"growth_period", range(r.growth_period)},
+                           {"background_luma", range(r.background_luma)},
+                           {"background_chroma", range(r.background_chroma)},
+                           {"background_noise", range(r.background_noise)},
+                           {"background_tile", range(r.background_tile)},
+                           {"background_contrast", range(r.background_contrast)}};
     if (!timeline_ranges_default(r)) {
         // Only then: a dataset without them keeps the bytes of before.
         ranges["appear"] = range(r.appear);

@@ -30,15 +30,18 @@ bool due(const Timeline &t, int32_t every, int32_t frame) {
 }
 
 // One axis of a wrap: position p, speed v, box extent e, the image's side n.
+// The corner goes round a ring of the places -(e + 1) .. n - 1 (n is the
+// same place as -(e + 1)), however fast it moves.
 void wrap_axis(int32_t &p, int32_t v, int32_t e, int32_t n, int64_t &wrapped) {
-    const int32_t period = n + e + 1;
-    if (v > 0 && p > n - 1) {
-        p -= period;
-        wrapped -= period;
-    } else if (v < 0 && int64_t{p} + e < 0) {
-        p += period;
-        wrapped += period;
+    const int64_t period = int64_t{n} + e + 1;
+    int64_t q = p;
+    if (v > 0 && q > n - 1) {
+        q = -(int64_t{e} + 1) + (q - n) % period;
+    } else if (v < 0 && q + e < 0) {
+        q = n - (-(int64_t{e} + 1) - q) % period;
     }
+    wrapped += q - p;
+    p = static_cast<int32_t>(q);
 }
 
 } // namespace

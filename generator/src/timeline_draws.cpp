@@ -76,6 +76,24 @@ bool timeline_ranges_default(const DatasetRanges &r) {
            same(r.walk_every, d.walk_every) && same(r.depth, d.depth) && same(r.depth_changes, d.depth_changes);
 }
 
+DatasetRanges events_ranges(int32_t width, int32_t height, int32_t frames) {
+    DatasetRanges r = dataset_defaults(width, height);
+    r.appear = {1, frames / 3 + 1};
+    r.life = {0, frames};
+    r.exit = {0.2, 0.2};
+    r.wrap = {0.2, 0.2};
+    r.outside = {0.2, 0.2};
+    r.path = {0, 3};
+    r.pause = {0.3, 0.3};
+    r.accel = {-1, 1};
+    r.accel_every = {10, 30};
+    r.walk_jitter = {0, 1};
+    r.walk_every = {4, 12};
+    r.depth = {-2, 2};
+    r.depth_changes = {0, 2};
+    return r;
+}
+
 void draw_timelines(Scenario &s, const DatasetRanges &r, uint32_t seed) {
     Draws d(seed);
     const double exit = d.real(r.exit);

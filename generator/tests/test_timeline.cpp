@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "generator/dataset_json.h"
+#include "generator/dataset_plan.h"
 #include "generator/ground_truth.h"
 #include "generator/scenario.h"
 #include "generator/scenario_json.h"
@@ -126,7 +128,7 @@ Rows run_and_check(const syr::Scenario &s) {
             EXPECT_EQ(t.width, own.x1 - own.x0 + 1);
             EXPECT_EQ(t.height, own.y1 - own.y0 + 1);
             // What shows of it is what the frame shows in its luma.
-            const int sample = static_cast<int>(s.objects[k].color[0] * 255.0f + 0.5f);
+            const auto sample = static_cast<int>(std::lround(s.objects[k].color[0] * 255.0f));
             EXPECT_EQ(t.visible_pixels, pixels_of(frame, sample).count);
         }
         snapshots.push_back(sequence.snapshot());
@@ -140,7 +142,7 @@ Rows run_and_check(const syr::Scenario &s) {
     // the way the object goes).
     for (int32_t f = 0; f + syr::motion_steps < s.frames; ++f) {
         const syr::FrameObjects &now = snapshots[static_cast<size_t>(f)];
-        const syr::FrameObjects &later = snapshots[static_cast<size_t>(f + syr::motion_steps)];
+        const syr::FrameObjects &later = snapshots[static_cast<size_t>(f) + syr::motion_steps];
         for (size_t k = 0; k < n; ++k) {
             if (!now.shown(k) || !later.shown(k) || s.objects[k].timeline.border == syr::Border::wrap) {
                 continue;
@@ -390,6 +392,63 @@ TEST(Timeline, FieldsAreCheckedAndWrittenBack) {
     EXPECT_EQ(syr::scenario_json(syr::parse_scenario(scene_text(20, "{" + rect + R"("position": [0, 0]})"), "p"))
                   .find("appear"),
               std::string::npos);
+}
+
+// Default ranges draw no timeline at all (so default datasets keep their
+// bytes); the --events ranges draw every kind, in scenarios that pass the
+// checks.
+TEST(Timeline, DatasetRangesDrawEachKind) {
+    syr::Scenario base;
+    base.width = 160;
+    base.height = 120;
+    base.frames = 90;
+    for (const syr::PlannedSequence &p : syr::plan_dataset(base, syr::dataset_defaults(160, 120), "D", 20, 3)) {
+        for (const syr::Object &o : p.scenario.objects) {
+            EXPECT_TRUE(o.timeline.plain());
+            EXPECT_TRUE(o.timeline.depth.empty());
+        }
+    }
+    std::map<std::string, int> kinds;
+    const std::vector<syr::PlannedSequence> plan =
+        syr::plan_dataset(base, syr::events_ranges(160, 120, base.frames), "D", 20, 3);
+    // Their truth follows their pixels too: each object in a flat luma of
+    // its own on black.
+    for (size_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(plan[i].name);
+        syr::Scenario s = plan[i].scenario;
+        s.format = syr::Format::luma;
+        s.background = syr::Background{{0.0f, 0.5f, 0.5f}, 0.0f, 0, 0.0f};
+        ASSERT_LE(s.objects.size(), 12u);
+        for (size_t k = 0; k < s.objects.size(); ++k) {
+            s.objects[k].color[0] = static_cast<float>(20 * (k + 1)) / 255.0f;
+            s.objects[k].noise = 0.0f;
+            s.objects[k].edge_smooth = 0.0f;
+        }
+        run_and_check(s);
+    }
+    for (const syr::PlannedSequence &p : plan) {
+        for (const syr::Object &o : p.scenario.objects) {
+            const syr::Timeline &t = o.timeline;
+            kinds["late"] += t.appear > 0 ? 1 : 0;
+            kinds["mortal"] += t.disappear < base.frames ? 1 : 0;
+            kinds["exit"] += t.border == syr::Border::exit ? 1 : 0;
+            kinds["wrap"] += t.border == syr::Border::wrap ? 1 : 0;
+            kinds["outside"] += o.x < 0 || o.x >= base.width ? 1 : 0;
+            kinds["accel"] += t.accel_every > 0 ? 1 : 0;
+            kinds["walk"] += t.walk_every > 0 ? 1 : 0;
+            kinds["path"] += t.path.size() > 1 ? 1 : 0;
+            for (size_t j = 1; j < t.path.size(); ++j) {
+                kinds["pause"] += t.path[j].x == t.path[j - 1].x && t.path[j].y == t.path[j - 1].y ? 1 : 0;
+            }
+            for (size_t j = 1; j < t.depth.size(); ++j) {
+                kinds["depth change"] += t.depth[j].depth != t.depth[j - 1].depth ? 1 : 0;
+            }
+        }
+    }
+    for (const char *kind :
+         {"late", "mortal", "exit", "wrap", "outside", "accel", "walk", "path", "pause", "depth change"}) {
+        EXPECT_GT(kinds[kind], 0) << kind;
+    }
 }
 
 } // namespace

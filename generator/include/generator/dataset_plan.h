@@ -116,6 +116,14 @@ bool timeline_ranges_default(const DatasetRanges &ranges);
 // each axis within the largest magnitude of the speed range (at least 1).
 void draw_timelines(Scenario &scenario, const DatasetRanges &ranges, uint32_t seed);
 
+// The ranges with which sy-render --objects N --events draws its objects'
+// timelines (draw_timelines, with --seed): appear [1, frames / 3 + 1], life
+// [0, frames], exit [0.2, 0.2], wrap [0.2, 0.2], outside [0.2, 0.2], path
+// [0, 3], pause [0.3, 0.3], accel [-1, 1], accel_every [10, 30], walk_jitter
+// [0, 1], walk_every [4, 12], depth [-2, 2], depth_changes [0, 2], the speed
+// range -6..6 of the random scenario bounding the walk.
+DatasetRanges events_ranges(int32_t width, int32_t height, int32_t frames);
+
 // Checks each range (min <= max, and within what a scenario takes); throws
 // InputError naming dataset.<field>.
 void validate_ranges(const DatasetRanges &ranges);
