@@ -36,7 +36,7 @@ struct Axis {
     float half_f;
 
     Axis(int32_t origin, int32_t size) noexcept
-        : centre(static_cast<int64_t>(origin) + size / 2), half(size / 2), half_f(static_cast<float>(size / 2)) {}
+        : centre(static_cast<int64_t>(origin) + size / 2), half(size / 2), half_f(static_cast<float>(half)) {}
 
     float distance(int64_t at) const noexcept {
         return half != 0 ? static_cast<float>(std::llabs(centre - at)) / half_f : 0.0f;
