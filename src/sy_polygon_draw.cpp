@@ -146,7 +146,7 @@ inline int32_t paint_plane(const Fill &f, int32_t plane, int32_t i, int32_t j, f
     return q;
 }
 
-// Component c's value before the blend: with noise, its sample.
+// The plane's component before the blend: with noise, its sample.
 template <bool Noisy> inline float noisy_value(const Fill &f, int32_t plane) noexcept {
     if constexpr (Noisy) {
         return sy_noise_get_rand(f.color[plane], 0.0f, 1.0f, f.noise);
