@@ -192,6 +192,19 @@ std::string scenario_json(const Scenario &scenario) {
     return scenario_object(scenario).dump() + "\n";
 }
 
+SequenceStats dataset_totals(const std::vector<PlannedSequence> &sequences) {
+    if (sequences.empty()) {
+        SequenceStats none;
+        none.sequences = 0;
+        return none;
+    }
+    SequenceStats total = sequences.front().stats;
+    for (size_t k = 1; k < sequences.size(); ++k) {
+        total = total + sequences[k].stats;
+    }
+    return total;
+}
+
 std::string dataset_json(const DatasetSummary &s) {
     const DatasetRanges &r = s.ranges;
     ordered_json ranges = {{"objects", range(r.objects)},
@@ -229,11 +242,21 @@ std::string dataset_json(const DatasetSummary &s) {
     out += "\"arguments\": " + ordered_json::parse(s.arguments).dump() + ",\n";
     out += "\"seed_rule\": \"seed of sequence i (0-based) = low 32 bits of splitmix64(seed * 2^32 + i)\",\n";
     out += "\"ranges\": " + ranges.dump() + ",\n";
+    // The whole dataset's stats, then each sequence's beside its scenario
+    // (which stays a scenario file that --scenario reads).
+    if (s.stats) {
+        out += "\"stats\": " + stats_json(dataset_totals(*s.sequences), true) + ",\n";
+    }
     out += "\"sequences\": [";
     const char *sep = "\n";
     for (const PlannedSequence &p : *s.sequences) {
         const ordered_json one = {{"name", p.name}, {"seed", p.seed}, {"scenario", scenario_object(p.scenario)}};
-        out += sep + one.dump();
+        std::string line = one.dump();
+        if (s.stats) {
+            line.pop_back();
+            line += ",\"stats\":" + stats_json(p.stats) + "}";
+        }
+        out += sep + line;
         sep = ",\n";
     }
     return out + "\n]}\n";

@@ -93,6 +93,15 @@ Sequence::Sequence(const Scenario &scenario) : scenario_(scenario) {
                                  std::to_string(scenario.height) + " image");
     }
     paint_background(background_, scenario_);
+    build_objects();
+}
+
+Sequence::Sequence(const Scenario &scenario, TruthOnly /*unused*/) : scenario_(scenario) {
+    objects_.scenario_ = &scenario_;
+    build_objects();
+}
+
+void Sequence::build_objects() {
     std::vector<FrameObjects::Item> &items = objects_.items_;
     items.reserve(scenario_.objects.size());
     for (size_t k = 0; k < scenario_.objects.size(); ++k) {
@@ -213,6 +222,9 @@ void FrameObjects::motion_ahead(size_t k, int32_t steps, int32_t &dx, int32_t &d
 }
 
 sy::image Sequence::render() const {
+    if (!background_) {
+        return sy::image();
+    }
     sy::image frame = background_.copy();
     if (!frame) {
         return frame;

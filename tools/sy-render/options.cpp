@@ -172,6 +172,14 @@ constexpr OptionRow option_table[] = {
      [](Parsed &p, const std::string &, const std::string &) { p.options.events = true; }},
     {"--scenario", "", true, "--scenario FILE", "a JSON scenario instead of the built-in one",
      [](Parsed &p, const std::string &, const std::string &text) { p.options.scenario = text; }},
+    {"--difficulty", "", true, "--difficulty easy|medium|hard",
+     "the level's dataset ranges: with --dataset, every\nsequence's; alone, the sequence's whose seed is --seed",
+     [](Parsed &p, const std::string &option, const std::string &text) {
+         p.options.difficulty = find_difficulty(text);
+         if (p.options.difficulty == nullptr) {
+             throw InputError(option + ": '" + text + "' is not " + difficulty_choices());
+         }
+     }},
     {"--out", "", true, "--out PREFIX", "prefix of the output directory, at most 50 characters (default ./)", set_out},
     {"--out-dir", "", true, "--out-dir DIR", "write exactly DIR, which must not exist", set_out_dir},
     {"--image-format", "", true, "--image-format png|ppm",
@@ -270,6 +278,9 @@ void check_conflicts(const Parsed &p) {
     }
     if (o.objects && o.scenario) {
         throw InputError("--objects and --scenario cannot be used together");
+    }
+    if (o.objects && o.difficulty != nullptr) {
+        throw InputError("--objects and --difficulty cannot be used together: the level sets the range \"objects\"");
     }
     if (o.events && !o.objects) {
         throw InputError("--events needs --objects N: a scenario file or a dataset sets these for itself");

@@ -23,6 +23,9 @@ struct Options {
     // --events: the random objects get timelines (dataset_plan.h).
     bool events = false;
     std::optional<std::string> scenario;
+    // --difficulty: the ranges that a dataset's scenes (or a single run's
+    // scene) are drawn from; null for the defaults.
+    const DifficultyLevel *difficulty = nullptr;
     std::string out = "./";
     std::optional<std::string> out_dir;
     // What is written of each frame; its seed is --seed.

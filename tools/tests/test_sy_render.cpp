@@ -707,6 +707,10 @@ TEST_F(SyRender, BadInputGetsOneLineNamingTheProblem) {
         {{"--objects", "0"}, 2, "--objects: 0 is out of range (1..1000)"},
         {{"--quiet=yes"}, 2, "--quiet: takes no value"},
         {{"--objects", "3", "--scenario", "color.json"}, 2, "--objects and --scenario cannot be used together"},
+        {{"--difficulty", "extreme"}, 2, "--difficulty: 'extreme' is not easy, medium or hard"},
+        {{"--difficulty", "easy", "--objects", "3"}, 2, "--objects and --difficulty cannot be used together"},
+        // With it a scenario file is a dataset's, as with --dataset.
+        {{"--difficulty", "hard", "--scenario", "color.json"}, 2, "scenario 'color.json': objects:"},
         {{"--events"}, 2, "--events needs --objects N: a scenario file or a dataset sets these for itself"},
         {{"--out", long_prefix}, 2, "--out: the prefix has 51 characters, at most 50 are allowed"},
         {{"--scenario", "missing.json"}, 2, "scenario 'missing.json': No such file or directory"},

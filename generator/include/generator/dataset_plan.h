@@ -35,6 +35,7 @@
 #include <vector>
 
 #include "generator/scenario.h"
+#include "generator/stats.h"
 
 namespace syr {
 
@@ -143,6 +144,9 @@ struct PlannedSequence {
     std::string name;
     uint32_t seed = 0;
     Scenario scenario;
+    // What its ground truth holds (count_stats), for dataset.json; filled
+    // by the caller before it writes that.
+    SequenceStats stats;
 };
 
 // Every sequence of a dataset of count sequences, validated; throws

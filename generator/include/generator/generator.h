@@ -17,12 +17,15 @@
 //   mot_files.h       row files and seqinfo.ini of the MOTChallenge layout
 //   dataset_plan.h    a dataset's seeds and scenes
 //   dataset_json.h    a dataset's ranges and dataset.json
+//   difficulty.h      --difficulty: named sets of a dataset's ranges
+//   stats.h           how hard a sequence is: births, crossings, ...
 //   text_out.h        the number format of the row files, errno messages
 #pragma once
 
 #include "generator/dataset_json.h"
 #include "generator/dataset_plan.h"
 #include "generator/detections.h"
+#include "generator/difficulty.h"
 #include "generator/ground_truth.h"
 #include "generator/mot_files.h"
 #include "generator/ordered_pipeline.h"
@@ -37,5 +40,6 @@
 #include "generator/sequence.h"
 #include "generator/shapes.h"
 #include "generator/splitmix64.h"
+#include "generator/stats.h"
 #include "generator/text_out.h"
 #include "generator/y4m.h"
