@@ -101,6 +101,26 @@ ordered_json scenario_object(const Scenario &s) {
         k["scale_rate"] = number(o.scale_rate);
         k["scale_period"] = o.scale_period;
         timeline_fields::write(o, k);
+        // Fields added later are written only where they are used, so the
+        // scenarios of today keep their text. Frames as the file counts them.
+        if (!o.keyframes.empty()) {
+            ordered_json keys = ordered_json::array();
+            for (const AppearanceKey &key : o.keyframes) {
+                ordered_json one;
+                one["frame"] = key.frame + 1;
+                if (key.has_color) {
+                    one["color"] = color(key.color);
+                }
+                if (key.has_noise) {
+                    one["noise"] = number(key.noise);
+                }
+                if (key.has_edge_smooth) {
+                    one["edge_smooth"] = number(key.edge_smooth);
+                }
+                keys.push_back(one);
+            }
+            k["keyframes"] = keys;
+        }
         objects.push_back(k);
     }
     j["objects"] = objects;
@@ -112,6 +132,18 @@ ordered_json scenario_object(const Scenario &s) {
                        {"score", {d.score_low, d.score_high}},
                        {"score_noise", d.score_noise},
                        {"false_score", {d.false_score_low, d.false_score_high}}};
+    if (s.camera) {
+        const Camera &c = *s.camera;
+        ordered_json path = ordered_json::array();
+        for (const CameraWaypoint &w : c.path) {
+            path.push_back({w.dx, w.dy, w.frame + 1});
+        }
+        ordered_json gain = ordered_json::array();
+        for (const GainKey &g : c.gain) {
+            gain.push_back({g.frame + 1, number(g.gain)});
+        }
+        j["camera"] = {{"path", path}, {"shake", {c.shake_x, c.shake_y}}, {"shake_seed", c.shake_seed}, {"gain", gain}};
+    }
     return j;
 }
 
@@ -148,7 +180,12 @@ void read_ranges(const std::string &section_text, DatasetRanges &r) {
                                         "walk_jitter",
                                         "walk_every",
                                         "depth",
-                                        "depth_changes"};
+                                        "depth_changes",
+                                        "lookalikes",
+                                        "luma_drift",
+                                        "camera_pan",
+                                        "camera_shake",
+                                        "camera_gain"};
     for (const auto &item : section.items()) {
         bool found = false;
         for (const char *name : known) {
@@ -186,6 +223,11 @@ void read_ranges(const std::string &section_text, DatasetRanges &r) {
     read(section, "walk_every", r.walk_every);
     read(section, "depth", r.depth);
     read(section, "depth_changes", r.depth_changes);
+    read(section, "lookalikes", r.lookalikes);
+    read(section, "luma_drift", r.luma_drift);
+    read(section, "camera_pan", r.camera_pan);
+    read(section, "camera_shake", r.camera_shake);
+    read(section, "camera_gain", r.camera_gain);
 }
 
 std::string scenario_json(const Scenario &scenario) {
@@ -237,6 +279,19 @@ std::string dataset_json(const DatasetSummary &s) {
         ranges["depth"] = range(r.depth);
         ranges["depth_changes"] = range(r.depth_changes);
     }
+    // The look-alike, drift and camera ranges, each only where it is not at
+    // its default.
+    const DatasetRanges d = dataset_defaults(min_side, min_side);
+    const auto later = [&](const char *name, auto range_of, auto default_of) {
+        if (!at_default(range_of, default_of)) {
+            ranges[name] = range(range_of);
+        }
+    };
+    later("lookalikes", r.lookalikes, d.lookalikes);
+    later("luma_drift", r.luma_drift, d.luma_drift);
+    later("camera_pan", r.camera_pan, d.camera_pan);
+    later("camera_shake", r.camera_shake, d.camera_shake);
+    later("camera_gain", r.camera_gain, d.camera_gain);
     // One field a line and one sequence a line: a file to read and to diff.
     std::string out = "{\"generator\": " + ordered_json(s.generator).dump() + ",\n";
     out += "\"arguments\": " + ordered_json::parse(s.arguments).dump() + ",\n";

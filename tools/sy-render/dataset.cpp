@@ -191,7 +191,8 @@ namespace {
 
 SequenceShape shape_of(const Options &o, const PlannedSequence &p) {
     const Scenario &s = p.scenario;
-    return SequenceShape{p.name, s.frames, s.width, s.height, s.fps, s.format == Format::luma, o.outputs};
+    return SequenceShape{
+        p.name, s.frames, s.width, s.height, s.fps, s.format == Format::luma, o.outputs, s.camera.has_value()};
 }
 
 // What the tree holds already, found without writing a byte (so on a

@@ -154,7 +154,8 @@ bool is_whole(const std::string &path, const SequenceShape &s) {
     if (o.overlay && !frames_whole(path, "overlay", ppm ? ".ppm" : ".png", s.frames, ppm ? netpbm_size(s, 3) : 0)) {
         return false;
     }
-    if (!rows_whole(path + "/gt/gt.txt") || (o.detections && !rows_whole(path + "/det/det.txt"))) {
+    if (!rows_whole(path + "/gt/gt.txt") || (o.detections && !rows_whole(path + "/det/det.txt")) ||
+        (s.camera && !rows_whole(path + "/gt/camera.txt"))) {
         return false;
     }
     return !o.y4m || o.y4m_stdout || stream_whole(path + "/sequence.y4m", s);

@@ -51,6 +51,9 @@ Scenario make_scenario(const Options &o) {
             // same with or without --events.
             draw_timelines(s, events_ranges(width, height, frames), o.outputs.seed);
         }
+        if (o.camera) {
+            add_random_camera(s, o.outputs.seed);
+        }
     } else {
         s = builtin_scenario(width, height, frames);
     }

@@ -170,6 +170,10 @@ constexpr OptionRow option_table[] = {
     {"--events", "", false, "--events",
      "with --objects: objects that appear, leave, wrap round, follow paths,\nspeed up, walk at random and change depth",
      [](Parsed &p, const std::string &, const std::string &) { p.options.events = true; }},
+    {"--camera", "", false, "--camera",
+     "give the random scenario of --objects a camera: a pan, a shake and a\ngain change, drawn from a stream of "
+     "their own seeded by --seed",
+     [](Parsed &p, const std::string &, const std::string &) { p.options.camera = true; }},
     {"--scenario", "", true, "--scenario FILE", "a JSON scenario instead of the built-in one",
      [](Parsed &p, const std::string &, const std::string &text) { p.options.scenario = text; }},
     {"--difficulty", "", true, "--difficulty easy|medium|hard",
@@ -284,6 +288,9 @@ void check_conflicts(const Parsed &p) {
     }
     if (o.events && !o.objects) {
         throw InputError("--events needs --objects N: a scenario file or a dataset sets these for itself");
+    }
+    if (o.camera && !o.objects) {
+        throw InputError("--camera needs --objects N: a scenario file has its own \"camera\" field");
     }
     if (o.out_dir && p.out_given) {
         throw InputError("--out and --out-dir cannot be used together");

@@ -22,6 +22,8 @@ struct Options {
     std::optional<int32_t> objects;
     // --events: the random objects get timelines (dataset_plan.h).
     bool events = false;
+    // --camera: the random scenario gets a camera of its own draws.
+    bool camera = false;
     std::optional<std::string> scenario;
     // --difficulty: the ranges that a dataset's scenes (or a single run's
     // scene) are drawn from; null for the defaults.

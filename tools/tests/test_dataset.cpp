@@ -469,6 +469,41 @@ TEST_F(Dataset, ScenarioFileSetsTheRanges) {
     EXPECT_EQ(slurp(dir_ / "toy/seqmaps/Toy_1-train.txt"), "name\nToy_1-0001\nToy_1-0002\n");
 }
 
+// The knobs added later: look-alikes, a camera and a luma drift. Each
+// sequence has its gt/camera.txt, dataset.json names the ranges that are
+// not at their defaults, a sequence renders again from its scenario and
+// seed, and the tree counts as complete when run again.
+TEST_F(Dataset, CameraAndLookAlikesFromTheRanges) {
+    std::ofstream(dir_ / "camera.json") << R"({"size": [96, 64], "frames": 5,
+        "dataset": {"objects": [3, 3], "lookalikes": [2, 3], "luma_drift": [-0.3, 0.3], "camera_pan": [-9, 9],
+                    "camera_shake": [0, 2], "camera_gain": [0.6, 1.4]}})";
+    const Outcome r = sh("$SYR --dataset 2 --scenario camera.json --quiet --out-dir ref");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto meta = nlohmann::json::parse(slurp(dir_ / "ref/dataset.json"));
+    EXPECT_EQ(meta["ranges"]["camera_pan"], nlohmann::json({-9, 9}));
+    EXPECT_EQ(meta["ranges"]["lookalikes"], nlohmann::json({2, 3}));
+    EXPECT_EQ(meta["ranges"]["camera_shake"], nlohmann::json({0, 2}));
+    for (int i = 1; i <= 2; ++i) {
+        const std::string rows = slurp(dir_ / ("ref/SYP-train/SYP-000" + std::to_string(i) + "/gt/camera.txt"));
+        EXPECT_EQ(std::count(rows.begin(), rows.end(), '\n'), 5) << rows;
+        EXPECT_EQ(rows.rfind("1,", 0), 0u) << rows;
+    }
+    const auto &second = meta["sequences"][1];
+    EXPECT_TRUE(second["scenario"].contains("camera"));
+    EXPECT_EQ(second["scenario"]["objects"][1]["color"], second["scenario"]["objects"][0]["color"]);
+    std::ofstream(dir_ / "second.json") << second["scenario"].dump();
+    const Outcome single = sh("$SYR --scenario second.json --no-overlay --no-y4m --quiet --seed " +
+                              std::to_string(second["seed"].get<uint32_t>()) + " --out-dir single");
+    ASSERT_EQ(single.status, 0) << single.err;
+    EXPECT_EQ(sh("diff -r ref/SYP-train/SYP-0002 single").out,
+              "diff -r ref/SYP-train/SYP-0002/seqinfo.ini single/seqinfo.ini\n2c2\n< name=SYP-0002\n---\n> "
+              "name=single\n");
+    // Complete: a second run writes nothing, so it leaves no lock file.
+    fs::remove(dir_ / "ref/.sy-render.lock");
+    ASSERT_EQ(sh("$SYR --dataset 2 --scenario camera.json --quiet --out-dir ref").status, 0);
+    EXPECT_FALSE(fs::exists(dir_ / "ref/.sy-render.lock"));
+}
+
 TEST_F(Dataset, BadInputIsExitTwoNamingIt) {
     std::ofstream(dir_ / "inverted.json") << R"({"dataset": {"noise": [0.5, 0.1]}})";
     std::ofstream(dir_ / "unknown.json") << R"({"dataset": {"colour": [0, 1]}})";

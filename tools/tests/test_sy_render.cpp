@@ -712,6 +712,7 @@ TEST_F(SyRender, BadInputGetsOneLineNamingTheProblem) {
         // With it a scenario file is a dataset's, as with --dataset.
         {{"--difficulty", "hard", "--scenario", "color.json"}, 2, "scenario 'color.json': objects:"},
         {{"--events"}, 2, "--events needs --objects N: a scenario file or a dataset sets these for itself"},
+        {{"--camera"}, 2, "--camera needs --objects N"},
         {{"--out", long_prefix}, 2, "--out: the prefix has 51 characters, at most 50 are allowed"},
         {{"--scenario", "missing.json"}, 2, "scenario 'missing.json': No such file or directory"},
         {{"--scenario", "broken.json"}, 2, "scenario 'broken.json': not JSON"},

@@ -5,6 +5,8 @@
 //
 //   scenario.h        what a sequence is made of; built in, random or JSON
 //   shapes.h          the shape table: one record per shape
+//   camera.h          the camera's pan, shake and gain in each frame
+//   appearance.h      an object's colour, noise and edge softness over time
 //   scenario_json.h   scenarios read from and written back to JSON
 //   scenario_file.h   scenario files read within the same limits everywhere
 //   sequence.h        the objects in motion, frame by frame
@@ -22,6 +24,8 @@
 //   text_out.h        the number format of the row files, errno messages
 #pragma once
 
+#include "generator/appearance.h"
+#include "generator/camera.h"
 #include "generator/dataset_json.h"
 #include "generator/dataset_plan.h"
 #include "generator/detections.h"

@@ -1,5 +1,6 @@
 // The per-frame outputs of a run: the frames (img1/), their overlays
-// (overlay/), the ground truth (gt/gt.txt), the detections (det/det.txt)
+// (overlay/), the ground truth (gt/gt.txt), the camera (gt/camera.txt, for a
+// scenario with one), the detections (det/det.txt)
 // the y4m stream and the contact sheet (preview.png). Each is one record of the table in outputs.cpp: its
 // folder and file pattern, whether a run's settings ask for it, how a
 // frame's part of it is made and written, how an interrupted frame's files
