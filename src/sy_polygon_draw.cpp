@@ -36,7 +36,7 @@ struct Axis {
     float half_f;
 
     Axis(int32_t origin, int32_t size) noexcept
-        : centre(static_cast<int64_t>(origin) + size / 2), half(size / 2), half_f(static_cast<float>(size / 2)) {}
+        : centre(static_cast<int64_t>(origin) + size / 2), half(size / 2), half_f(static_cast<float>(half)) {}
 
     float distance(int64_t at) const noexcept {
         return half != 0 ? static_cast<float>(std::llabs(centre - at)) / half_f : 0.0f;
@@ -146,7 +146,7 @@ inline int32_t paint_plane(const Fill &f, int32_t plane, int32_t i, int32_t j, f
     return q;
 }
 
-// Component c's value before the blend: with noise, its sample.
+// The plane's component before the blend: with noise, its sample.
 template <bool Noisy> inline float noisy_value(const Fill &f, int32_t plane) noexcept {
     if constexpr (Noisy) {
         return sy_noise_get_rand(f.color[plane], 0.0f, 1.0f, f.noise);
