@@ -3,6 +3,7 @@
 #include "shape_table.h"
 #include "timeline_fields.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdlib>
 #include <nlohmann/json.hpp>
@@ -315,6 +316,33 @@ std::string dataset_json(const DatasetSummary &s) {
         sep = ",\n";
     }
     return out + "\n]}\n";
+}
+
+std::string without_stats(const std::string &text) {
+    static const std::string totals = "\"stats\": ";
+    static const std::string member = ",\"stats\":{";
+    std::string out;
+    out.reserve(text.size());
+    for (size_t at = 0; at < text.size();) {
+        const size_t end = std::min(text.find('\n', at), text.size() - 1) + 1;
+        std::string line = text.substr(at, end - at);
+        at = end;
+        if (line.compare(0, totals.size(), totals) == 0) {
+            continue;
+        }
+        // {"name":...,"scenario":{...},"stats":{...}}: names and scenarios
+        // are JSON strings and numbers, whose quotes inside are escaped, and
+        // the stats hold no object, so the member is the last one and ends
+        // at the first '}' after it.
+        if (const size_t from = line.rfind(member); from != std::string::npos) {
+            const size_t close = line.find('}', from + member.size());
+            if (close != std::string::npos) {
+                line.erase(from, close + 1 - from);
+            }
+        }
+        out += line;
+    }
+    return out;
 }
 
 } // namespace syr

@@ -147,11 +147,6 @@ Sequence::Sequence(const Scenario &scenario) : scenario_(scenario) {
     build_objects();
 }
 
-Sequence::Sequence(const Scenario &scenario, TruthOnly /*unused*/) : scenario_(scenario) {
-    objects_.scenario_ = &scenario_;
-    build_objects();
-}
-
 void Sequence::build_objects() {
     std::vector<FrameObjects::Item> &items = objects_.items_;
     items.reserve(scenario_.objects.size());
@@ -345,9 +340,6 @@ void FrameObjects::motion_ahead(size_t k, int32_t steps, int32_t &dx, int32_t &d
 }
 
 sy::image Sequence::render() const {
-    if (!background_) {
-        return sy::image();
-    }
     const CameraState &camera = objects_.camera_;
     sy::image frame = scenario_.camera ? cut(background_, image_format(scenario_.format), camera.dx - origin_x_,
                                              camera.dy - origin_y_, scenario_.width, scenario_.height)

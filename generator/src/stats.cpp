@@ -1,21 +1,45 @@
 #include "generator/stats.h"
 
 #include <algorithm>
-#include <cmath>
-#include <exception>
-#include <mutex>
+#include <charconv>
+#include <climits>
 #include <nlohmann/json.hpp>
+#include <stdexcept>
 #include <system_error>
-#include <thread>
-
-#include "generator/sequence.h"
 
 namespace syr {
 namespace {
 
-// At least half of the object shows, in whole numbers.
-bool half_visible(const Truth &t) {
-    return 2 * t.visible_pixels >= t.pixels;
+// At least half of the object shows, as gt.txt states it.
+bool half_visible(const StatsRow &t) {
+    return t.visibility >= 500000;
+}
+
+// The whole number that text[at..] starts with, up to `end` (',' or the
+// line's end); false when there is none.
+bool read_number(const std::string &text, size_t &at, char end, int64_t &value) {
+    const char *first = text.data() + at;
+    const char *last = text.data() + text.size();
+    const auto [stop, ec] = std::from_chars(first, last, value);
+    if (ec != std::errc() || stop == first || stop == last || *stop != end) {
+        return false;
+    }
+    at += static_cast<size_t>(stop - first) + 1;
+    return true;
+}
+
+// "0.505051" (or "1.000000") at text[at..], up to the line's end, in
+// millionths.
+bool read_visibility(const std::string &text, size_t &at, int64_t &millionths) {
+    int64_t whole = 0;
+    int64_t part = 0;
+    const size_t start = at;
+    if (!read_number(text, at, '.', whole) || !read_number(text, at, '\n', part) || at - start != 9 || whole < 0 ||
+        part < 0) {
+        return false;
+    }
+    millionths = whole * 1000000 + part;
+    return millionths <= 1000000;
 }
 
 // A polygon's ring moved so that its top-left is the origin: two objects
@@ -57,10 +81,27 @@ double SequenceStats::mean_visibility() const {
     if (rows <= 0) {
         return 0.0;
     }
-    return std::round(visibility_sum / static_cast<double>(rows) * 1e6) / 1e6;
+    // Half up, in whole millionths.
+    return static_cast<double>((2 * visibility_millionths + rows) / (2 * rows)) / 1e6;
+}
+
+StatsRow stats_row(const Truth &t) {
+    // As mot_line() writes it: fixed6 of the pixels that show.
+    const int64_t shown = t.pixels > 0 ? std::clamp<int64_t>(t.visible_pixels, 0, t.pixels) : 0;
+    return StatsRow{t.id,    t.left,   t.top,
+                    t.width, t.height, t.pixels > 0 ? (shown * 1000000 + t.pixels / 2) / t.pixels : 0};
 }
 
 void StatsCounter::add(int32_t frame, const std::vector<Truth> &rows) {
+    std::vector<StatsRow> out;
+    out.reserve(rows.size());
+    for (const Truth &t : rows) {
+        out.push_back(stats_row(t));
+    }
+    add(frame, out);
+}
+
+void StatsCounter::add(int32_t frame, const std::vector<StatsRow> &rows) {
     if (stats_.frames == 0) {
         first_frame_ = frame;
     }
@@ -77,12 +118,12 @@ void StatsCounter::add(int32_t frame, const std::vector<Truth> &rows) {
         if (before[i] == nullptr) {
             continue;
         }
-        const Truth &a = rows[i];
+        const StatsRow &a = rows[i];
         for (size_t j = i + 1; j < rows.size(); ++j) {
             if (before[j] == nullptr) {
                 continue;
             }
-            const Truth &b = rows[j];
+            const StatsRow &b = rows[j];
             const Seen &pa = *before[i];
             const Seen &pb = *before[j];
             const bool now = a.left < b.left + b.width && b.left < a.left + a.width && a.top < b.top + b.height &&
@@ -93,9 +134,9 @@ void StatsCounter::add(int32_t frame, const std::vector<Truth> &rows) {
             }
         }
     }
-    for (const Truth &t : rows) {
+    for (const StatsRow &t : rows) {
         ++stats_.rows;
-        stats_.visibility_sum += t.visibility();
+        stats_.visibility_millionths += t.visibility;
         const bool half = half_visible(t);
         const auto [it, fresh] = seen_.try_emplace(t.id);
         Seen &s = it->second;
@@ -145,66 +186,44 @@ int64_t look_alike_pairs(const Scenario &scenario) {
     return pairs;
 }
 
-SequenceStats count_stats(const Scenario &scenario, StopAsked stop) {
-    // The moves of a run, frame for frame (turn, count, step), without the
-    // painting.
-    Sequence sequence(scenario, Sequence::TruthOnly{});
+SequenceStats count_gt_text(const std::string &text, const Scenario &scenario, const std::string &what) {
     StatsCounter counter;
-    for (int32_t f = 0; f < scenario.frames; ++f) {
-        if (stop != nullptr && stop()) {
-            break;
+    std::vector<StatsRow> rows;
+    int32_t frame = 1;
+    size_t line = 0;
+    for (size_t at = 0; at < text.size();) {
+        ++line;
+        // frame,id,left,top,width,height,conf,class,visibility
+        int64_t f[8] = {};
+        StatsRow row;
+        bool ok = true;
+        for (int64_t &field : f) {
+            ok = ok && read_number(text, at, ',', field);
         }
-        sequence.turn_at_borders();
-        counter.add(f + 1, frame_truth(sequence));
-        sequence.step();
+        ok = ok && read_visibility(text, at, row.visibility) && f[0] >= frame && f[0] <= scenario.frames &&
+             f[1] >= INT32_MIN && f[1] <= INT32_MAX;
+        for (int k = 2; k < 6; ++k) {
+            ok = ok && f[k] >= -INT32_MAX && f[k] <= INT32_MAX;
+        }
+        if (!ok) {
+            throw std::runtime_error(what + ": line " + std::to_string(line) + " is not a row of the ground truth");
+        }
+        for (; frame < f[0]; ++frame) {
+            counter.add(frame, rows);
+            rows.clear();
+        }
+        row.id = static_cast<int32_t>(f[1]);
+        row.left = static_cast<int32_t>(f[2] - 1);
+        row.top = static_cast<int32_t>(f[3] - 1);
+        row.width = static_cast<int32_t>(f[4]);
+        row.height = static_cast<int32_t>(f[5]);
+        rows.push_back(row);
+    }
+    for (; frame <= scenario.frames; ++frame) {
+        counter.add(frame, rows);
+        rows.clear();
     }
     return counter.result(scenario);
-}
-
-std::vector<SequenceStats> count_stats_each(const std::vector<const Scenario *> &scenarios, int32_t jobs,
-                                            StopAsked stop) {
-    std::vector<SequenceStats> out(scenarios.size());
-    std::mutex lock;
-    size_t next = 0;
-    std::exception_ptr failure;
-    const auto work = [&] {
-        for (;;) {
-            size_t k = 0;
-            {
-                const std::lock_guard<std::mutex> hold(lock);
-                if (next >= scenarios.size() || failure) {
-                    return;
-                }
-                k = next++;
-            }
-            try {
-                out[k] = count_stats(*scenarios[k], stop);
-            } catch (...) {
-                const std::lock_guard<std::mutex> hold(lock);
-                if (!failure) {
-                    failure = std::current_exception();
-                }
-            }
-        }
-    };
-    const size_t threads = std::min<size_t>(static_cast<size_t>(std::max(jobs, 1)), scenarios.size());
-    std::vector<std::thread> helpers;
-    for (size_t t = 1; t < threads; ++t) {
-        try {
-            helpers.emplace_back(work);
-        } catch (const std::system_error &) {
-            // Fewer threads count the same, more slowly.
-            break;
-        }
-    }
-    work();
-    for (std::thread &t : helpers) {
-        t.join();
-    }
-    if (failure) {
-        std::rethrow_exception(failure);
-    }
-    return out;
 }
 
 SequenceStats operator+(const SequenceStats &a, const SequenceStats &b) {
@@ -218,7 +237,7 @@ SequenceStats operator+(const SequenceStats &a, const SequenceStats &b) {
     s.re_entries = a.re_entries + b.re_entries;
     s.crossings = a.crossings + b.crossings;
     s.occlusion_events = a.occlusion_events + b.occlusion_events;
-    s.visibility_sum = a.visibility_sum + b.visibility_sum;
+    s.visibility_millionths = a.visibility_millionths + b.visibility_millionths;
     s.look_alike_pairs = a.look_alike_pairs + b.look_alike_pairs;
     return s;
 }

@@ -55,6 +55,27 @@ const std::string events = scene(R"(
   {"shape": "polygon", "position": [20, 100], "vertices": [[0, 0], [8, 0], [4, 6]], "color": [0.4, 0.8, 0.3]},
   {"shape": "polygon", "position": [60, 100], "vertices": [[5, 5], [13, 5], [9, 11]], "color": [0.4, 0.8, 0.3]})");
 
+// The stats of the rows that painting the scenario's frames gives, fed
+// frame by frame as a run feeds them; and gt.txt's text of those rows, as a
+// run writes it.
+syr::SequenceStats painted_stats(const syr::Scenario &scenario, std::string *gt = nullptr) {
+    syr::Sequence sequence(scenario);
+    syr::StatsCounter counter;
+    for (int32_t f = 0; f < scenario.frames; ++f) {
+        sequence.turn_at_borders();
+        EXPECT_TRUE(sequence.render());
+        const std::vector<syr::Truth> rows = syr::frame_truth(sequence);
+        counter.add(f + 1, rows);
+        for (const syr::Truth &t : rows) {
+            if (gt != nullptr) {
+                *gt += syr::mot_line(f + 1, t);
+            }
+        }
+        sequence.step();
+    }
+    return counter.result(scenario);
+}
+
 TEST(Stats, ScriptedScenesGiveTheEventsKnownByHand) {
     // Object 1's visibility over the 16 frames: 1 x 6, 6/9, 2/9, 0 x 3, 4/9,
     // 8/9, 1 x 3; object 3's: 3/24 and 8/29 in turn (its box, 3 or 8
@@ -101,7 +122,7 @@ TEST(Stats, ScriptedScenesGiveTheEventsKnownByHand) {
     };
     for (const Case &c : cases) {
         const syr::Scenario scenario = syr::parse_scenario(c.scenario, c.what);
-        const syr::SequenceStats s = syr::count_stats(scenario);
+        const syr::SequenceStats s = painted_stats(scenario);
         const syr::SequenceStats &e = c.expected;
         EXPECT_EQ(s.frames, e.frames) << c.what;
         EXPECT_EQ(s.ids, e.ids) << c.what;
@@ -113,23 +134,10 @@ TEST(Stats, ScriptedScenesGiveTheEventsKnownByHand) {
         EXPECT_EQ(s.occlusion_events, e.occlusion_events) << c.what;
         EXPECT_EQ(s.look_alike_pairs, e.look_alike_pairs) << c.what;
         if (c.mean_visibility >= 0) {
-            EXPECT_NEAR(s.mean_visibility(), c.mean_visibility, 5e-7) << c.what;
+            // Each row's visibility in six decimals, the mean rounded again.
+            EXPECT_NEAR(s.mean_visibility(), c.mean_visibility, 1e-6) << c.what;
         }
     }
-}
-
-// The stats of the rows that painting the scenario's frames gives, fed
-// frame by frame as a run feeds them.
-syr::SequenceStats painted_stats(const syr::Scenario &scenario) {
-    syr::Sequence sequence(scenario);
-    syr::StatsCounter counter;
-    for (int32_t f = 0; f < scenario.frames; ++f) {
-        sequence.turn_at_borders();
-        EXPECT_TRUE(sequence.render());
-        counter.add(f + 1, syr::frame_truth(sequence));
-        sequence.step();
-    }
-    return counter.result(scenario);
 }
 
 // Two look-alike circles cross behind a bar (the first wholly hidden in
@@ -145,26 +153,42 @@ const std::string camera_scene = R"({"size": [160, 120], "frames": 24,
   {"shape": "rect", "position": [70, 20], "size": [16, 50], "color": [0.3, 0.6, 0.4], "depth": [[1, -1], [12, 2]]},
   {"shape": "rect", "position": [4, 100], "size": [12, 12], "color": [0.5, 0.5, 0.5]}]})";
 
-// The painting sequence counts what count_stats counts without painting,
-// with a camera too.
-TEST(Stats, CountingWithoutPaintingCountsWhatARunCounts) {
+// gt.txt's rows and the scenario count what a run counts as it writes
+// them, with a camera too; a line that is not such a row is refused.
+TEST(Stats, CountingFromGtTxtCountsWhatARunCounts) {
     const syr::Scenario panned = syr::parse_scenario(camera_scene, "camera");
-    const syr::SequenceStats with_camera = painted_stats(panned);
-    EXPECT_EQ(syr::stats_json(with_camera), syr::stats_json(syr::count_stats(panned)));
+    std::string gt;
+    const syr::SequenceStats with_camera = painted_stats(panned, &gt);
+    EXPECT_EQ(syr::stats_json(with_camera), syr::stats_json(syr::count_gt_text(gt, panned, "gt.txt")));
     EXPECT_EQ(with_camera.look_alike_pairs, 1);
     EXPECT_EQ(with_camera.deaths, 2);
     EXPECT_EQ(with_camera.re_entries, 1);
     const syr::Scenario scenario = syr::parse_scenario(events, "events");
-    const syr::SequenceStats run = painted_stats(scenario);
-    EXPECT_EQ(syr::stats_json(run), syr::stats_json(syr::count_stats(scenario)));
+    gt.clear();
+    const syr::SequenceStats run = painted_stats(scenario, &gt);
+    EXPECT_EQ(syr::stats_json(run), syr::stats_json(syr::count_gt_text(gt, scenario, "gt.txt")));
     EXPECT_EQ(syr::stats_json(run), R"({"frames":16,"ids":6,"rows":86,"births":1,"deaths":1,"re_entries":1,)"
                                     R"("crossings":1,"occlusion_events":1,"mean_visibility":0.886906,)"
                                     R"("look_alike_pairs":2})");
     // Totals add the counts and take the mean over every row.
-    const syr::SequenceStats none = syr::count_stats(syr::parse_scenario(scene("", 2), "none"));
+    const syr::Scenario empty = syr::parse_scenario(scene("", 2), "none");
+    const syr::SequenceStats none = syr::count_gt_text("", empty, "gt.txt");
     EXPECT_EQ(syr::stats_json(run + none, true),
               R"({"sequences":2,"frames":18,"ids":6,"rows":86,"births":1,"deaths":1,"re_entries":1,)"
               R"("crossings":1,"occlusion_events":1,"mean_visibility":0.886906,"look_alike_pairs":2})");
+    // Visibility as gt.txt states it: 0.500000 is half visible (so a run's
+    // 0.4999996 is too), 0.499999 is not; the mean is of those figures.
+    const std::string edge = "1,1,1,1,4,4,1,1,1.000000\n2,1,1,1,4,4,1,1,0.500000\n2,2,3,3,4,4,1,1,0.000001\n"
+                             "3,1,1,1,4,4,1,1,0.499999\n";
+    const syr::SequenceStats e = syr::count_gt_text(edge, syr::parse_scenario(scene("", 3), "edge"), "gt.txt");
+    EXPECT_EQ(syr::stats_json(e), R"({"frames":3,"ids":2,"rows":4,"births":1,"deaths":1,"re_entries":0,)"
+                                  R"("crossings":0,"occlusion_events":1,"mean_visibility":0.5,"look_alike_pairs":0})");
+    for (const std::string bad :
+         {"1,1,1,1,4,4,1,1,0.5\n", "1,1,1,1,4,4,1,1,1.000000", "4,1,1,1,4,4,1,1,1.000000\n",
+          "2,1,1,1,4,4,1,1,1.000000\n1,1,1,1,4,4,1,1,1.000000\n", "x\n", "1,1,1,1,4,4,1,1,1.000001\n"}) {
+        EXPECT_THROW(syr::count_gt_text(bad, syr::parse_scenario(scene("", 3), "bad"), "gt.txt"), std::runtime_error)
+            << bad;
+    }
 }
 
 // Every level gives ranges that a dataset takes, at the smallest, the
@@ -226,7 +250,7 @@ TEST(Difficulty, LevelsAreValidRangesAtEverySizeAndLength) {
         alike.objects = {5, 5};
         alike.lookalikes = {k, k};
         for (const syr::PlannedSequence &p : syr::plan_dataset(b, alike, "SYP", 3, 11)) {
-            EXPECT_EQ(syr::count_stats(p.scenario).look_alike_pairs, pairs) << k;
+            EXPECT_EQ(syr::look_alike_pairs(p.scenario), pairs) << k;
         }
     }
 }

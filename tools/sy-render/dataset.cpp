@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <stdexcept>
@@ -142,24 +143,25 @@ void make_dir(const std::string &path) {
     }
 }
 
-// dataset.json as this run writes it, and as it was written before the
-// stats were counted: a tree begun then is the same dataset, resumed with
-// the file it has.
+// dataset.json as every shard writes it before the dataset is whole:
+// without the stats, which come from the sequences' rows once every
+// sequence is there. A file with the stats is the same dataset.
 struct DatasetText {
-    std::string now;
     std::string before_stats;
 
-    bool same(const std::string &text) const { return text == now || text == before_stats; }
+    bool same(const std::string &text) const { return text == before_stats || without_stats(text) == before_stats; }
+    bool has_stats(const std::string &text) const { return text != before_stats && same(text); }
 };
 
 // A file that every shard writes with the same bytes: written when missing,
 // refused when it says something else (another dataset lives there).
-// Returns false in that case. Another text that says the same (also) is
-// kept as it is.
-bool agree_or_write(const std::string &path, const std::string &text, const std::string &also = "") {
+// Returns false in that case. A text that says the same (same) is kept as
+// it is.
+bool agree_or_write(const std::string &path, const std::string &text,
+                    const std::function<bool(const std::string &)> &same = nullptr) {
     bool exists = false;
     const std::string old = read_text(path, exists);
-    if (exists && (old == text || (!also.empty() && old == also))) {
+    if (exists && (old == text || (same && same(old)))) {
         return true;
     }
     if (exists && !old.empty()) {
@@ -195,6 +197,13 @@ SequenceShape shape_of(const Options &o, const PlannedSequence &p) {
         p.name, s.frames, s.width, s.height, s.fps, s.format == Format::luma, o.outputs, s.camera.has_value()};
 }
 
+// Whether every sequence of the plan is whole on disk; stops at the first
+// that is not.
+bool dataset_whole(const Options &o, const Tree &tree, const std::vector<PlannedSequence> &plan) {
+    return std::all_of(plan.begin(), plan.end(),
+                       [&](const PlannedSequence &p) { return is_whole(tree.train + "/" + p.name, shape_of(o, p)); });
+}
+
 // What the tree holds already, found without writing a byte (so on a
 // read-only mount too): whether dataset.json or the seqmap say another
 // dataset (exit 2, before any directory is made), and whether this shard
@@ -203,6 +212,8 @@ struct TreeState {
     bool other = false;        // dataset.json differs
     bool other_seqmap = false; // the seqmap differs
     bool complete = false;
+    // Every sequence is whole, but dataset.json has no stats yet.
+    bool stats_missing = false;
 };
 
 TreeState look_at(const Options &o, const Tree &tree, const std::vector<PlannedSequence> &plan,
@@ -250,6 +261,7 @@ TreeState look_at(const Options &o, const Tree &tree, const std::vector<PlannedS
         }
     }
     state.complete = true;
+    state.stats_missing = !json_text.has_stats(json) && dataset_whole(o, tree, plan);
     return state;
 }
 
@@ -375,7 +387,8 @@ int write_plan_files(const Options &o, const Tree &tree, const DatasetText &json
             clear_temporaries(tree.json);
             clear_temporaries(tree.seqmap);
         }
-        if (!agree_or_write(tree.json, json_text.now, json_text.before_stats)) {
+        if (!agree_or_write(tree.json, json_text.before_stats,
+                            [&](const std::string &old) { return json_text.same(old); })) {
             return another_dataset(tree);
         }
         if (!agree_or_write(tree.seqmap, seqmap_text(plan))) {
@@ -438,21 +451,72 @@ int render_shard(const Options &o, const Tree &tree, const std::vector<PlannedSe
     return -1;
 }
 
+// A whole sequence's stats, from its gt.txt and its scenario, as a single
+// run of it counts them; throws std::runtime_error.
+SequenceStats stats_on_disk(const Tree &tree, const PlannedSequence &p) {
+    const std::string path = tree.train + "/" + p.name + "/gt/gt.txt";
+    bool exists = false;
+    const std::string text = read_text(path, exists);
+    if (!exists) {
+        throw std::runtime_error("cannot read '" + path + "'");
+    }
+    return count_gt_text(text, p.scenario, "'" + path + "'");
+}
+
+// Once every sequence of the plan is whole, dataset.json gets the stats:
+// whichever shard finds that (the last to finish, or a run over a whole
+// tree) counts them from the sequences' rows and rewrites the file, under
+// the dataset's lock; every shard that does writes the same bytes. Gives
+// the exit status, or -1 to go on.
+int complete_stats(const Options &o, const Tree &tree, const DatasetText &json_text, DatasetSummary summary,
+                   std::vector<PlannedSequence> &plan, DatasetLock &lock) {
+    if (stop_signal() != 0 || !lock.lock(0)) {
+        return -1; // the stop is reported by the caller's next step
+    }
+    try {
+        bool exists = false;
+        if (!json_text.has_stats(read_text(tree.json, exists)) && dataset_whole(o, tree, plan)) {
+            for (PlannedSequence &p : plan) {
+                p.stats = stats_on_disk(tree, p);
+            }
+            summary.stats = true;
+            write_whole(tree.json, dataset_json(summary));
+        }
+    } catch (const std::exception &e) {
+        lock.unlock(0);
+        std::fprintf(stderr, "sy-render: the dataset's stats: %s\n", e.what());
+        return exit_output;
+    }
+    lock.unlock(0);
+    return -1;
+}
+
 // The shard's summary: one JSON object (--json), one line, or nothing
 // (--quiet).
 int print_summary(const Options &o, const Tree &tree, const ShardDone &done, const std::vector<PlannedSequence> &plan) {
     if (o.json) {
-        // The whole dataset's stats, as dataset.json's "stats"; each
-        // sequence's are there.
-        const nlohmann::ordered_json j = {
-            {"directory", tree.dir},
-            {"sequences", tree.train},
-            {"seqmap", tree.seqmap},
-            {"dataset", tree.json},
-            {"shard", std::to_string(o.shard) + "/" + std::to_string(o.shards)},
-            {"rendered", done.rendered},
-            {"complete_already", done.skipped},
-            {"stats", nlohmann::ordered_json::parse(stats_json(dataset_totals(plan), true))}};
+        // The stats of the shard's sequences (rendered and complete
+        // already) summed, from their rows: with one shard, the dataset's.
+        SequenceStats stats;
+        stats.sequences = 0;
+        try {
+            for (const PlannedSequence &p : plan) {
+                if (in_shard(o, p)) {
+                    stats = stats + stats_on_disk(tree, p);
+                }
+            }
+        } catch (const std::exception &e) {
+            std::fprintf(stderr, "sy-render: the shard's stats: %s\n", e.what());
+            return exit_output;
+        }
+        const nlohmann::ordered_json j = {{"directory", tree.dir},
+                                          {"sequences", tree.train},
+                                          {"seqmap", tree.seqmap},
+                                          {"dataset", tree.json},
+                                          {"shard", std::to_string(o.shard) + "/" + std::to_string(o.shards)},
+                                          {"rendered", done.rendered},
+                                          {"complete_already", done.skipped},
+                                          {"stats", nlohmann::ordered_json::parse(stats_json(stats, true))}};
         return put_stdout(j.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n");
     }
     if (!o.quiet) {
@@ -495,31 +559,10 @@ int run_dataset(const Options &options, SequenceRenderer render, const char *ver
     }
     // Stop signals end the run between files from here on.
     catch_stop_signals();
-    // dataset.json holds every sequence's stats, with the same bytes from
-    // every shard: each shard counts them all, from the ground truth alone
-    // (no frame is painted), before it compares or writes the file.
-    try {
-        std::vector<const Scenario *> scenarios;
-        scenarios.reserve(plan.size());
-        for (const PlannedSequence &p : plan) {
-            scenarios.push_back(&p.scenario);
-        }
-        const std::vector<SequenceStats> stats =
-            count_stats_each(scenarios, o.jobs.value_or(default_jobs()), [] { return stop_signal() != 0; });
-        if (stop_signal() != 0) {
-            return stopped_message(o, 0, 0);
-        }
-        for (size_t k = 0; k < plan.size(); ++k) {
-            plan[k].stats = stats[k];
-        }
-    } catch (const std::exception &e) {
-        std::fprintf(stderr, "sy-render: counting the sequences' stats: %s\n", e.what());
-        return exit_output;
-    }
+    // dataset.json without the stats until every sequence is whole.
     DatasetSummary summary{std::string("sy-render ") + version, arguments_json(o, base), ranges, &plan};
-    DatasetText json_text;
-    json_text.now = dataset_json(summary);
     summary.stats = false;
+    DatasetText json_text;
     json_text.before_stats = dataset_json(summary);
     ShardDone done;
     const TreeState state = look_at(o, tree, plan, json_text);
@@ -532,7 +575,7 @@ int run_dataset(const Options &options, SequenceRenderer render, const char *ver
     if (const int status = check_space(o, tree, need_of(o, tree, plan)); status >= 0) {
         return status;
     }
-    if (state.complete) {
+    if (state.complete && !state.stats_missing) {
         // Nothing to write: no directory, no lock.
         for (const PlannedSequence &p : plan) {
             if (in_shard(o, p)) {
@@ -547,6 +590,13 @@ int run_dataset(const Options &options, SequenceRenderer render, const char *ver
     }
     if (const int status = render_shard(o, tree, plan, *lock, render, done); status >= 0) {
         return status;
+    }
+    if (const int status = complete_stats(o, tree, json_text, summary, plan, *lock); status >= 0) {
+        return status;
+    }
+    if (stop_signal() != 0) {
+        return stopped_message(o, static_cast<int32_t>(done.rendered.size()),
+                               static_cast<int32_t>(done.skipped.size()));
     }
     if (o.outputs.preview &&
         write_dataset_preview(tree.dir, tree.train, plan, [&](const std::string &path, const PlannedSequence &p) {

@@ -168,20 +168,50 @@ TEST_F(Dataset, TreeHasTheSameChecksumOnEveryArchitecture) {
     EXPECT_RECORDED(fnv(plain_stats), 0x86e8147c2eb2febcull);
 }
 
-// A tree begun before dataset.json held stats (its file is this run's
-// without them) is the same dataset: resumed, it keeps that file.
-TEST_F(Dataset, TreesBegunBeforeTheStatsResume) {
+// dataset.json has no stats until every sequence is whole: then the shard
+// that finishes the dataset, whichever it is, writes them, with the bytes
+// of one run. A tree whose dataset.json has no stats (begun before they
+// were counted, or whose last shard stopped before it wrote them) is the
+// same dataset, and a run over it, whole, completes them.
+TEST_F(Dataset, TheShardThatFinishesTheDatasetWritesTheStats) {
     reference();
-    ASSERT_EQ(sh("cp -r ref run && rm -r run/SYP-train/SYP-0002").status, 0);
     std::string stats;
     const std::string before = without_stats(slurp(dir_ / "ref/dataset.json"), stats);
     ASSERT_NE(stats, "");
+    const std::string full = slurp(dir_ / "ref/dataset.json");
+    const auto meta = nlohmann::json::parse(full);
+    for (const std::vector<int> &order : {std::vector<int>{1, 2, 3}, std::vector<int>{3, 1, 2}}) {
+        const std::string tree = "order" + std::to_string(order[0]);
+        for (size_t n = 0; n < order.size(); ++n) {
+            const int k = order[n];
+            const Outcome r =
+                sh("$SYR --dataset 10 " + small + " --shard " + std::to_string(k) + "/3 --json --out-dir " + tree);
+            ASSERT_EQ(r.status, 0) << r.err;
+            // The bytes of one run once the last shard is done, and of a
+            // tree without stats until then.
+            EXPECT_EQ(slurp(dir_ / tree / "dataset.json") == full, n + 1 == order.size()) << tree << " " << k;
+            EXPECT_EQ(without_stats(slurp(dir_ / tree / "dataset.json"), stats = ""), before) << tree << " " << k;
+            // A shard's summary has its own sequences' stats.
+            int64_t rows = 0;
+            for (int i = k - 1; i < 10; i += 3) {
+                rows += meta["sequences"][i]["stats"]["rows"].get<int64_t>();
+            }
+            EXPECT_EQ(nlohmann::json::parse(r.out)["stats"]["rows"], rows) << tree << " " << k;
+            EXPECT_EQ(nlohmann::json::parse(r.out)["stats"]["sequences"], k == 1 ? 4 : 3) << tree << " " << k;
+        }
+        EXPECT_EQ(differences(tree), "") << tree;
+    }
+    ASSERT_EQ(sh("cp -r ref run && rm -r run/SYP-train/SYP-0002").status, 0);
     std::ofstream(dir_ / "run/dataset.json") << before;
+    ASSERT_EQ(sh("cp -r run whole && cp -r ref/SYP-train/SYP-0002 whole/SYP-train/").status, 0);
+    // Resumed with a sequence missing, and run over the whole tree.
     const Outcome r = sh("$SYR --dataset 10 " + small + " --json --out-dir run");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(nlohmann::json::parse(r.out)["rendered"], nlohmann::json({"SYP-0002"}));
-    EXPECT_EQ(slurp(dir_ / "run/dataset.json"), before);
-    EXPECT_EQ(sh("diff -r -q ref run").out, "Files ref/dataset.json and run/dataset.json differ\n");
+    EXPECT_EQ(differences("run"), "");
+    const Outcome w = sh("$SYR --dataset 10 " + small + " --shard 2/3 --out-dir whole");
+    ASSERT_EQ(w.status, 0) << w.err;
+    EXPECT_EQ(differences("whole"), "");
 }
 
 // A level's ranges, the stats of every sequence and their totals, and a

@@ -36,4 +36,9 @@ SequenceStats dataset_totals(const std::vector<PlannedSequence> &sequences);
 // each sequence's stats (counted by the caller) included.
 std::string dataset_json(const DatasetSummary &summary);
 
+// dataset.json's text with its stats left out (the totals' line and each
+// sequence's "stats"): the text dataset_json() gives without them, whoever
+// wrote the stats. Other text comes back as it is.
+std::string without_stats(const std::string &text);
+
 } // namespace syr

@@ -180,8 +180,8 @@ struct PlannedSequence {
     std::string name;
     uint32_t seed = 0;
     Scenario scenario;
-    // What its ground truth holds (count_stats), for dataset.json; filled
-    // by the caller before it writes that.
+    // What its ground truth holds (count_gt_text of its gt.txt), for
+    // dataset.json; filled by the caller once every sequence is whole.
     SequenceStats stats;
 };
 

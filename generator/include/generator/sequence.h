@@ -65,11 +65,6 @@ public:
     // Paints the background (drawing from random()) and builds the polygons;
     // throws std::runtime_error when the library cannot make them.
     explicit Sequence(const Scenario &scenario);
-    // Only the objects in motion, for counting the ground truth alone: no
-    // background is made or painted (nothing is drawn from random()), and
-    // render() gives a null image.
-    struct TruthOnly {};
-    Sequence(const Scenario &scenario, TruthOnly);
     // Its objects refer to its own scenario.
     Sequence(const Sequence &) = delete;
     Sequence &operator=(const Sequence &) = delete;

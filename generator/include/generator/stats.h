@@ -1,6 +1,8 @@
 // How hard a sequence is for a tracker, counted from the ground-truth rows
-// that a run produces (id, frame, box, visibility) and, for look-alikes,
-// from its scenario. Each figure is defined exactly here and in the README:
+// that a run produces (id, frame, box, visibility, as gt.txt states them)
+// and, for look-alikes, from its scenario: a run counts them as it writes
+// gt.txt, and anyone can count the same from gt.txt and the scenario. Each figure is defined exactly here and in the
+// README:
 //
 //   frames            frames counted
 //   ids               identities with at least one row
@@ -14,11 +16,10 @@
 //                     before and share a pixel in this one (each time)
 //   occlusion_events  rows whose visibility is below 0.5 while the
 //                     identity's previous row had at least 0.5; visibility
-//                     is visible pixels / pixels as counted, compared in
-//                     whole numbers (2 x visible < pixels), not gt.txt's
-//                     six rounded decimals
-//   mean_visibility   the mean of visibility over all rows, rounded to six
-//                     decimals (0 without rows)
+//                     is the one gt.txt states, in six decimals (so
+//                     0.4999996 counts as 0.500000)
+//   mean_visibility   the mean of gt.txt's visibility over all rows, rounded
+//                     half up to six decimals (0 without rows)
 //   look_alike_pairs  pairs of objects of the scenario with the same shape,
 //                     the same size (shape fields; a polygon's ring up to
 //                     where it is placed) and the same colour
@@ -44,18 +45,34 @@ struct SequenceStats {
     int64_t re_entries = 0;
     int64_t crossings = 0;
     int64_t occlusion_events = 0;
-    // Visibility summed over the rows in frame order, for the mean (and the
-    // totals' mean over every row of every sequence).
-    double visibility_sum = 0.0;
+    // gt.txt's visibility in millionths, summed over the rows, for the mean
+    // (and the totals' mean over every row of every sequence): whole
+    // numbers, so no order of adding changes it.
+    int64_t visibility_millionths = 0;
     int64_t look_alike_pairs = 0;
 
     double mean_visibility() const;
 };
 
+// A row as gt.txt states it: the box 0-based, the visibility in millionths
+// (gt.txt's six decimals as a whole number).
+struct StatsRow {
+    int32_t id = 0;
+    int32_t left = 0;
+    int32_t top = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+    int64_t visibility = 0;
+};
+
+// The row that gt.txt writes of t.
+StatsRow stats_row(const Truth &t);
+
 // Takes a run's rows frame by frame, in order.
 class StatsCounter {
 public:
     // The rows of frame `frame` (1-based; one frame after the other).
+    void add(int32_t frame, const std::vector<StatsRow> &rows);
     void add(int32_t frame, const std::vector<Truth> &rows);
     // The counts of the frames added, with the scenario's look-alikes.
     SequenceStats result(const Scenario &scenario) const;
@@ -81,19 +98,11 @@ private:
 // Pairs of the scenario's objects that look alike (above).
 int64_t look_alike_pairs(const Scenario &scenario);
 
-// Whether the caller asks a long count to end (a stop signal).
-using StopAsked = bool (*)();
-
-// The stats of the rows that rendering the scenario produces, counted
-// without painting a frame (nothing is drawn from random(), so it may run
-// on any thread). Throws std::runtime_error as frame_truth() does. stop,
-// when not null, is asked between frames: once it says yes the count ends
-// early, and what it gives means nothing.
-SequenceStats count_stats(const Scenario &scenario, StopAsked stop = nullptr);
-// The same for each scenario, on up to `jobs` threads (the caller's among
-// them), in the scenarios' order.
-std::vector<SequenceStats> count_stats_each(const std::vector<const Scenario *> &scenarios, int32_t jobs,
-                                            StopAsked stop = nullptr);
+// The stats of a sequence from the text of its gt.txt (rows in frame
+// order, as a run writes them) and its scenario, which gives the frames and
+// the look-alikes. Throws std::runtime_error naming `what` and the line
+// where a line is not such a row.
+SequenceStats count_gt_text(const std::string &text, const Scenario &scenario, const std::string &what);
 
 // The sum of two stats: counts and sequences added, the mean over all rows.
 SequenceStats operator+(const SequenceStats &a, const SequenceStats &b);
