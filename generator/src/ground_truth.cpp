@@ -17,6 +17,8 @@ namespace {
 // Side of the scratch plane that objects are painted into, one tile of
 // their box at a time: a megabyte at most, however large the object.
 constexpr int32_t tile_side = 1024;
+// The label plane holds ids in 16 bits.
+static_assert(max_objects <= UINT16_MAX);
 
 [[noreturn]] void out_of_memory() {
     throw std::runtime_error("out of memory while counting the ground truth's pixels");
@@ -91,7 +93,7 @@ private:
     sy::image plane_;
 };
 
-std::vector<Truth> count_truth(const FrameObjects &objects) {
+std::vector<Truth> count_truth(const FrameObjects &objects, const TruthPixels &pixels) {
     const int32_t width = objects.scenario().width;
     const int32_t height = objects.scenario().height;
     const size_t n = objects.size();
@@ -105,10 +107,14 @@ std::vector<Truth> count_truth(const FrameObjects &objects) {
     }
     PixelFinder finder(tile_width, tile_height);
 
-    // Pixels already painted by an object drawn later: the objects are
-    // counted from the last drawn to the first, so that what is seen of
-    // each one is what no later object has claimed.
-    std::vector<uint8_t> claimed(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
+    // Pixels already painted by an object drawn later, holding its id: the
+    // objects are counted from the last drawn to the first, so that what is
+    // seen of each one is what no later object has claimed. Once all are
+    // counted, this is the frame's label plane.
+    std::vector<uint16_t> claimed(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
+    if (pixels.amodal != nullptr) {
+        pixels.amodal->assign(n, {});
+    }
     std::vector<Truth> all(n);
     for (size_t k = n; k-- > 0;) {
         const sy::polygon &object = objects.drawn(k);
@@ -130,10 +136,14 @@ std::vector<Truth> count_truth(const FrameObjects &objects) {
             y0 = std::min(y0, y);
             x1 = std::max(x1, x);
             y1 = std::max(y1, y);
-            uint8_t &c = claimed[(static_cast<size_t>(y) * static_cast<size_t>(width)) + static_cast<size_t>(x)];
+            const size_t at = (static_cast<size_t>(y) * static_cast<size_t>(width)) + static_cast<size_t>(x);
+            uint16_t &c = claimed[at];
             if (c == 0) {
-                c = 1;
+                c = static_cast<uint16_t>(t.id);
                 ++t.visible_pixels;
+            }
+            if (pixels.amodal != nullptr) {
+                (*pixels.amodal)[k].push_back(static_cast<uint32_t>(at));
             }
         });
         if (x1 >= 0) {
@@ -143,6 +153,9 @@ std::vector<Truth> count_truth(const FrameObjects &objects) {
             t.height = y1 - y0 + 1;
             objects.motion_ahead(k, motion_steps, t.motion_x, t.motion_y);
         }
+    }
+    if (pixels.labels != nullptr) {
+        *pixels.labels = LabelPlane{width, height, std::move(claimed)};
     }
     std::vector<Truth> out;
     out.reserve(n);
@@ -157,8 +170,12 @@ std::vector<Truth> count_truth(const FrameObjects &objects) {
 } // namespace
 
 std::vector<Truth> frame_truth(const FrameObjects &objects) {
+    return frame_truth(objects, TruthPixels{});
+}
+
+std::vector<Truth> frame_truth(const FrameObjects &objects, const TruthPixels &pixels) {
     try {
-        return count_truth(objects);
+        return count_truth(objects, pixels);
     } catch (const std::bad_alloc &) {
         out_of_memory();
     }
@@ -168,12 +185,12 @@ std::vector<Truth> frame_truth(const Sequence &sequence) {
     return frame_truth(sequence.objects());
 }
 
-std::string mot_line(int32_t frame, const Truth &t) {
+std::string mot_line(int32_t frame, const Truth &t, bool considered) {
     // Visibility: the share of the object's pixels that show, from integers.
     const int64_t shown = t.pixels > 0 ? std::clamp<int64_t>(t.visible_pixels, 0, t.pixels) : 0;
     return std::to_string(frame) + "," + std::to_string(t.id) + "," + std::to_string(t.left + 1) + "," +
-           std::to_string(t.top + 1) + "," + std::to_string(t.width) + "," + std::to_string(t.height) + ",1,1," +
-           fixed6(shown, t.pixels) + "\n";
+           std::to_string(t.top + 1) + "," + std::to_string(t.width) + "," + std::to_string(t.height) +
+           (considered ? ",1,1," : ",0,1,") + fixed6(shown, t.pixels) + "\n";
 }
 
 sy::scene truth_scene(const std::vector<Truth> &truth, int32_t width, int32_t height) {

@@ -154,7 +154,16 @@ bool is_whole(const std::string &path, const SequenceShape &s) {
     if (o.overlay && !frames_whole(path, "overlay", ppm ? ".ppm" : ".png", s.frames, ppm ? netpbm_size(s, 3) : 0)) {
         return false;
     }
-    if (!rows_whole(path + "/gt/gt.txt") || (o.detections && !rows_whole(path + "/det/det.txt"))) {
+    if (!rows_whole(path + "/gt/gt.txt") || (o.detections && !rows_whole(path + "/det/det.txt")) ||
+        (o.masks && !rows_whole(path + "/gt/gt_mots.txt"))) {
+        return false;
+    }
+    // The id maps, the flow of every frame but the last (of its exact
+    // size), and the COCO file, which is written whole at the end.
+    const off_t flo = 12 + (off_t{s.width} * s.height * 8);
+    if ((o.id_maps && !frames_whole(path, "ids", ".png", s.frames, 0)) ||
+        (o.flow && !frames_whole(path, "flow", ".flo", s.frames - 1, flo)) ||
+        (o.coco && file_size(path + "/annotations/instances.json") <= 0)) {
         return false;
     }
     return !o.y4m || o.y4m_stdout || stream_whole(path + "/sequence.y4m", s);

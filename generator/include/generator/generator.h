@@ -10,6 +10,9 @@
 //   sequence.h        the objects in motion, frame by frame
 //   random_state.h    a run's own random() state, switched in while it draws
 //   ground_truth.h    boxes and visibility counted from painted pixels
+//   masks.h           visible and amodal masks as COCO run lengths
+//   coco.h            COCO instances of a sequence and of a dataset
+//   flow.h            optical flow from the objects' motion, .flo files
 //   detections.h      synthetic detections derived from the ground truth
 //   y4m.h             the YUV4MPEG2 stream
 //   ordered_pipeline.h  work beside each other, results in frame order
@@ -20,10 +23,13 @@
 //   text_out.h        the number format of the row files, errno messages
 #pragma once
 
+#include "generator/coco.h"
 #include "generator/dataset_json.h"
 #include "generator/dataset_plan.h"
 #include "generator/detections.h"
+#include "generator/flow.h"
 #include "generator/ground_truth.h"
+#include "generator/masks.h"
 #include "generator/mot_files.h"
 #include "generator/ordered_pipeline.h"
 #include "generator/output_error.h"
