@@ -89,6 +89,12 @@ std::vector<ObjectMask> visible_masks(const std::vector<Truth> &truth, const Lab
                 runs.toggle(column + static_cast<uint64_t>(t.top + t.height));
             }
         }
+        // A run that reaches the foot of the box's last column goes on no
+        // further.
+        const uint64_t after = static_cast<uint64_t>(t.left + t.width) * h;
+        if (runs.on() && after < static_cast<uint64_t>(labels.width) * h) {
+            runs.toggle(after);
+        }
         m.left = x0;
         m.top = y0;
         m.width = x1 - x0 + 1;
