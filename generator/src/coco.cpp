@@ -31,7 +31,7 @@ std::string box_json(int32_t x, int32_t y, int32_t w, int32_t h) {
 } // namespace
 
 std::string coco_annotations(const Scenario &scenario, int32_t frame, const std::vector<Truth> &truth,
-                             const std::vector<ObjectMask> &masks, const std::vector<std::vector<uint32_t>> &amodal) {
+                             const std::vector<ObjectMask> &masks, const std::vector<PixelBox> &amodal) {
     const int32_t w = scenario.width;
     const int32_t h = scenario.height;
     const auto objects = static_cast<int64_t>(scenario.objects.size());
@@ -51,8 +51,7 @@ std::string coco_annotations(const Scenario &scenario, int32_t frame, const std:
                ",\"bbox\":" + box_json(mask.left, mask.top, mask.width, mask.height) +
                ",\"amodal_bbox\":" + box_json(t.left, t.top, t.width, t.height) +
                ",\"area\":" + std::to_string(mask.area) + ",\"segmentation\":" + rle_json(mask.rle, w, h) +
-               ",\"amodal_segmentation\":" +
-               rle_json(k < amodal.size() ? pixels_rle(amodal[k], w, h) : rle_string({}), w, h) +
+               ",\"amodal_segmentation\":" + rle_json(box_rle(k < amodal.size() ? amodal[k] : PixelBox{}, w, h), w, h) +
                ",\"iscrowd\":0,\"visibility\":" + fixed6(t.visible_pixels, t.pixels) + "}";
     }
     return out;

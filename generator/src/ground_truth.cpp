@@ -123,6 +123,15 @@ std::vector<Truth> count_truth(const FrameObjects &objects, const TruthPixels &p
         if (!object.get_visible()) {
             continue;
         }
+        PixelBox *painted = pixels.amodal != nullptr ? &(*pixels.amodal)[k] : nullptr;
+        if (painted != nullptr) {
+            const sy_box b = object.get_box();
+            painted->left = std::max(b.x, 0);
+            painted->top = std::max(b.y, 0);
+            painted->width = std::max(std::min(b.x + b.width, width - 1) - painted->left + 1, 0);
+            painted->height = std::max(std::min(b.y + b.height, height - 1) - painted->top + 1, 0);
+            painted->set.assign(static_cast<size_t>(painted->width) * static_cast<size_t>(painted->height), 0);
+        }
         int32_t x0 = width;
         int32_t y0 = height;
         int32_t x1 = -1;
@@ -142,8 +151,9 @@ std::vector<Truth> count_truth(const FrameObjects &objects, const TruthPixels &p
                 c = static_cast<uint16_t>(t.id);
                 ++t.visible_pixels;
             }
-            if (pixels.amodal != nullptr) {
-                (*pixels.amodal)[k].push_back(static_cast<uint32_t>(at));
+            if (painted != nullptr) {
+                painted->set[(static_cast<size_t>(y - painted->top) * static_cast<size_t>(painted->width)) +
+                             static_cast<size_t>(x - painted->left)] = 1;
             }
         });
         if (x1 >= 0) {

@@ -51,8 +51,50 @@ std::string rle_string(const RunLengths &counts) {
     return out;
 }
 
+namespace {
+
+// The run lengths of a mask of a width x height image whose pixels all lie
+// in the box (left, top, w, h) and are those where set(x, y) holds; each
+// pixel of the box is looked at once, down its columns, and seen(x, y) is
+// called for each that is set.
+template <typename Set, typename Seen>
+RunLengths box_runs(int32_t left, int32_t top, int32_t w, int32_t h, int32_t width, int32_t height, Set &&set,
+                    Seen &&seen) {
+    const auto column_height = static_cast<uint64_t>(height);
+    const uint64_t total = static_cast<uint64_t>(width) * column_height;
+    Runs runs(total);
+    for (int32_t x = left; x < left + w; ++x) {
+        const uint64_t column = static_cast<uint64_t>(x) * column_height;
+        // Above the box the column is zeros.
+        if (runs.on() && top > 0) {
+            runs.toggle(column);
+        }
+        for (int32_t y = top; y < top + h; ++y) {
+            const bool on = set(x, y);
+            if (on != runs.on()) {
+                runs.toggle(column + static_cast<uint64_t>(y));
+            }
+            if (on) {
+                seen(x, y);
+            }
+        }
+        // And below it.
+        if (runs.on() && top + h < height) {
+            runs.toggle(column + static_cast<uint64_t>(top + h));
+        }
+    }
+    // A run that reaches the foot of the box's last column goes on no
+    // further.
+    const uint64_t after = static_cast<uint64_t>(left + w) * column_height;
+    if (runs.on() && after < total) {
+        runs.toggle(after);
+    }
+    return runs.finish();
+}
+
+} // namespace
+
 std::vector<ObjectMask> visible_masks(const std::vector<Truth> &truth, const LabelPlane &labels) {
-    const auto h = static_cast<uint64_t>(labels.height);
     std::vector<ObjectMask> out;
     for (const Truth &t : truth) {
         if (t.visible_pixels == 0) {
@@ -64,69 +106,31 @@ std::vector<ObjectMask> visible_masks(const std::vector<Truth> &truth, const Lab
         int32_t y0 = t.top + t.height;
         int32_t x1 = -1;
         int32_t y1 = -1;
-        // Every visible pixel lies in the object's box; outside it the mask
-        // is zeros.
-        Runs runs(static_cast<uint64_t>(labels.width) * h);
-        for (int32_t x = t.left; x < t.left + t.width; ++x) {
-            const uint64_t column = static_cast<uint64_t>(x) * h;
-            if (runs.on() && t.top > 0) {
-                runs.toggle(column);
-            }
-            for (int32_t y = t.top; y < t.top + t.height; ++y) {
-                const bool set = labels.at(x, y) == t.id;
-                if (set != runs.on()) {
-                    runs.toggle(column + static_cast<uint64_t>(y));
-                }
-                if (set) {
-                    ++m.area;
-                    x0 = std::min(x0, x);
-                    x1 = std::max(x1, x);
-                    y0 = std::min(y0, y);
-                    y1 = std::max(y1, y);
-                }
-            }
-            if (runs.on() && t.top + t.height < labels.height) {
-                runs.toggle(column + static_cast<uint64_t>(t.top + t.height));
-            }
-        }
-        // A run that reaches the foot of the box's last column goes on no
-        // further.
-        const uint64_t after = static_cast<uint64_t>(t.left + t.width) * h;
-        if (runs.on() && after < static_cast<uint64_t>(labels.width) * h) {
-            runs.toggle(after);
-        }
+        // Every visible pixel lies in the object's box.
+        const RunLengths counts = box_runs(
+            t.left, t.top, t.width, t.height, labels.width, labels.height,
+            [&](int32_t x, int32_t y) { return labels.at(x, y) == t.id; },
+            [&](int32_t x, int32_t y) {
+                ++m.area;
+                x0 = std::min(x0, x);
+                x1 = std::max(x1, x);
+                y0 = std::min(y0, y);
+                y1 = std::max(y1, y);
+            });
         m.left = x0;
         m.top = y0;
         m.width = x1 - x0 + 1;
         m.height = y1 - y0 + 1;
-        m.rle = rle_string(runs.finish());
+        m.rle = rle_string(counts);
         out.push_back(std::move(m));
     }
     return out;
 }
 
-std::string pixels_rle(std::vector<uint32_t> pixels, int32_t width, int32_t height) {
-    const auto w = static_cast<uint64_t>(width);
-    const auto h = static_cast<uint64_t>(height);
-    for (uint32_t &p : pixels) {
-        p = static_cast<uint32_t>((p % w * h) + (p / w));
-    }
-    std::sort(pixels.begin(), pixels.end());
-    Runs runs(w * h);
-    uint64_t next = 0; // just past the last pixel set
-    for (const uint32_t p : pixels) {
-        if (!runs.on()) {
-            runs.toggle(p);
-        } else if (p != next) {
-            runs.toggle(next);
-            runs.toggle(p);
-        }
-        next = uint64_t{p} + 1;
-    }
-    if (runs.on() && next < w * h) {
-        runs.toggle(next);
-    }
-    return rle_string(runs.finish());
+std::string box_rle(const PixelBox &pixels, int32_t width, int32_t height) {
+    return rle_string(box_runs(
+        pixels.left, pixels.top, pixels.width, pixels.height, width, height,
+        [&](int32_t x, int32_t y) { return pixels.at(x, y); }, [](int32_t, int32_t) {}));
 }
 
 std::string mots_lines(int32_t frame, const std::vector<ObjectMask> &masks, int32_t width, int32_t height) {

@@ -29,6 +29,7 @@ struct Layout {
     int32_t channels;
     int32_t depth; // bits per sample; 16-bit samples big-endian, as PNG stores them
     int strategy;
+    int filter;
 };
 
 bool encode(std::FILE *file, const uint8_t *pixels, size_t stride, int32_t width, int32_t height, Layout layout) {
@@ -44,7 +45,7 @@ bool encode(std::FILE *file, const uint8_t *pixels, size_t stride, int32_t width
     png_init_io(png, file);
     png_set_compression_level(png, png_zlib_level);
     png_set_compression_strategy(png, layout.strategy);
-    png_set_filter(png, PNG_FILTER_TYPE_BASE, png_row_filter);
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, layout.filter);
     png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), layout.depth,
                  layout.channels == 1 ? PNG_COLOR_TYPE_GRAY : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
@@ -81,7 +82,7 @@ bool write_file(const std::string &path, const uint8_t *pixels, size_t stride, i
 
 bool write_png(const std::string &path, const uint8_t *pixels, size_t stride, int32_t width, int32_t height,
                int32_t channels) {
-    return write_file(path, pixels, stride, width, height, Layout{channels, 8, png_zlib_strategy});
+    return write_file(path, pixels, stride, width, height, Layout{channels, 8, png_zlib_strategy, png_row_filter});
 }
 
 bool write_png16(const std::string &path, const uint16_t *samples, int32_t width, int32_t height) {
@@ -90,10 +91,8 @@ bool write_png16(const std::string &path, const uint16_t *samples, int32_t width
         bytes[2 * i] = static_cast<uint8_t>(samples[i] >> 8);
         bytes[(2 * i) + 1] = static_cast<uint8_t>(samples[i] & 0xff);
     }
-    // Label planes are wide flat areas, which string matching packs well
-    // (Huffman coding alone would spend a bit or more on every byte).
     return write_file(path, bytes.data(), static_cast<size_t>(width) * 2, width, height,
-                      Layout{1, 16, png_label_strategy});
+                      Layout{1, 16, png_label_strategy, png_label_filter});
 }
 
 bool save_png(const sy::image &image, const std::string &path) {

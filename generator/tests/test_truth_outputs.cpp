@@ -214,7 +214,7 @@ TEST(TruthMasks, VisibleMasksAreWhatEachFrameShowsAndPartitionItsPaintedPixels) 
 
         // Amodal masks: each object painted alone.
         for (size_t k = 0; k < s.objects.size(); ++k) {
-            EXPECT_EQ(decode_mask(syr::pixels_rle(f.amodal[k], s.width, s.height), s.width, s.height),
+            EXPECT_EQ(decode_mask(syr::box_rle(f.amodal[k], s.width, s.height), s.width, s.height),
                       painted_alone(s, k))
                 << "object " << k + 1;
         }

@@ -555,7 +555,7 @@ TEST_F(SyRender, TruthBeyondBoxesHasTheSameChecksumOnEveryArchitecture) {
     };
     EXPECT_RECORDED(hash_of("gt/gt_mots.txt"), 0x25a3cbdb8c218d63ull);
     EXPECT_RECORDED(hash_of("annotations/"), 0xb3775f321cdf9a29ull);
-    EXPECT_RECORDED(hash_of("ids/"), 0xe453e417c21dc4f5ull);
+    EXPECT_RECORDED(hash_of("ids/"), 0x0dac5a5c8fc3fd94ull);
     EXPECT_RECORDED(hash_of("flow/"), 0xa22b6d8bacc20ab5ull);
     EXPECT_RECORDED(hash_of("gt/gt.txt"), 0x8559aff9082b41eeull);
     EXPECT_EQ(files_under(truth).size(), files_under(plain).size() + 1 + 1 + 3 + 2);

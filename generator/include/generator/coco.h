@@ -23,7 +23,7 @@ namespace syr {
 // "iscrowd" 0 and "visibility" (as gt.txt has it). amodal holds each
 // object's painted pixels (TruthPixels::amodal).
 std::string coco_annotations(const Scenario &scenario, int32_t frame, const std::vector<Truth> &truth,
-                             const std::vector<ObjectMask> &masks, const std::vector<std::vector<uint32_t>> &amodal);
+                             const std::vector<ObjectMask> &masks, const std::vector<PixelBox> &amodal);
 
 // The whole file of a sequence of `frames` frames whose images are
 // img1/NNNNNN<ext>: "images", "annotations" (each frame's

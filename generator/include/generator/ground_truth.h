@@ -56,13 +56,26 @@ struct LabelPlane {
     }
 };
 
+// Every pixel inside the image that the fill paints for one object, hidden
+// or not, over the part of its polygon's box inside the image: columns
+// left .. left + width - 1, rows top .. top + height - 1.
+struct PixelBox {
+    int32_t left = 0;
+    int32_t top = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+    std::vector<uint8_t> set; // row by row, 1 where painted
+
+    bool at(int32_t x, int32_t y) const {
+        return set[(static_cast<size_t>(y - top) * static_cast<size_t>(width)) + static_cast<size_t>(x - left)] != 0;
+    }
+};
+
 // What the counting hands out beside the rows, where it is asked for.
 struct TruthPixels {
     LabelPlane *labels = nullptr;
-    // Per object k in drawing order (identity k + 1): the indices
-    // y * width + x of every pixel inside the image that the fill paints
-    // for it, hidden or not, in no particular order.
-    std::vector<std::vector<uint32_t>> *amodal = nullptr;
+    // Per object k in drawing order (identity k + 1), its painted pixels.
+    std::vector<PixelBox> *amodal = nullptr;
 };
 
 // The ground truth of the sequence's current frame, in drawing order: one

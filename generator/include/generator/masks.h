@@ -45,9 +45,9 @@ struct ObjectMask {
 // within the object's box only.
 std::vector<ObjectMask> visible_masks(const std::vector<Truth> &truth, const LabelPlane &labels);
 
-// rle_string() of the mask of the given pixels (indices y * width + x,
-// each at most once, in any order).
-std::string pixels_rle(std::vector<uint32_t> pixels, int32_t width, int32_t height);
+// rle_string() of the mask of an object's painted pixels (amodal) in a
+// width x height image.
+std::string box_rle(const PixelBox &pixels, int32_t width, int32_t height);
 
 // gt_mots.txt's lines of a frame: "frame id class_id img_height img_width
 // rle", the id being mots_id_base + the object's id.

@@ -64,7 +64,7 @@ struct OutputFrame {
     std::vector<Truth> truth;
     LabelPlane labels;
     std::vector<ObjectMask> masks;
-    std::vector<std::vector<uint32_t>> amodal;
+    std::vector<PixelBox> amodal;
     std::vector<ObjectStep> steps;
     // The camera's offsets in this frame and the next, for the flow.
     CameraOffset camera_now;

@@ -17,8 +17,11 @@ namespace syr {
 inline constexpr int png_zlib_level = 1;
 inline constexpr int png_zlib_strategy = 2; // Z_HUFFMAN_ONLY
 inline constexpr int png_row_filter = 0x10; // PNG_FILTER_SUB
-// Label planes (id maps) take zlib's default strategy at the same level.
-inline constexpr int png_label_strategy = 0; // Z_DEFAULT_STRATEGY
+// Label planes (id maps) are wide flat areas: after the SUB filter they are
+// runs of zeros, which zlib's run-length strategy packs to a few KB at the
+// same level (Huffman coding alone would spend a bit or more on each byte).
+inline constexpr int png_label_filter = 0x10; // PNG_FILTER_SUB
+inline constexpr int png_label_strategy = 3;  // Z_RLE
 
 // Writes height rows of width pixels of `channels` interleaved samples (1:
 // grey, 3: RGB), row r at pixels + r * stride. False (errno set where the
