@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "generator/text_out.h"
+#include "painted_cache.h"
 #include "platform/vision.h"
 
 namespace syr {
@@ -93,6 +94,45 @@ private:
     sy::image plane_;
 };
 
+// The object's painted pixels as spans of rows, relative to its top-left
+// corner.
+std::vector<PaintedSpan> spans_of(PixelFinder &finder, const sy::polygon &object) {
+    int16_t x0 = 0;
+    int16_t y0 = 0;
+    object.get_topleft(x0, y0);
+    std::vector<std::pair<int32_t, int32_t>> found; // (dy, dx)
+    finder.each_pixel(object, [&](int32_t x, int32_t y) { found.emplace_back(y - y0, x - x0); });
+    std::sort(found.begin(), found.end());
+    std::vector<PaintedSpan> out;
+    for (const auto &[dy, dx] : found) {
+        if (!out.empty() && out.back().dy == dy && out.back().dx1 == dx) {
+            ++out.back().dx1;
+        } else {
+            out.push_back({dy, dx, dx + 1});
+        }
+    }
+    return out;
+}
+
+// Calls found(x, y) for every pixel that the fill paints for object k: from
+// the pixels kept for an object that only moves, else painted anew.
+template <typename Found> void each_painted(const FrameObjects &objects, size_t k, PixelFinder &finder, Found &&found) {
+    const sy::polygon &object = objects.drawn(k);
+    PaintedCache *cache = objects.painted_cache();
+    if (cache == nullptr || !objects.only_moves(k)) {
+        finder.each_pixel(object, found);
+        return;
+    }
+    int16_t x0 = 0;
+    int16_t y0 = 0;
+    object.get_topleft(x0, y0);
+    for (const PaintedSpan &s : cache->spans(k, [&] { return spans_of(finder, object); })) {
+        for (int32_t dx = s.dx0; dx < s.dx1; ++dx) {
+            found(x0 + dx, y0 + s.dy);
+        }
+    }
+}
+
 std::vector<Truth> count_truth(const FrameObjects &objects, const TruthPixels &pixels) {
     const int32_t width = objects.scenario().width;
     const int32_t height = objects.scenario().height;
@@ -136,7 +176,7 @@ std::vector<Truth> count_truth(const FrameObjects &objects, const TruthPixels &p
         int32_t y0 = height;
         int32_t x1 = -1;
         int32_t y1 = -1;
-        finder.each_pixel(object, [&](int32_t x, int32_t y) {
+        each_painted(objects, k, finder, [&](int32_t x, int32_t y) {
             ++t.pixels;
             if (x < 0 || y < 0 || x >= width || y >= height) {
                 return;

@@ -1,6 +1,7 @@
 #include "generator/sequence.h"
 
 #include "generator/shapes.h"
+#include "painted_cache.h"
 
 #include <stdexcept>
 
@@ -114,6 +115,7 @@ Sequence::Sequence(const Scenario &scenario) : scenario_(scenario) {
         item.shape.set_id(static_cast<int32_t>(k + 1));
         items.push_back(std::move(item));
     }
+    objects_.cache_ = std::make_shared<PaintedCache>(items.size());
     rescale();
 }
 
@@ -126,6 +128,7 @@ FrameObjects Sequence::snapshot() const {
     FrameObjects out;
     out.scenario_ = &scenario_;
     out.frame_ = objects_.frame_;
+    out.cache_ = objects_.cache_;
     out.items_.reserve(objects_.items_.size());
     for (const FrameObjects::Item &item : objects_.items_) {
         FrameObjects::Item copy;

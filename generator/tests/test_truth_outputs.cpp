@@ -135,6 +135,13 @@ PixelSet painted_alone(const syr::Scenario &s, size_t k) {
     return out;
 }
 
+syr::Object moving(syr::Object o, int32_t sx, int32_t sy, float rate = 0.0f) {
+    o.speed_x = sx;
+    o.speed_y = sy;
+    o.scale_rate = rate;
+    return o;
+}
+
 struct MaskCase {
     const char *name;
     syr::Scenario scenario;
@@ -214,8 +221,7 @@ TEST(TruthMasks, VisibleMasksAreWhatEachFrameShowsAndPartitionItsPaintedPixels) 
 
         // Amodal masks: each object painted alone.
         for (size_t k = 0; k < s.objects.size(); ++k) {
-            EXPECT_EQ(decode_mask(syr::box_rle(f.amodal[k], s.width, s.height), s.width, s.height),
-                      painted_alone(s, k))
+            EXPECT_EQ(decode_mask(syr::box_rle(f.amodal[k], s.width, s.height), s.width, s.height), painted_alone(s, k))
                 << "object " << k + 1;
         }
 
@@ -241,6 +247,48 @@ TEST(TruthMasks, VisibleMasksAreWhatEachFrameShowsAndPartitionItsPaintedPixels) 
             ++n;
         }
         EXPECT_EQ(n, f.masks.size());
+    }
+}
+
+// Objects that only move reuse the pixels counted in the first frame: in
+// every later frame, the label plane is what the frame shows, and the truth
+// is that of a sequence that counts its first frame there.
+TEST(TruthMasks, KeptPixelsOfMovingObjectsAreThePaintedOnes) {
+    using sytest::circle;
+    using sytest::rect;
+    using sytest::ring;
+    const syr::Scenario s =
+        scene(80, 60,
+              {moving(rect(-10, 5, 30, 20), 7, 3), moving(circle(50, 30, 12), -5, 4),
+               moving(ring(20, 40, sytest::bow_tie), 3, -6), moving(rect(30, 10, 12, 12), 2, 1, 0.1f)});
+    syr::Sequence sequence(s);
+    for (int32_t f = 0; f < 14; ++f) {
+        SCOPED_TRACE(f);
+        sequence.turn_at_borders();
+        const std::map<int32_t, PixelSet> shown = seen(sequence.render());
+        syr::OutputFrame a;
+        syr::fill_truth(a, sequence.objects(), syr::need_labels);
+        for (int32_t y = 0; y < s.height; ++y) {
+            for (int32_t x = 0; x < s.width; ++x) {
+                int32_t id = 0;
+                for (const auto &[k, pixels] : shown) {
+                    id = pixels.count({x, y}) != 0 ? k : id;
+                }
+                ASSERT_EQ(a.labels.at(x, y), id) << x << "," << y;
+            }
+        }
+        syr::Sequence fresh(s);
+        for (int32_t g = 0; g < f; ++g) {
+            fresh.turn_at_borders();
+            fresh.step();
+        }
+        fresh.turn_at_borders();
+        const std::vector<syr::Truth> b = syr::frame_truth(fresh);
+        ASSERT_EQ(a.truth.size(), b.size());
+        for (size_t i = 0; i < b.size(); ++i) {
+            EXPECT_EQ(syr::mot_line(1, a.truth[i]), syr::mot_line(1, b[i]));
+        }
+        sequence.step();
     }
 }
 
@@ -343,13 +391,6 @@ struct FlowCase {
     syr::CameraOffset now;
     syr::CameraOffset next;
 };
-
-syr::Object moving(syr::Object o, int32_t sx, int32_t sy, float rate = 0.0f) {
-    o.speed_x = sx;
-    o.speed_y = sy;
-    o.scale_rate = rate;
-    return o;
-}
 
 TEST(TruthFlow, EqualsTheAnalyticMotionAndLandsOnTheObjectInTheNextFrame) {
     using sytest::circle;

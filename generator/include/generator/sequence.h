@@ -3,12 +3,15 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "generator/scenario.h"
 #include "sypolygon.hpp"
 
 namespace syr {
+
+class PaintedCache;
 
 // The objects of one frame as drawn, apart from the sequence that moves
 // them: what the frame's ground truth is counted from, on any thread, while
@@ -25,6 +28,11 @@ public:
     // the sequence will move it (turns at the borders included); throws
     // std::runtime_error when the library cannot copy a polygon.
     void motion_ahead(size_t k, int32_t steps, int32_t &dx, int32_t &dy) const;
+    // Where the ground truth keeps the painted pixels of the objects that
+    // only move (only_moves()), shared by the sequence and its snapshots;
+    // null where there is none.
+    PaintedCache *painted_cache() const { return cache_.get(); }
+    bool only_moves(size_t k) const { return !items_[k].scaled; }
 
 private:
     friend class Sequence;
@@ -36,6 +44,7 @@ private:
     const Scenario *scenario_ = nullptr;
     std::vector<Item> items_;
     int32_t frame_ = 0;
+    std::shared_ptr<PaintedCache> cache_;
 };
 
 class Sequence {
