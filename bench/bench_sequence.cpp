@@ -19,6 +19,15 @@
 // paint every object over a copy of the background, step. The floor of a
 // pipelined run's frame time.
 //
+// BM_RenderFloor: the same render thread beside its floor, counted per
+// frame: the Gaussian samples and inside tests that the frame's fills must
+// make (one inside test per box pixel in the image, one sample per painted
+// pixel and plane that its colour asks for), each replayed on the very
+// polygons of that frame and timed apart, which gives their measured unit
+// costs. floor_ms = samples x sample_ns + inside_tests x inside_ns; ratio is
+// the render thread's time over it. copy_ms, the frame's copy of the
+// background, is part of the render thread's time but not of the floor.
+//
 // BM_GroundTruth/objects:N: a random scenario of N objects, 640x480
 // Y/Cb/Cr; each iteration paints a frame and counts its ground truth, timed
 // apart. truth_ms is the ground truth's time per frame and truth_share its
@@ -44,6 +53,8 @@
 
 #include "generator/generator.h"
 #include "machine_context.h"
+#include "platform/geometry.h"
+#include "sy_polygon_p.h"
 #include "sypolygon.hpp"
 
 namespace {
@@ -175,6 +186,129 @@ void BM_RenderOnly(benchmark::State &state) {
         benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_RenderOnly)->Unit(benchmark::kMillisecond);
+
+// What the fills of one frame must do, object by object: the box pixels in
+// the image that each inside test is asked about, and the samples each
+// painted pixel takes.
+struct FillWork {
+    struct Object {
+        // Copies: the sequence's own polygons change when it steps on.
+        std::vector<sy_point> ring;
+        float color[3];
+        float noise;
+        std::vector<sy_point> box_pixels; // in scan order
+        int64_t inside = 0;               // of them, those the inside test accepts
+        int32_t planes = 0;               // samples per painted pixel
+    };
+    std::vector<Object> objects;
+    int64_t inside_tests = 0;
+    int64_t samples = 0;
+
+    FillWork(const syr::Sequence &sequence) {
+        const sy::image &frame = sequence.background();
+        const int32_t w = frame.get_width();
+        const int32_t h = frame.get_height();
+        const bool luma = frame.get_format() == IMAGE_FORMAT_LUMA;
+        const sy_point image_rect[4] = {{0, 0},
+                                        {static_cast<int16_t>(w), 0},
+                                        {static_cast<int16_t>(w), static_cast<int16_t>(h)},
+                                        {0, static_cast<int16_t>(h)}};
+        for (size_t k = 0; k < sequence.objects().size(); ++k) {
+            const sy_polygon *p = sequence.objects().drawn(k).get();
+            if (!p->visible || gm_intersect_pp(p->vertices, p->count, image_rect, 4) == 0) {
+                continue;
+            }
+            Object o{
+                {p->vertices, p->vertices + p->count}, {p->color[0], p->color[1], p->color[2]}, p->noise, {}, 0, 0};
+            const sy_box box = sy_polygon_get_box(p);
+            for (int32_t j = std::max(box.y, 0); j <= std::min(box.y + box.height, h - 1); ++j) {
+                for (int32_t i = std::max(box.x, 0); i <= std::min(box.x + box.width, w - 1); ++i) {
+                    const sy_point point{static_cast<int16_t>(i), static_cast<int16_t>(j)};
+                    o.box_pixels.push_back(point);
+                    o.inside += gm_inside_p(&point, p->vertices, p->count) == 1 ? 1 : 0;
+                }
+            }
+            const bool grey = p->color[0] == p->color[1] && p->color[0] == p->color[2];
+            o.planes = p->noise == 0.0f ? 0 : luma || grey ? 1 : 3;
+            inside_tests += static_cast<int64_t>(o.box_pixels.size());
+            samples += o.inside * o.planes;
+            objects.push_back(std::move(o));
+        }
+    }
+
+    void replay_inside_tests() const {
+        int64_t accepted = 0;
+        for (const Object &o : objects) {
+            for (const sy_point &point : o.box_pixels) {
+                accepted += gm_inside_p(&point, o.ring.data(), static_cast<int64_t>(o.ring.size())) == 1 ? 1 : 0;
+            }
+        }
+        benchmark::DoNotOptimize(accepted);
+    }
+    void replay_samples() const {
+        float sum = 0.0f;
+        for (const Object &o : objects) {
+            for (int64_t n = 0; n < o.inside; ++n) {
+                for (int32_t c = 0; c < o.planes; ++c) {
+                    sum += sy_noise_get_rand(o.color[c], 0.0f, 1.0f, o.noise);
+                }
+            }
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+};
+
+void BM_RenderFloor(benchmark::State &state) {
+    srandom(1);
+    syr::Sequence sequence(syr::builtin_scenario(640, 480, 100000));
+    double render_s = 0.0;
+    double inside_s = 0.0;
+    double samples_s = 0.0;
+    double copy_s = 0.0;
+    int64_t inside_tests = 0;
+    int64_t samples = 0;
+    for (auto _ : state) {
+        // Untimed: what this frame's fills must do.
+        state.PauseTiming();
+        sequence.turn_at_borders();
+        const FillWork work(sequence);
+        state.ResumeTiming();
+        const auto t0 = Clock::now();
+        benchmark::DoNotOptimize(sequence.render());
+        sequence.step();
+        const auto t1 = Clock::now();
+        work.replay_inside_tests();
+        const auto t2 = Clock::now();
+        work.replay_samples();
+        const auto t3 = Clock::now();
+        benchmark::DoNotOptimize(sequence.background().copy());
+        const auto t4 = Clock::now();
+        render_s += std::chrono::duration<double>(t1 - t0).count();
+        inside_s += std::chrono::duration<double>(t2 - t1).count();
+        samples_s += std::chrono::duration<double>(t3 - t2).count();
+        copy_s += std::chrono::duration<double>(t4 - t3).count();
+        state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
+        inside_tests += work.inside_tests;
+        samples += work.samples;
+    }
+    const double n = static_cast<double>(state.iterations());
+    if (n > 0 && inside_tests > 0 && samples > 0) {
+        const double inside_ns = inside_s / static_cast<double>(inside_tests) * 1e9;
+        const double sample_ns = samples_s / static_cast<double>(samples) * 1e9;
+        const double floor_ms =
+            (static_cast<double>(samples) * sample_ns + static_cast<double>(inside_tests) * inside_ns) / n * 1e-6;
+        state.counters["samples"] = static_cast<double>(samples) / n;
+        state.counters["inside_tests"] = static_cast<double>(inside_tests) / n;
+        state.counters["sample_ns"] = sample_ns;
+        state.counters["inside_ns"] = inside_ns;
+        state.counters["floor_ms"] = floor_ms;
+        state.counters["render_ms"] = render_s / n * 1e3;
+        state.counters["copy_ms"] = copy_s / n * 1e3;
+        state.counters["ratio"] = render_s / n * 1e3 / floor_ms;
+        state.counters["target"] = 1.15;
+    }
+}
+BENCHMARK(BM_RenderFloor)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_GroundTruth(benchmark::State &state) {
     srandom(1);

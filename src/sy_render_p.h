@@ -32,7 +32,7 @@ SY_HIDDEN void draw_contour_segment(ox_image *image, int32_t plane, int32_t x0, 
 inline int32_t q16_from_unit(float v) noexcept {
     const float scaled = v * 65536.0f;
     const float rounded = v > 0.0f ? scaled + 0.5f : scaled - 0.5f;
-    if (rounded < 2147483648.0f && rounded >= -2147483648.0f) {
+    if (rounded < 2147483648.0f && rounded >= -2147483648.0f) [[likely]] {
         return static_cast<int32_t>(rounded);
     }
     if (rounded > 0.0f) {

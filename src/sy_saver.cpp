@@ -93,10 +93,10 @@ struct Destination {
     struct stat old; // the replaced file's status, when it existed
 };
 
-// The stream's buffer. The image library hands an RGB frame over in one
-// large fwrite, which glibc passes straight to write(2) past a buffer smaller
-// than it; what comes in small pieces (the header, luma rows) is gathered
-// here. The stdio default (4 KiB) cost about 225 system calls per frame.
+// The stream's buffer. The image library interleaves an RGB frame straight
+// into it and gathers what comes in small pieces (the header, luma rows)
+// there, so its size sets the number of system calls: the stdio default
+// (4 KiB) cost about 225 per frame, this one 15.
 constexpr std::size_t kStreamBuffer = std::size_t{64} << 10;
 
 // What a replaced file had that the new one takes over once its contents are

@@ -1,6 +1,7 @@
 #include "generator/dataset_json.h"
 
 #include "shape_table.h"
+#include "timeline_fields.h"
 
 #include <charconv>
 #include <cstdlib>
@@ -99,6 +100,7 @@ ordered_json scenario_object(const Scenario &s) {
         k["speed"] = {o.speed_x, o.speed_y};
         k["scale_rate"] = number(o.scale_rate);
         k["scale_period"] = o.scale_period;
+        timeline_fields::write(o, k);
         objects.push_back(k);
     }
     j["objects"] = objects;
@@ -133,7 +135,20 @@ void read_ranges(const std::string &section_text, DatasetRanges &r) {
                                         "background_chroma",
                                         "background_noise",
                                         "background_tile",
-                                        "background_contrast"};
+                                        "background_contrast",
+                                        "appear",
+                                        "life",
+                                        "exit",
+                                        "wrap",
+                                        "outside",
+                                        "path",
+                                        "pause",
+                                        "accel",
+                                        "accel_every",
+                                        "walk_jitter",
+                                        "walk_every",
+                                        "depth",
+                                        "depth_changes"};
     for (const auto &item : section.items()) {
         bool found = false;
         for (const char *name : known) {
@@ -158,6 +173,19 @@ void read_ranges(const std::string &section_text, DatasetRanges &r) {
     read(section, "background_noise", r.background_noise);
     read(section, "background_tile", r.background_tile);
     read(section, "background_contrast", r.background_contrast);
+    read(section, "appear", r.appear);
+    read(section, "life", r.life);
+    read(section, "exit", r.exit);
+    read(section, "wrap", r.wrap);
+    read(section, "outside", r.outside);
+    read(section, "path", r.path);
+    read(section, "pause", r.pause);
+    read(section, "accel", r.accel);
+    read(section, "accel_every", r.accel_every);
+    read(section, "walk_jitter", r.walk_jitter);
+    read(section, "walk_every", r.walk_every);
+    read(section, "depth", r.depth);
+    read(section, "depth_changes", r.depth_changes);
 }
 
 std::string scenario_json(const Scenario &scenario) {
@@ -166,20 +194,36 @@ std::string scenario_json(const Scenario &scenario) {
 
 std::string dataset_json(const DatasetSummary &s) {
     const DatasetRanges &r = s.ranges;
-    const ordered_json ranges = {{"objects", range(r.objects)},
-                                 {"object_size", range(r.object_size)},
-                                 {"speed", range(r.speed)},
-                                 {"luma", range(r.luma)},
-                                 {"chroma", range(r.chroma)},
-                                 {"noise", range(r.noise)},
-                                 {"edge_smooth", range(r.edge_smooth)},
-                                 {"growth", range(r.growth)},
-                                 {"growth_period", range(r.growth_period)},
-                                 {"background_luma", range(r.background_luma)},
-                                 {"background_chroma", range(r.background_chroma)},
-                                 {"background_noise", range(r.background_noise)},
-                                 {"background_tile", range(r.background_tile)},
-                                 {"background_contrast", range(r.background_contrast)}};
+    ordered_json ranges = {{"objects", range(r.objects)},
+                           {"object_size", range(r.object_size)},
+                           {"speed", range(r.speed)},
+                           {"luma", range(r.luma)},
+                           {"chroma", range(r.chroma)},
+                           {"noise", range(r.noise)},
+                           {"edge_smooth", range(r.edge_smooth)},
+                           {"growth", range(r.growth)},
+                           {"growth_period", range(r.growth_period)},
+                           {"background_luma", range(r.background_luma)},
+                           {"background_chroma", range(r.background_chroma)},
+                           {"background_noise", range(r.background_noise)},
+                           {"background_tile", range(r.background_tile)},
+                           {"background_contrast", range(r.background_contrast)}};
+    if (!timeline_ranges_default(r)) {
+        // Only then: a dataset without them keeps the bytes of before.
+        ranges["appear"] = range(r.appear);
+        ranges["life"] = range(r.life);
+        ranges["exit"] = range(r.exit);
+        ranges["wrap"] = range(r.wrap);
+        ranges["outside"] = range(r.outside);
+        ranges["path"] = range(r.path);
+        ranges["pause"] = range(r.pause);
+        ranges["accel"] = range(r.accel);
+        ranges["accel_every"] = range(r.accel_every);
+        ranges["walk_jitter"] = range(r.walk_jitter);
+        ranges["walk_every"] = range(r.walk_every);
+        ranges["depth"] = range(r.depth);
+        ranges["depth_changes"] = range(r.depth_changes);
+    }
     // One field a line and one sequence a line: a file to read and to diff.
     std::string out = "{\"generator\": " + ordered_json(s.generator).dump() + ",\n";
     out += "\"arguments\": " + ordered_json::parse(s.arguments).dump() + ",\n";

@@ -76,6 +76,19 @@ DatasetRanges dataset_defaults(int32_t width, int32_t height) {
     r.background_noise = {0.0, 0.05};
     r.background_tile = {std::max(side / 24, 4), std::max(side / 8, 4)};
     r.background_contrast = {0.0, 0.2};
+    r.appear = {1, 1};
+    r.life = {0, 0};
+    r.exit = {0.0, 0.0};
+    r.wrap = {0.0, 0.0};
+    r.outside = {0.0, 0.0};
+    r.path = {0, 0};
+    r.pause = {0.0, 0.0};
+    r.accel = {0, 0};
+    r.accel_every = {10, 10};
+    r.walk_jitter = {0, 0};
+    r.walk_every = {5, 5};
+    r.depth = {0, 0};
+    r.depth_changes = {0, 0};
     return r;
 }
 
@@ -98,6 +111,19 @@ void validate_ranges(const DatasetRanges &r) {
         check("background_tile", r.background_tile, 2, max_side);
     }
     check("background_contrast", r.background_contrast, 0.0, 1.0);
+    check("appear", r.appear, 1, max_frames);
+    check("life", r.life, 0, max_frames);
+    check("exit", r.exit, 0.0, 1.0);
+    check("wrap", r.wrap, 0.0, 1.0);
+    check("outside", r.outside, 0.0, 1.0);
+    check("path", r.path, 0, 1000);
+    check("pause", r.pause, 0.0, 1.0);
+    check("accel", r.accel, -max_speed, max_speed);
+    check("accel_every", r.accel_every, 1, max_frames);
+    check("walk_jitter", r.walk_jitter, 0, max_speed);
+    check("walk_every", r.walk_every, 1, max_frames);
+    check("depth", r.depth, -1000000, 1000000);
+    check("depth_changes", r.depth_changes, 0, 1000);
 }
 
 uint32_t sequence_seed(uint32_t base, uint32_t index) {
@@ -153,6 +179,7 @@ Scenario draw_scenario(const Scenario &base, const DatasetRanges &r, uint32_t se
         }
         s.objects.push_back(std::move(o));
     }
+    draw_timelines(s, r, seed);
     return s;
 }
 

@@ -148,15 +148,18 @@ std::vector<Truth> count_truth(const FrameObjects &objects, const TruthPixels &p
     PixelFinder finder(tile_width, tile_height);
 
     // Pixels already painted by an object drawn later, holding its id: the
-    // objects are counted from the last drawn to the first, so that what is
-    // seen of each one is what no later object has claimed. Once all are
-    // counted, this is the frame's label plane.
+    // objects are counted from the last painted to the first, in the frame's
+    // painting order, so that what is seen of each one is what no later
+    // object has claimed. Once all are counted, this is the frame's label
+    // plane.
     std::vector<uint16_t> claimed(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
     if (pixels.amodal != nullptr) {
         pixels.amodal->assign(n, {});
     }
     std::vector<Truth> all(n);
-    for (size_t k = n; k-- > 0;) {
+    const std::vector<size_t> &order = objects.order();
+    for (size_t i = n; i-- > 0;) {
+        const size_t k = order[i];
         const sy::polygon &object = objects.drawn(k);
         Truth &t = all[k];
         t.id = static_cast<int32_t>(k + 1);

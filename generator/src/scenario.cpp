@@ -3,6 +3,8 @@
 
 #include "fields.h"
 #include "generator/shapes.h"
+#include "shape_table.h"
+#include "timeline_fields.h"
 
 #include <algorithm>
 #include <array>
@@ -77,6 +79,16 @@ void check_reach(const Scenario &s, const Object &o, const std::string &at) {
     const std::string field = at + (o.scale_rate != 0.0f ? "scale_rate" : "position");
     if (ex > max_extent || ey > max_extent) {
         fail(field, "the object would grow to more than " + std::to_string(max_extent) + " pixels across");
+    }
+    if (!o.timeline.plain()) {
+        // It is placed only while its corner lies within 16384 pixels of
+        // the origin (motion::shown), wherever its motion takes it.
+        if (ex > 16384 || ey > 16384) {
+            fail(at + (o.scale_rate != 0.0f ? "scale_rate" : std::string(shape_record(o.shape).fields[0])),
+                 "an object with a lifetime, a border other than bounce, a path, accel or random_walk may be at "
+                 "most 16384 pixels across");
+        }
+        return;
     }
     int64_t lo_x = 0, hi_x = 0, lo_y = 0, hi_y = 0;
     reach(o.x, ex, std::llabs(o.speed_x), s.width, lo_x, hi_x);
@@ -225,6 +237,7 @@ void validate_scenario(const Scenario &s) {
         if (!std::isfinite(o.scale_rate) || !(extreme > 0.0f && extreme <= max_scale)) {
             fail(at + "scale_rate", "the scale 1 + scale_rate x growth must stay in (0, 20] in every frame");
         }
+        timeline_fields::check(o, at);
         check_reach(s, o, at);
     }
 }

@@ -6,7 +6,10 @@
 //   "background": {"color": [0.35, 0.5, 0.5], "noise": 0.03, "tile": 40, "contrast": 0.12},
 //   "objects": [
 //     {"shape": "rect", "position": [60, 300], "size": [120, 70], "color": [0.8, 0.3, 0.6],
-//      "noise": 0.04, "edge_smooth": 0.3, "speed": [3, -1], "scale_rate": 0.0, "scale_period": 0},
+//      "noise": 0.04, "edge_smooth": 0.3, "speed": [3, -1], "scale_rate": 0.0, "scale_period": 0,
+//      "appear": 1, "disappear": 80, "border": "bounce", "accel": {"by": [1, 0], "every": 10},
+//      "random_walk": {"every": 5, "jitter": 1, "max_speed": 6, "seed": 0}, "depth": [[1, 0], [40, 2]]},
+//     {"shape": "rect", "path": [[0, 0, 1], [90, 40, 30], [90, 40, 45]], "size": [20, 20]},
 //     {"shape": "circle", "position": [420, 50], "radius": 40},
 //     {"shape": "polygon", "position": [200, 330], "vertices": [[0, 0], [40, 10], [10, 40]]}
 //   ],
@@ -31,6 +34,7 @@
 #include "generator/shapes.h"
 #include "json_structure.h"
 #include "shape_table.h"
+#include "timeline_fields.h"
 
 namespace syr {
 namespace {
@@ -48,6 +52,9 @@ Object read_object(const json &node, const std::string &at) {
         for (const char *common :
              {"shape", "position", "color", "noise", "edge_smooth", "speed", "scale_rate", "scale_period"}) {
             known = known || item.key() == common;
+        }
+        for (const char *field : timeline_fields::names) {
+            known = known || item.key() == field;
         }
         for (const ShapeRecord &r : shape_table()) {
             known = known || r.has_field(item.key());
@@ -83,7 +90,10 @@ Object read_object(const json &node, const std::string &at) {
             }
         }
     }
-    to_pair(need("position"), at + "position", o.x, o.y);
+    timeline_fields::read(node, at, o);
+    if (o.timeline.path.empty()) {
+        to_pair(need("position"), at + "position", o.x, o.y);
+    }
     if (node.contains("color")) {
         to_color(node["color"], at + "color", o.color);
     }

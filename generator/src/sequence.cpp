@@ -3,6 +3,8 @@
 #include "generator/shapes.h"
 #include "painted_cache.h"
 
+#include <algorithm>
+#include <numeric>
 #include <stdexcept>
 
 #include "platform/vision.h"
@@ -81,21 +83,6 @@ sy::polygon scaled_copy(const sy::polygon &shape, float factor) {
     return p;
 }
 
-// Reverses the speed on each axis where the next step would carry the box
-// past the image border.
-void turn(sy::polygon &shape, const sy_box &box, int32_t width, int32_t height) {
-    int16_t dx = 0;
-    int16_t dy = 0;
-    shape.get_speed(dx, dy);
-    if ((dx < 0 && box.x + dx < 0) || (dx > 0 && box.x + box.width + dx > width - 1)) {
-        dx = static_cast<int16_t>(-dx);
-    }
-    if ((dy < 0 && box.y + dy < 0) || (dy > 0 && box.y + box.height + dy > height - 1)) {
-        dy = static_cast<int16_t>(-dy);
-    }
-    shape.set_speed(dx, dy);
-}
-
 } // namespace
 
 Sequence::Sequence(const Scenario &scenario) : scenario_(scenario) {
@@ -113,10 +100,13 @@ Sequence::Sequence(const Scenario &scenario) : scenario_(scenario) {
         FrameObjects::Item item;
         item.shape = make_shape(scenario_.objects[k]);
         item.shape.set_id(static_cast<int32_t>(k + 1));
+        item.track = motion::start(scenario_.objects[k], k);
         items.push_back(std::move(item));
     }
     objects_.cache_ = std::make_shared<PaintedCache>(items.size());
-    rescale();
+    meet_borders();
+    place();
+    reorder();
 }
 
 const sy::polygon &FrameObjects::drawn(size_t k) const {
@@ -124,11 +114,21 @@ const sy::polygon &FrameObjects::drawn(size_t k) const {
     return item.scaled ? item.scaled : item.shape;
 }
 
+motion::Extent FrameObjects::extent_at(size_t k, int32_t frame) const {
+    const Object &o = scenario_->objects[k];
+    // Whole-pixel moves change no extent, and a growing object is scaled
+    // about its own corner: the extent is the same wherever it is.
+    const sy_box box =
+        o.scale_rate == 0.0f ? items_[k].shape.get_box() : scaled_copy(items_[k].shape, scale_at(o, frame)).get_box();
+    return {box.width, box.height};
+}
+
 FrameObjects Sequence::snapshot() const {
     FrameObjects out;
     out.scenario_ = &scenario_;
     out.frame_ = objects_.frame_;
     out.cache_ = objects_.cache_;
+    out.order_ = objects_.order_;
     out.items_.reserve(objects_.items_.size());
     for (const FrameObjects::Item &item : objects_.items_) {
         FrameObjects::Item copy;
@@ -139,58 +139,80 @@ FrameObjects Sequence::snapshot() const {
         if (!copy.shape || (item.scaled && !copy.scaled)) {
             throw std::runtime_error("cannot copy a polygon");
         }
+        copy.track = item.track;
+        copy.shown = item.shown;
         out.items_.push_back(std::move(copy));
     }
     return out;
 }
 
-void Sequence::rescale() {
+void Sequence::place() {
     std::vector<FrameObjects::Item> &items = objects_.items_;
+    const int32_t frame = objects_.frame_;
     for (size_t k = 0; k < items.size(); ++k) {
         const Object &o = scenario_.objects[k];
-        if (o.scale_rate == 0.0f) {
-            continue;
+        FrameObjects::Item &item = items[k];
+        item.shown = motion::shown(o, item.track, frame);
+        if (item.shown) {
+            item.shape.set_topleft(c16(item.track.x), c16(item.track.y));
+            if (o.scale_rate != 0.0f) {
+                // Always from the unscaled shape: scaling a scaled ring again
+                // would pile up the rounding of its vertices.
+                item.scaled = scaled_copy(item.shape, scale_at(o, frame));
+            }
         }
-        // Always from the unscaled shape: scaling a scaled ring again would
-        // pile up the rounding of its vertices.
-        items[k].scaled = scaled_copy(items[k].shape, scale_at(o, objects_.frame_));
+        item.shape.set_visible(item.shown);
+        if (item.scaled) {
+            item.scaled.set_visible(item.shown);
+        }
+    }
+}
+
+void Sequence::reorder() {
+    std::vector<size_t> &order = objects_.order_;
+    order.resize(scenario_.objects.size());
+    std::iota(order.begin(), order.end(), size_t{0});
+    const int32_t frame = objects_.frame_;
+    const std::vector<Object> &objects = scenario_.objects;
+    const bool deep =
+        std::any_of(objects.begin(), objects.end(), [](const Object &o) { return !o.timeline.depth.empty(); });
+    if (deep) {
+        std::stable_sort(order.begin(), order.end(),
+                         [&](size_t a, size_t b) { return depth_at(objects[a], frame) > depth_at(objects[b], frame); });
     }
 }
 
 void Sequence::turn_at_borders() {
     for (size_t k = 0; k < objects_.items_.size(); ++k) {
-        turn(objects_.items_[k].shape, objects_.drawn(k).get_box(), scenario_.width, scenario_.height);
+        FrameObjects::Item &item = objects_.items_[k];
+        const sy_box box = objects_.drawn(k).get_box();
+        const motion::Extent e = item.shown ? motion::Extent{box.width, box.height} : objects_.extent_at(k, frame());
+        motion::turn(scenario_.objects[k], item.track, e, scenario_.width, scenario_.height);
     }
 }
 
 void FrameObjects::motion_ahead(size_t k, int32_t steps, int32_t &dx, int32_t &dy) const {
     // The same moves as Sequence::step() and turn_at_borders() make, on a
-    // copy.
+    // copy of the track.
     const Scenario &s = *scenario_;
     const Object &o = s.objects[k];
-    sy::polygon shape = items_[k].shape.copy();
-    if (!shape) {
-        throw std::runtime_error("cannot copy a polygon");
-    }
-    int16_t x0 = 0;
-    int16_t y0 = 0;
-    shape.get_topleft(x0, y0);
+    motion::Track t = items_[k].track;
+    const int64_t x0 = t.x - t.wrapped_x;
+    const int64_t y0 = t.y - t.wrapped_y;
     for (int32_t i = 0; i < steps; ++i) {
+        const int32_t frame = frame_ + i;
         if (i > 0) {
             // This frame's turn is made already; the later ones see the box
             // of their own frame.
-            const int32_t frame = frame_ + i;
-            const sy_box box =
-                o.scale_rate == 0.0f ? shape.get_box() : scaled_copy(shape, scale_at(o, frame)).get_box();
-            turn(shape, box, s.width, s.height);
+            motion::turn(o, t, extent_at(k, frame), s.width, s.height);
         }
-        shape.move(1);
+        motion::move(o, t, frame);
+        if (!o.timeline.plain()) {
+            motion::meet_border(o, t, frame + 1, extent_at(k, frame + 1), s.width, s.height);
+        }
     }
-    int16_t x1 = 0;
-    int16_t y1 = 0;
-    shape.get_topleft(x1, y1);
-    dx = int32_t{x1} - x0;
-    dy = int32_t{y1} - y0;
+    dx = static_cast<int32_t>(t.x - t.wrapped_x - x0);
+    dy = static_cast<int32_t>(t.y - t.wrapped_y - y0);
 }
 
 sy::image Sequence::render() const {
@@ -198,18 +220,34 @@ sy::image Sequence::render() const {
     if (!frame) {
         return frame;
     }
-    for (size_t k = 0; k < objects_.size(); ++k) {
-        objects_.drawn(k).draw(frame);
+    for (const size_t k : objects_.order_) {
+        if (objects_.shown(k)) {
+            objects_.drawn(k).draw(frame);
+        }
     }
     return frame;
 }
 
 void Sequence::step() {
-    for (FrameObjects::Item &item : objects_.items_) {
-        item.shape.move(1);
+    std::vector<FrameObjects::Item> &items = objects_.items_;
+    for (size_t k = 0; k < items.size(); ++k) {
+        motion::move(scenario_.objects[k], items[k].track, objects_.frame_);
     }
     ++objects_.frame_;
-    rescale();
+    meet_borders();
+    place();
+    reorder();
+}
+
+void Sequence::meet_borders() {
+    std::vector<FrameObjects::Item> &items = objects_.items_;
+    for (size_t k = 0; k < items.size(); ++k) {
+        const Object &o = scenario_.objects[k];
+        if (!o.timeline.plain()) {
+            motion::meet_border(o, items[k].track, objects_.frame_, objects_.extent_at(k, objects_.frame_),
+                                scenario_.width, scenario_.height);
+        }
+    }
 }
 
 } // namespace syr

@@ -1,8 +1,8 @@
-// Three planes into RGB (or Y/Cb/Cr) triples, 16 or 32 pixels at a time where
-// the machine has a byte shuffle: AVX2's vpshufb or SSSE3's pshufb on x86-64,
-// chosen at run time, as the baseline there is SSE2; NEON's vst3q, which is
-// this very store, on aarch64. The tail, and machines without either, take
-// the portable loop.
+// Three planes into RGB (or Y/Cb/Cr) triples, 16, 32 or 64 pixels at a time
+// where the machine has a byte shuffle: AVX-512 VBMI's vpermt2b, AVX2's
+// vpshufb or SSSE3's pshufb on x86-64, chosen at run time, as the baseline
+// there is SSE2; NEON's vst3q, which is this very store, on aarch64. The
+// tail, and machines without any of them, take the portable loop.
 #include "interleave.h"
 
 #include <cstddef>
@@ -102,6 +102,50 @@ __attribute__((target("avx2"))) void interleave3_avx2(const uint8_t *p0, const u
     interleave3_ssse3(p0 + i, p1 + i, p2 + i, out + static_cast<std::ptrdiff_t>(3) * i, count - i);
 }
 
+// 64 pixels at a time with AVX-512 VBMI's byte permutes: each of the three
+// 64-byte output blocks is one two-source permute of planes 0 and 1 and one
+// masked permute of plane 2 over it, six permutes where AVX2 takes 24 steps
+// for half as many pixels. Byte j of block k is sample (64 k + j) / 3 of
+// plane (64 k + j) % 3: the index is the sample, plus 64 to pick plane 1 in
+// the two-source permute, and the mask marks plane 2's bytes.
+struct PermuteIndices {
+    alignas(64) uint8_t index[3][64];
+    uint64_t plane2[3];
+    constexpr PermuteIndices() : index(), plane2() {
+        for (int block = 0; block < 3; ++block) {
+            for (int j = 0; j < 64; ++j) {
+                const int g = 64 * block + j;
+                index[block][j] = static_cast<uint8_t>(g / 3 + (g % 3 == 1 ? 64 : 0));
+                if (g % 3 == 2) {
+                    plane2[block] |= uint64_t{1} << j;
+                }
+            }
+        }
+    }
+};
+constexpr PermuteIndices kPermute;
+
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) void
+interleave3_avx512vbmi(const uint8_t *p0, const uint8_t *p1, const uint8_t *p2, uint8_t *out, int32_t count) noexcept {
+    __m512i index[3];
+    for (int block = 0; block < 3; ++block) {
+        index[block] = _mm512_load_si512(kPermute.index[block]);
+    }
+    int32_t i = 0;
+    for (; i + 64 <= count; i += 64) {
+        const __m512i a = _mm512_loadu_si512(p0 + i);
+        const __m512i b = _mm512_loadu_si512(p1 + i);
+        const __m512i c = _mm512_loadu_si512(p2 + i);
+        uint8_t *o = out + static_cast<std::ptrdiff_t>(3) * i;
+        for (int block = 0; block < 3; ++block) {
+            const __m512i ab = _mm512_permutex2var_epi8(a, index[block], b);
+            const __m512i v = _mm512_mask_permutexvar_epi8(ab, kPermute.plane2[block], index[block], c);
+            _mm512_storeu_si512(o + static_cast<std::ptrdiff_t>(64) * block, v);
+        }
+    }
+    interleave3_avx2(p0 + i, p1 + i, p2 + i, out + static_cast<std::ptrdiff_t>(3) * i, count - i);
+}
+
 #elif defined(__aarch64__)
 
 void interleave3_neon(const uint8_t *p0, const uint8_t *p1, const uint8_t *p2, uint8_t *out, int32_t count) noexcept {
@@ -125,6 +169,9 @@ struct Path {
 
 Path best_path() noexcept {
 #if defined(__x86_64__)
+    if (__builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512bw")) {
+        return {"avx512vbmi", interleave3_avx512vbmi};
+    }
     if (__builtin_cpu_supports("avx2")) {
         return {"avx2", interleave3_avx2};
     }
@@ -163,6 +210,10 @@ Interleave3Fn interleave3_by_name(const char *name) noexcept {
     }
     if (std::strcmp(name, "avx2") == 0 && __builtin_cpu_supports("avx2")) {
         return interleave3_avx2;
+    }
+    if (std::strcmp(name, "avx512vbmi") == 0 && __builtin_cpu_supports("avx512vbmi") &&
+        __builtin_cpu_supports("avx512bw")) {
+        return interleave3_avx512vbmi;
     }
 #elif defined(__aarch64__)
     if (std::strcmp(name, "neon") == 0) {

@@ -10,8 +10,8 @@ namespace vision {
 // and overlaps none of the planes. The same bytes on every path.
 void interleave3(const uint8_t *p0, const uint8_t *p1, const uint8_t *p2, uint8_t *out, int32_t count) noexcept;
 
-// The path that interleave3 takes on this machine: "avx2", "ssse3", "neon"
-// or "portable". For benchmarks and tests, which say what they measured.
+// The path that interleave3 takes on this machine: "avx512vbmi", "avx2",
+// "ssse3", "neon" or "portable". For benchmarks and tests, which say what they measured.
 const char *interleave3_path() noexcept;
 
 // One path by name, for tests that compare every path this machine can run

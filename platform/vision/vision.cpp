@@ -93,15 +93,13 @@ struct SampleToQ16 {
 constexpr SampleToQ16 kSampleToQ16;
 static_assert(kSampleToQ16.q[0] == 0 && kSampleToQ16.q[255] == 65536 && kSampleToQ16.q[128] == 32897);
 
-// Q16 to sample: round(q * 255 / 65536), half up, clamped.
+// Q16 to sample: round(q * 255 / 65536), half up, clamped. Clamped first,
+// without a branch (65536 itself gives 255): the renderers store every
+// painted pixel through here.
 inline uint8_t q16_to_sample(int32_t q) noexcept {
-    if (q <= 0) {
-        return 0;
-    }
-    if (q >= 65536) {
-        return 255;
-    }
-    return static_cast<uint8_t>((static_cast<uint32_t>(q) * 255u + 32768u) >> 16);
+    const int32_t low = q > 0 ? q : 0;
+    const auto clamped = static_cast<uint32_t>(low < 65536 ? low : 65536);
+    return static_cast<uint8_t>((clamped * 255u + 32768u) >> 16);
 }
 
 // Storage for the planes, or null on failure. Zeroed unless the caller is
@@ -160,57 +158,84 @@ bool write_all(std::FILE *stream, const void *data, std::size_t size) noexcept {
     return std::fwrite(data, 1, size, stream) == size;
 }
 
-// Interleaves pixels [first, first + count) of the image, counted row by row,
-// into out.
-void interleave_pixels(const ox_image *image, int32_t channels, int64_t first, int64_t count, uint8_t *out) noexcept {
-    while (count > 0) {
-        const auto y = static_cast<int32_t>(first / image->width);
-        const auto x0 = static_cast<int32_t>(first % image->width);
-        const int32_t n = static_cast<int32_t>(count < image->width - x0 ? count : image->width - x0);
-        const uint8_t *rows[kMaxPlanes] = {};
+// The row's samples from column x on, n pixels, interleaved into out.
+void interleave_row(const uint8_t *const rows[kMaxPlanes], int32_t channels, int32_t x, int32_t n,
+                    uint8_t *out) noexcept {
+    if (channels == 3) {
+        vision::interleave3(rows[0] + x, rows[1] + x, rows[2] + x, out, n);
+        return;
+    }
+    for (int32_t k = 0; k < n; ++k) {
         for (int32_t c = 0; c < channels; ++c) {
-            rows[c] = row_of(image, c, y) + x0;
+            out[static_cast<std::ptrdiff_t>(k) * channels + c] = rows[c][x + k];
         }
-        if (channels == 3) {
-            vision::interleave3(rows[0], rows[1], rows[2], out, n);
-        } else {
-            for (int32_t x = 0; x < n; ++x) {
-                for (int32_t c = 0; c < channels; ++c) {
-                    out[static_cast<std::ptrdiff_t>(x) * channels + c] = rows[c][x];
-                }
-            }
-        }
-        out += static_cast<std::ptrdiff_t>(n) * channels;
-        first += n;
-        count -= n;
     }
 }
 
-// Writes the planes interleaved, pixel by pixel, in a few large writes: the
-// pixels are gathered in a heap buffer of up to 4 MiB (a 640x480 frame in
-// one), which a stream passes straight to the kernel when it is larger than
-// the stream's own buffer. Without the memory for it, a buffer on the stack
-// does the same in smaller pieces.
+#if defined(__GLIBC__)
+
+// Writes the planes interleaved, pixel by pixel, straight into the stream's
+// own buffer: glibc keeps the free part of it in the stream's record, the
+// very fields that its putc_unlocked reads (they are part of its ABI), so
+// each run of pixels that fits is interleaved there, in pieces no larger than
+// a row and the buffer. Where not even one pixel fits, that pixel goes
+// through putc_unlocked, which writes the full buffer out (or sets one up)
+// and leaves room for the next run. A stream that keeps no room there (line
+// buffered or unbuffered) takes every pixel that way: slower, still right.
+// No block of the image's size is ever made.
 bool write_interleaved(std::FILE *stream, const ox_image *image, int32_t channels) noexcept {
-    constexpr int64_t kHeapPixels = (int64_t{4} << 20) / kMaxPlanes;
-    constexpr int64_t kStackPixels = 4096;
-    const int64_t total = static_cast<int64_t>(image->width) * image->height;
-    int64_t chunk = total < kHeapPixels ? total : kHeapPixels;
-    uint8_t stack_buffer[kStackPixels * kMaxPlanes];
-    auto *buffer = static_cast<uint8_t *>(std::malloc(static_cast<std::size_t>(chunk) * kMaxPlanes));
-    if (buffer == nullptr) {
-        chunk = kStackPixels;
-    }
-    uint8_t *out = buffer != nullptr ? buffer : stack_buffer;
+    flockfile(stream);
     bool ok = true;
-    for (int64_t first = 0; ok && first < total; first += chunk) {
-        const int64_t n = total - first < chunk ? total - first : chunk;
-        interleave_pixels(image, channels, first, n, out);
-        ok = write_all(stream, out, static_cast<std::size_t>(n) * static_cast<std::size_t>(channels));
+    for (int32_t y = 0; ok && y < image->height; ++y) {
+        const uint8_t *rows[kMaxPlanes] = {};
+        for (int32_t c = 0; c < channels; ++c) {
+            rows[c] = row_of(image, c, y);
+        }
+        int32_t x = 0;
+        while (ok && x < image->width) {
+            const std::ptrdiff_t room = stream->_IO_write_end - stream->_IO_write_ptr;
+            const std::ptrdiff_t fit = room / channels;
+            const int32_t n = static_cast<int32_t>(fit < image->width - x ? fit : image->width - x);
+            if (n > 0) {
+                interleave_row(rows, channels, x, n, reinterpret_cast<uint8_t *>(stream->_IO_write_ptr));
+                stream->_IO_write_ptr += static_cast<std::ptrdiff_t>(n) * channels;
+                x += n;
+                continue;
+            }
+            for (int32_t c = 0; ok && c < channels; ++c) {
+                ok = putc_unlocked(rows[c][x], stream) != EOF;
+            }
+            ++x;
+        }
     }
-    std::free(buffer);
+    funlockfile(stream);
     return ok;
 }
+
+#else
+
+// Writes the planes interleaved, pixel by pixel, a small piece at a time
+// through fwrite, which copies each into the stream's buffer.
+bool write_interleaved(std::FILE *stream, const ox_image *image, int32_t channels) noexcept {
+    constexpr int32_t kPiece = 4096; // pixels: 12 KiB, well within the first-level cache
+    uint8_t piece[static_cast<std::size_t>(kPiece) * kMaxPlanes];
+    for (int32_t y = 0; y < image->height; ++y) {
+        const uint8_t *rows[kMaxPlanes] = {};
+        for (int32_t c = 0; c < channels; ++c) {
+            rows[c] = row_of(image, c, y);
+        }
+        for (int32_t x = 0; x < image->width; x += kPiece) {
+            const int32_t n = image->width - x < kPiece ? image->width - x : kPiece;
+            interleave_row(rows, channels, x, n, piece);
+            if (!write_all(stream, piece, static_cast<std::size_t>(n) * static_cast<std::size_t>(channels))) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+#endif
 
 bool write_rows(std::FILE *stream, const ox_image *image, int32_t plane) noexcept {
     for (int32_t y = 0; y < image->height; ++y) {

@@ -19,6 +19,8 @@
 #include "disk_space.h"
 #include "generator/generator.h"
 #include "program_io.h"
+#include "render_run.h"
+#include "run_sizing.h"
 #include "signals.h"
 
 namespace syr {
@@ -466,6 +468,15 @@ int print_summary(const Options &o, const Tree &tree, const ShardDone &done) {
 
 int run_dataset(const Options &options, SequenceRenderer render, const char *version) {
     Options o = options;
+    if (!o.jobs) {
+        const char *per_host = std::getenv("SY_SHARDS_PER_HOST");
+        o.jobs = dataset_jobs(default_jobs(), o.shards, per_host);
+        if (!o.jobs) {
+            std::fprintf(stderr, "sy-render: SY_SHARDS_PER_HOST must be a whole number from 1 to %d, not '%s'\n",
+                         max_shards_per_host, per_host);
+            return exit_input;
+        }
+    }
     take_recorded_outputs(o);
     DatasetRanges ranges;
     Scenario base;

@@ -41,6 +41,11 @@ Scenario make_scenario(const Options &o) {
         }
     } else if (o.objects) {
         s = random_scenario(width, height, frames, *o.objects);
+        if (o.events) {
+            // From a stream of their own: the objects drawn above are the
+            // same with or without --events.
+            draw_timelines(s, events_ranges(width, height, frames), o.outputs.seed);
+        }
     } else {
         s = builtin_scenario(width, height, frames);
     }

@@ -179,6 +179,9 @@ constexpr OptionRow option_table[] = {
      [](Parsed &p, const std::string &option, const std::string &text) {
          p.options.objects = static_cast<int32_t>(parse_int(option, text, 1, max_objects));
      }},
+    {"--events", "", false, "--events",
+     "with --objects: objects that appear, leave, wrap round, follow paths,\nspeed up, walk at random and change depth",
+     [](Parsed &p, const std::string &, const std::string &) { p.options.events = true; }},
     {"--scenario", "", true, "--scenario FILE", "a JSON scenario instead of the built-in one",
      [](Parsed &p, const std::string &, const std::string &text) { p.options.scenario = text; }},
     {"--out", "", true, "--out PREFIX", "prefix of the output directory, at most 50 characters (default ./)", set_out},
@@ -244,7 +247,8 @@ constexpr OptionRow option_table[] = {
     {"--force", "", false, "--force", "start the dataset even where the disk seems too small for it",
      [](Parsed &p, const std::string &, const std::string &) { p.options.force = true; }},
     {"--jobs", "", true, "--jobs N",
-     "threads that render and write (1..1024; default: the number of\ncores); the output is the same for every N, 1 "
+     "threads that render and write (1..1024; default: the number of\ncores, and for a dataset the cores over the "
+     "shards on one machine:\nM of --shard K/M, or SY_SHARDS_PER_HOST); the output is the same\nfor every N, 1 "
      "starts no thread",
      [](Parsed &p, const std::string &option, const std::string &text) {
          p.options.jobs = static_cast<int32_t>(parse_int(option, text, 1, max_jobs));
@@ -291,6 +295,9 @@ void check_conflicts(const Parsed &p) {
     }
     if (o.objects && o.scenario) {
         throw InputError("--objects and --scenario cannot be used together");
+    }
+    if (o.events && !o.objects) {
+        throw InputError("--events needs --objects N: a scenario file or a dataset sets these for itself");
     }
     if (o.out_dir && p.out_given) {
         throw InputError("--out and --out-dir cannot be used together");

@@ -20,6 +20,8 @@ struct Options {
     std::optional<int32_t> fps;
     std::optional<Format> format;
     std::optional<int32_t> objects;
+    // --events: the random objects get timelines (dataset_plan.h).
+    bool events = false;
     std::optional<std::string> scenario;
     std::string out = "./";
     std::optional<std::string> out_dir;

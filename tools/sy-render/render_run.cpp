@@ -61,9 +61,7 @@ void RenderRun::render() {
     } clear{progress};
     // The calling thread is one of the jobs.
     const RunSizing sizing = run_sizing(scenario_.width, scenario_.height, jobs_, default_jobs());
-    if (sizing.workers > 0) {
-        tune_heap_for_threads();
-    }
+    tune_heap();
     OrderedPipeline pipeline(sizing.workers, sizing.in_flight);
     int32_t started = 0;
     std::exception_ptr failure;

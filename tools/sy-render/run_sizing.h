@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 namespace syr {
 
@@ -33,8 +34,19 @@ struct RunSizing {
 // cores cores.
 RunSizing run_sizing(int32_t width, int32_t height, int32_t jobs, int32_t cores);
 
-// Sets the heap up for a threaded run: big blocks kept for reuse rather
-// than mapped afresh, and few arenas. Call before the workers start.
-void tune_heap_for_threads();
+// --jobs of a dataset shard when none is given: one machine's cores shared
+// among the shards that run on it at once, so that they keep every core busy
+// without starting more threads than there are cores. Those shards are
+// shards_per_host where that names a whole number from 1 to
+// max_shards_per_host (the
+// environment's SY_SHARDS_PER_HOST), else all the run's shards (M of
+// --shard K/M, as when they are started together on one machine). At least
+// 1. nullopt when shards_per_host is set to anything else.
+inline constexpr int32_t max_shards_per_host = 1024;
+std::optional<int32_t> dataset_jobs(int32_t cores, int32_t shards, const char *shards_per_host);
+
+// Sets the heap up for a run, threaded or not: big blocks kept for reuse
+// rather than mapped afresh, and few arenas. Call before any worker starts.
+void tune_heap();
 
 } // namespace syr

@@ -426,6 +426,7 @@ TEST_F(Dataset, BadInputIsExitTwoNamingIt) {
     struct Case {
         std::string args;
         std::string message;
+        const char *env = ""; // set for the run
     };
     const std::vector<Case> cases = {
         {"--dataset 4 --shard 0/4 --out-dir d", "--shard: K 0 is out of range (1..4)"},
@@ -442,9 +443,11 @@ TEST_F(Dataset, BadInputIsExitTwoNamingIt) {
         {"--dataset 4", "--dataset needs --out-dir DIR"},
         {"--dataset 4 --objects 3 --out-dir d", "--objects cannot be used with --dataset"},
         {"--dataset 4 --name a/b --out-dir d", "--name: 'a/b' may hold only letters, digits and '_'"},
+        {"--dataset 4 --out-dir d", "SY_SHARDS_PER_HOST must be a whole number from 1 to 1024, not 'two'",
+         "SY_SHARDS_PER_HOST=two "},
     };
     for (const Case &c : cases) {
-        const Outcome r = sh("$SYR " + c.args);
+        const Outcome r = sh(std::string(c.env) + "$SYR " + c.args);
         EXPECT_EQ(r.status, 2) << c.args;
         EXPECT_NE(r.err.find(c.message), std::string::npos) << c.args << "\n" << r.err;
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << c.args << "\n" << r.err;

@@ -59,7 +59,7 @@ TEST(Options, HelpHasOneLineForEveryOption) {
     // The descriptions line up, and a long synopsis keeps two blanks.
     EXPECT_NE(help.find("\n  --frames N           number of frames"), std::string::npos);
     EXPECT_NE(help.find("\n  --image-format png|ppm  frames and overlays"), std::string::npos);
-    EXPECT_NE(help.find("the number of\n                       cores)"), std::string::npos);
+    EXPECT_NE(help.find("the number of\n                       cores, and"), std::string::npos);
 }
 
 } // namespace

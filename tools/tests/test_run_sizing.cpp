@@ -3,6 +3,7 @@
 // memory budget, whatever --jobs says.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <vector>
 
 #include "run_sizing.h"
@@ -32,6 +33,36 @@ TEST(RunSizing, ThreadsAndFramesInFlightAreCapped) {
         const syr::RunSizing s = syr::run_sizing(c.width, c.height, c.jobs, c.cores);
         EXPECT_EQ(s.workers, c.workers) << c.width << "x" << c.height << " --jobs " << c.jobs << ", " << c.cores;
         EXPECT_EQ(s.in_flight, c.in_flight) << c.width << "x" << c.height << " --jobs " << c.jobs << ", " << c.cores;
+    }
+}
+
+// A dataset's shards share one machine's cores: SY_SHARDS_PER_HOST of them
+// where it is set, else all the run's shards.
+TEST(RunSizing, DatasetShardsShareTheCoresOfOneMachine) {
+    struct Case {
+        int32_t cores, shards;
+        const char *per_host;
+        std::optional<int32_t> jobs;
+    };
+    const std::vector<Case> cases = {
+        {15, 1, nullptr, 15}, // unsharded: every core
+        {15, 2, nullptr, 7},  // rounded down: never more threads than cores
+        {15, 8, nullptr, 1},  //
+        {15, 32, nullptr, 1}, // at least one
+        {16, 8, "2", 8},      // shards spread over hosts, two on each
+        {16, 8, "1", 16},     // one shard per host
+        {0, 4, nullptr, 1},   // no core count
+        {16, 1, "1024", 1},   // the largest
+        {16, 1, "", {}},      // not a number of shards
+        {16, 1, "0", {}},     //
+        {16, 1, "-2", {}},    //
+        {16, 1, "2 ", {}},    //
+        {16, 1, "1025", {}},  //
+        {16, 1, "99999999999999999999", {}},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(syr::dataset_jobs(c.cores, c.shards, c.per_host), c.jobs)
+            << c.cores << " cores, " << c.shards << " shards, " << (c.per_host != nullptr ? c.per_host : "unset");
     }
 }
 

@@ -781,6 +781,7 @@ TEST_F(SyRender, BadInputGetsOneLineNamingTheProblem) {
         {{"--objects", "0"}, 2, "--objects: 0 is out of range (1..1000)"},
         {{"--quiet=yes"}, 2, "--quiet: takes no value"},
         {{"--objects", "3", "--scenario", "color.json"}, 2, "--objects and --scenario cannot be used together"},
+        {{"--events"}, 2, "--events needs --objects N: a scenario file or a dataset sets these for itself"},
         {{"--out", long_prefix}, 2, "--out: the prefix has 51 characters, at most 50 are allowed"},
         {{"--scenario", "missing.json"}, 2, "scenario 'missing.json': No such file or directory"},
         {{"--scenario", "broken.json"}, 2, "scenario 'broken.json': not JSON"},

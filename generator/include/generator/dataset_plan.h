@@ -24,6 +24,8 @@
 //   spanning a x a. An object with g = 0 does not grow;
 //   otherwise its scale swings from 1 to 1 + g and back every p frames
 //   (scale_rate = g / (p / 2) in single precision, scale_period = p).
+// - Then the objects' timelines (draw_timelines below), from a stream of
+//   their own.
 // - random() is then seeded with seed_i before the sequence is rendered, and
 //   its detections (--detections) are seeded with seed_i too.
 #pragma once
@@ -65,6 +67,21 @@ struct DatasetRanges {
     RealRange background_noise;    // its noise
     IntRange background_tile;      // side of its tiles; [0, 0] for a plain one
     RealRange background_contrast; // largest luma step of a tile
+    // Lifetimes, borders, paths, speed changes and depth (timeline_draws);
+    // their defaults draw none of these.
+    IntRange appear;        // an object's first frame, from 1
+    IntRange life;          // the frames it lives; 0: to the end
+    RealRange exit;         // share of objects that leave through the border for good
+    RealRange wrap;         // share that re-enter on the opposite side
+    RealRange outside;      // share that start just off the left or right border, heading in
+    IntRange path;          // waypoints of a path in place of the speed; 0: none
+    RealRange pause;        // chance that a waypoint keeps the place before it
+    IntRange accel;         // acceleration of each axis, pixels a frame
+    IntRange accel_every;   // frames between two speed-ups
+    IntRange walk_jitter;   // a random walk's change of each axis; 0: none
+    IntRange walk_every;    // frames between two of its changes
+    IntRange depth;         // an object's depth at each keyframe
+    IntRange depth_changes; // depth keyframes after the first
 };
 
 // The ranges for frames of width x height, with s the smaller side:
@@ -72,8 +89,40 @@ struct DatasetRanges {
 // luma [0.25, 1], chroma [0, 1], noise [0, 0.08], edge_smooth [0, 1],
 // growth [0, 0.5], growth_period [100, 400], background_luma [0.1, 0.6],
 // background_chroma [0.4, 0.6], background_noise [0, 0.05],
-// background_tile [max(s/24, 4), max(s/8, 4)], background_contrast [0, 0.2].
+// background_tile [max(s/24, 4), max(s/8, 4)], background_contrast [0, 0.2];
+// and none of the timeline's: appear [1, 1], life [0, 0], exit [0, 0],
+// wrap [0, 0], outside [0, 0], path [0, 0], pause [0, 0], accel [0, 0],
+// accel_every [10, 10], walk_jitter [0, 0], walk_every [5, 5], depth [0, 0],
+// depth_changes [0, 0].
 DatasetRanges dataset_defaults(int32_t width, int32_t height);
+// Whether the timeline's ranges are all at their defaults (dataset.json
+// lists them only when one is not).
+bool timeline_ranges_default(const DatasetRanges &ranges);
+
+// Gives the objects of a drawn scenario their timelines from the ranges,
+// from a splitmix64 generator of their own started from the state
+// seed * 2^32 ^ 0x13198a2e03707344 (so the scenario's other draws are the
+// same with or without them). Draws, in this order: the shares exit, wrap,
+// outside and pause; then for each object its first frame a (appear), its
+// life l, a number u for its border (exit when u < exit, wrap when u < exit
+// + wrap), a number v and a side (0: left, 1: right) for a start outside
+// (when v < outside), the path's waypoint count n and for each waypoint x,
+// y and a number w for a pause (when w < pause, the waypoint keeps the
+// place before it; the waypoints' frames are spread evenly over the
+// sequence, (frames - 1) x j / (n - 1)), the acceleration's x, y and period,
+// the walk's jitter, period and seed, and the depth changes m with the m + 1
+// depths (keyframes spread evenly, frames x j / (m + 1)). A path replaces
+// the speed, border, start outside, acceleration and walk. The walk keeps
+// each axis within the largest magnitude of the speed range (at least 1).
+void draw_timelines(Scenario &scenario, const DatasetRanges &ranges, uint32_t seed);
+
+// The ranges with which sy-render --objects N --events draws its objects'
+// timelines (draw_timelines, with --seed): appear [1, frames / 3 + 1], life
+// [0, frames], exit [0.2, 0.2], wrap [0.2, 0.2], outside [0.2, 0.2], path
+// [0, 3], pause [0.3, 0.3], accel [-1, 1], accel_every [10, 30], walk_jitter
+// [0, 1], walk_every [4, 12], depth [-2, 2], depth_changes [0, 2], the speed
+// range -6..6 of the random scenario bounding the walk.
+DatasetRanges events_ranges(int32_t width, int32_t height, int32_t frames);
 
 // Checks each range (min <= max, and within what a scenario takes); throws
 // InputError naming dataset.<field>.

@@ -46,6 +46,60 @@ struct Background {
     float contrast = 0.12f;
 };
 
+// How an object meets the image border: bounce turns it back (the
+// default), exit lets it leave for good, wrap brings it back in on the
+// opposite side.
+enum class Border { bounce, exit, wrap };
+
+// A place of an object's path: its top-left corner in a frame (0-based).
+struct Waypoint {
+    int32_t x = 0;
+    int32_t y = 0;
+    int32_t frame = 0;
+};
+
+// From its frame (0-based) on, the object has this depth.
+struct DepthKey {
+    int32_t frame = 0;
+    int32_t depth = 0;
+};
+
+// When an object is in the scene, how it moves beyond a constant speed, and
+// how deep it lies. The defaults are an object of old: there from the first
+// frame to the last, at its speed, turning at the border, at depth 0. All
+// frames are 0-based here (the scenario file counts from 1, as gt.txt does).
+struct Timeline {
+    // Drawn in the frames appear <= f < disappear.
+    int32_t appear = 0;
+    int32_t disappear = INT32_MAX; // INT32_MAX: never
+    Border border = Border::bounce;
+    // When not empty, the object follows the path instead of its speed:
+    // frames strictly increasing, held at the first place before it and at
+    // the last after it.
+    std::vector<Waypoint> path;
+    // Every accel_every frames of its life, accel is added to the speed.
+    int32_t accel_x = 0;
+    int32_t accel_y = 0;
+    int32_t accel_every = 0; // 0: none
+    // Every walk_every frames of its life, each axis of the speed changes by
+    // a whole number in -walk_jitter..walk_jitter, drawn from the object's
+    // own splitmix64 stream, and is kept within -walk_max..walk_max.
+    int32_t walk_every = 0; // 0: none
+    int32_t walk_jitter = 0;
+    int32_t walk_max = 0;
+    uint32_t walk_seed = 0;
+    // Depth keyframes, frames strictly increasing; empty: depth 0 in every
+    // frame. Deeper objects are painted first; equal depths in file order.
+    std::vector<DepthKey> depth;
+
+    // True for an object of old, which sy-render has always moved the same
+    // way (its checks and its motion are those of before).
+    bool plain() const {
+        return appear == 0 && disappear == INT32_MAX && border == Border::bounce && path.empty() && accel_every == 0 &&
+               walk_every == 0;
+    }
+};
+
 struct Object {
     Shape shape = Shape::rect;
     // Top-left corner of the object's box in the first frame.
@@ -68,6 +122,7 @@ struct Object {
     // period and falls back again (the object grows and shrinks in turn).
     float scale_rate = 0.0f;
     int32_t scale_period = 0;
+    Timeline timeline;
 };
 
 struct Scenario {
@@ -97,6 +152,20 @@ Scenario random_scenario(int32_t width, int32_t height, int32_t frames, int32_t 
 // Checks the ranges that the renderer relies on; throws InputError naming
 // the field (objects[k].name) at fault.
 void validate_scenario(const Scenario &scenario);
+
+// The depth of an object in a frame (0-based): that of its last keyframe
+// at or before the frame, or of its first one before that.
+inline int32_t depth_at(const Object &object, int32_t frame) {
+    const std::vector<DepthKey> &keys = object.timeline.depth;
+    int32_t depth = keys.empty() ? 0 : keys.front().depth;
+    for (const DepthKey &k : keys) {
+        if (k.frame > frame) {
+            break;
+        }
+        depth = k.depth;
+    }
+    return depth;
+}
 
 // Frames of growth of an object in the given frame (0-based).
 inline int32_t growth_at(const Object &object, int32_t frame) {

@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "generator/motion.h"
 #include "generator/scenario.h"
 #include "sypolygon.hpp"
 
@@ -22,11 +23,19 @@ public:
     const Scenario &scenario() const { return *scenario_; }
     int32_t frame() const { return frame_; }
     size_t size() const { return items_.size(); }
-    // Object k as drawn in this frame (its identity is k + 1).
+    // Object k as drawn in this frame (its identity is k + 1); when it is
+    // not shown, its polygon is not visible and holds no meaning.
     const sy::polygon &drawn(size_t k) const;
+    // Whether object k is painted in this frame: within its life, not gone
+    // through the border, and near enough to be placed.
+    bool shown(size_t k) const { return items_[k].shown; }
+    // Every object's index in the frame's painting order: deepest first,
+    // equal depths in the scenario's order. Later ones cover earlier ones.
+    const std::vector<size_t> &order() const { return order_; }
     // Where object k's top-left corner goes over the next steps frames, as
-    // the sequence will move it (turns at the borders included); throws
-    // std::runtime_error when the library cannot copy a polygon.
+    // the sequence will move it (turns at the borders, speed changes and
+    // paths included; a wrap counts as the way on, not as the jump back);
+    // throws std::runtime_error when the library cannot copy a polygon.
     void motion_ahead(size_t k, int32_t steps, int32_t &dx, int32_t &dy) const;
     // Where the ground truth keeps the painted pixels of the objects that
     // only move (only_moves()), shared by the sequence and its snapshots;
@@ -37,12 +46,17 @@ public:
 private:
     friend class Sequence;
     struct Item {
-        sy::polygon shape;  // at scale 1, moved by its speed
+        sy::polygon shape;  // at scale 1, at the track's place
         sy::polygon scaled; // the drawing of a growing object in this frame
+        motion::Track track;
+        bool shown = true;
     };
+    // The extent of object k's drawing in a frame, wherever it is.
+    motion::Extent extent_at(size_t k, int32_t frame) const;
 
     const Scenario *scenario_ = nullptr;
     std::vector<Item> items_;
+    std::vector<size_t> order_;
     int32_t frame_ = 0;
     std::shared_ptr<PaintedCache> cache_;
 };
@@ -60,13 +74,16 @@ public:
     int32_t frame() const { return objects_.frame(); }
     const sy::image &background() const { return background_; }
 
-    // Reverses the speed of every object whose next step would carry its box
-    // past the image border, on that axis; call before the frame is used.
+    // Reverses the speed of every bouncing object whose next step would
+    // carry its box past the image border, on that axis; call before the
+    // frame is used.
     void turn_at_borders();
-    // The current frame: a copy of the background with every object painted
-    // over it in order. Null when the image library cannot make it.
+    // The current frame: a copy of the background with every shown object
+    // painted over it in the frame's order. Null when the image library
+    // cannot make it.
     sy::image render() const;
-    // Moves every object one step by its speed and rescales the growing ones.
+    // Moves every object one step (motion.h), rescales the growing ones, and
+    // orders them by their depth in the new frame.
     void step();
 
     // The objects of the current frame.
@@ -76,7 +93,11 @@ public:
     FrameObjects snapshot() const;
 
 private:
-    void rescale();
+    // Puts the polygons at their tracks' places and scales for this frame.
+    void place();
+    // Wraps and exits in the current frame (motion::meet_border).
+    void meet_borders();
+    void reorder();
 
     Scenario scenario_;
     sy::image background_;

@@ -427,18 +427,16 @@ TEST(VisionFile, WritesNetpbmThatParsesBackToTheSamples) {
     }
 }
 
-TEST(VisionFile, ALargeImageIsWrittenInPiecesThatMeetMidRow) {
-    // More pixels than the writer gathers at once (4 MiB of triples), with a
-    // width that puts the seam in the middle of a row.
-    constexpr int32_t w = 1500;
-    constexpr int32_t h = 1000;
+// The interleaved samples go straight into the stream's buffer, a run of
+// pixels at a time, and a pixel that does not fit whole goes byte by byte:
+// the bytes must be the same whatever the buffer, its size (7 bytes puts a
+// seam inside a pixel, 1000 inside a row) or its mode.
+TEST(VisionFile, InterleavedPixelsAreTheSameThroughEveryKindOfStreamBuffer) {
+    constexpr int32_t w = 1501;
+    constexpr int32_t h = 9;
     Image a = make(IMAGE_FORMAT_RGB, w, h);
     fill_pattern(a.get(), 3);
-    int32_t result = 1;
-    const Netpbm file = parse_netpbm(write_to_string(a.get(), &result));
-    EXPECT_EQ(result, 0);
     std::vector<uint8_t> expected;
-    expected.reserve(static_cast<std::size_t>(w) * h * 3);
     for (int32_t y = 0; y < h; ++y) {
         for (int32_t x = 0; x < w; ++x) {
             for (int32_t c = 0; c < 3; ++c) {
@@ -446,7 +444,38 @@ TEST(VisionFile, ALargeImageIsWrittenInPiecesThatMeetMidRow) {
             }
         }
     }
-    EXPECT_TRUE(file.raster == expected); // one comparison: no 4.5 MB diff on failure
+    struct Buffering {
+        const char *what;
+        int mode;
+        std::size_t size; // 0: the stream's own
+    };
+    const Buffering kinds[] = {
+        {"default", -1, 0},
+        {"full, 7 bytes", _IOFBF, 7},
+        {"full, 1000 bytes", _IOFBF, 1000},
+        {"full, 64 KiB", _IOFBF, 65536},
+        {"line buffered", _IOLBF, 0},
+        {"unbuffered", _IONBF, 0},
+    };
+    for (const Buffering &kind : kinds) {
+        std::FILE *f = std::tmpfile();
+        ASSERT_NE(f, nullptr);
+        std::vector<char> buffer(kind.size);
+        if (kind.mode >= 0) {
+            ASSERT_EQ(std::setvbuf(f, kind.size > 0 ? buffer.data() : nullptr, kind.mode, kind.size), 0);
+        }
+        EXPECT_EQ(ox_file_write(f, a.get()), 0) << kind.what;
+        std::fflush(f);
+        std::rewind(f);
+        std::string data;
+        for (int ch = std::fgetc(f); ch != EOF; ch = std::fgetc(f)) {
+            data.push_back(static_cast<char>(ch));
+        }
+        std::fclose(f);
+        const Netpbm file = parse_netpbm(data);
+        EXPECT_EQ(file.width, w) << kind.what;
+        EXPECT_TRUE(file.raster == expected) << kind.what; // one comparison: no long diff on failure
+    }
 }
 
 TEST(VisionFile, FailuresReturnMinusOne) {

@@ -19,7 +19,7 @@ TEST(VisionInterleave, EveryPathGivesThePortableBytes) {
 #if defined(__aarch64__)
     EXPECT_EQ(chosen, "neon");
 #endif
-    constexpr int32_t kMax = 140;
+    constexpr int32_t kMax = 200; // past three of the widest steps
     constexpr int32_t kOffsets = 16;
     std::vector<uint8_t> planes[3];
     for (int c = 0; c < 3; ++c) {
@@ -28,7 +28,7 @@ TEST(VisionInterleave, EveryPathGivesThePortableBytes) {
             planes[c][i] = static_cast<uint8_t>(i * 7 + c * 85 + (i >> 3)); // no two samples alike nearby
         }
     }
-    for (const char *name : {"avx2", "ssse3", "neon", chosen.c_str()}) {
+    for (const char *name : {"avx512vbmi", "avx2", "ssse3", "neon", chosen.c_str()}) {
         const vision::Interleave3Fn path = vision::interleave3_by_name(name);
         if (path == nullptr) {
             continue;
