@@ -12,7 +12,7 @@ and the rate is (frames - 1) / (time of all - time of one). The ratio is
 the element's rate over sy-render's, per round, and its median is the
 figure; on a shared machine the rounds vary, so look at all of them.
 
-    bench/gst_throughput.py [--build build/native] [--frames 500] [--rounds 3]
+    bench/gst_throughput.py [--build build/native] [--frames 500] [--rounds 3] [--objects N]
 """
 
 import argparse
@@ -44,6 +44,7 @@ def main():
     parser.add_argument("--frames", type=int, default=500)
     parser.add_argument("--rounds", type=int, default=3)
     parser.add_argument("--size", default="640x480")
+    parser.add_argument("--objects", type=int, default=0, help="a random scenario of N objects (0: the built-in)")
     o = parser.parse_args()
     sy_render = os.path.join(o.build, "tools", "sy-render")
     plugins = os.path.join(o.build, "gst", "plugins")
@@ -55,14 +56,15 @@ def main():
 
     def render(frames):
         out = os.path.join(scratch, "out")
-        took = timed([sy_render, "--frames", str(frames), "--size", o.size, "--no-overlay", "--no-y4m", "--quiet",
-                      "--out-dir", out])
+        scene = ["--objects", str(o.objects)] if o.objects > 0 else []
+        took = timed([sy_render, "--frames", str(frames), "--size", o.size, *scene, "--no-overlay", "--no-y4m",
+                      "--quiet", "--out-dir", out])
         shutil.rmtree(out)
         return took
 
     def element(jobs):
         def run(frames):
-            args = ["gst-launch-1.0", "-q", "sypolygonsrc", f"num-buffers={frames}"]
+            args = ["gst-launch-1.0", "-q", "sypolygonsrc", f"num-buffers={frames}", f"objects={o.objects}"]
             if jobs is not None:
                 args.append(f"jobs={jobs}")
             return timed(args + ["!", f"video/x-raw,width={width},height={height}", "!", "fakesink"], env)
@@ -71,7 +73,8 @@ def main():
 
     try:
         element(1)(1)  # builds the registry
-        print(f"{o.frames} frames at {o.size}, {os.cpu_count()} cores, load {os.getloadavg()[0]:.1f}")
+        scene = f"{o.objects} random objects" if o.objects > 0 else "the built-in scenario"
+        print(f"{o.frames} frames of {scene} at {o.size}, {os.cpu_count()} cores, load {os.getloadavg()[0]:.1f}")
         print("| round | sy-render fps | sypolygonsrc fps | ratio | sypolygonsrc jobs=1 fps |")
         print("|---|---|---|---|---|")
         ratios = []

@@ -13,8 +13,11 @@ machine's cores among the M shards):
 Random scenes differ in cost, so the shards differ too; in the ideal case
 all M together finish in the time that the slowest one takes alone.
 efficiency = slowest alone / together (1.0 is ideal; the target is 0.85);
-speedup = all alone one after another / together (M is ideal). It fails
-when a run fails or the efficiency is below the target.
+speedup = all alone one after another / together (M is ideal). The
+processor time of the shards together over theirs alone tells a machine
+busy with other work (near 1: the shards waited for cores) from shards
+that cost each other work (above 1). It fails when a run fails or the
+efficiency is below the target.
 
     bench/shards.py [--sy-render build/native/tools/sy-render] [--frames 60]
                     [--per-shard 2] [--dir DIR]
@@ -37,14 +40,20 @@ def shard_args(sy_render, frames, sequences, k, m, out_dir):
 
 
 def timed(commands):
-    """Starts every command at once; the wall time until the last ends."""
+    """Starts every command at once; the wall time until the last ends and
+    the processor time (user and system) that they took together."""
     start = time.monotonic()
     children = [subprocess.Popen(c) for c in commands]
-    codes = [c.wait() for c in children]
+    cpu = 0.0
+    codes = []
+    for child in children:
+        _, status, usage = os.wait4(child.pid, 0)
+        codes.append(os.waitstatus_to_exitcode(status))
+        cpu += usage.ru_utime + usage.ru_stime
     took = time.monotonic() - start
     if any(codes):
         sys.exit(f"shards.py: a shard failed: exit {codes}")
-    return took
+    return took, cpu
 
 
 def main():
@@ -60,24 +69,28 @@ def main():
     scratch = tempfile.mkdtemp(prefix="sy_shards_", dir=args.dir)
     print(f"{cores} online CPUs, {args.per_shard} sequences of {args.frames} "
           f"frames per shard, in {scratch}")
-    print("shards  jobs/shard  slowest_alone_s  sum_alone_s  together_s  efficiency  speedup")
+    print("shards  jobs/shard  slowest_alone_s  sum_alone_s  together_s  efficiency  speedup  cpu_together/alone")
     failed = False
     try:
         for m in counts:
             sequences = m * args.per_shard
             together_dir = os.path.join(scratch, f"together{m}")
             alone = []
+            alone_cpu = 0.0
             for k in range(1, m + 1):
                 alone_dir = os.path.join(scratch, f"alone{m}_{k}")
-                alone.append(timed([shard_args(args.sy_render, args.frames, sequences, k, m, alone_dir)]))
+                took, cpu = timed([shard_args(args.sy_render, args.frames, sequences, k, m, alone_dir)])
+                alone.append(took)
+                alone_cpu += cpu
                 shutil.rmtree(alone_dir)
-            together = timed([shard_args(args.sy_render, args.frames, sequences, k, m, together_dir)
-                              for k in range(1, m + 1)])
+            together, together_cpu = timed([shard_args(args.sy_render, args.frames, sequences, k, m, together_dir)
+                                            for k in range(1, m + 1)])
             shutil.rmtree(together_dir)
             efficiency = max(alone) / together
             failed = failed or efficiency < TARGET
             print(f"{m:6d}  {max(cores // m, 1):10d}  {max(alone):15.2f}  {sum(alone):11.2f}  "
-                  f"{together:10.2f}  {efficiency:10.2f}  {sum(alone) / together:7.2f}")
+                  f"{together:10.2f}  {efficiency:10.2f}  {sum(alone) / together:7.2f}  "
+                  f"{together_cpu / alone_cpu:18.2f}")
     finally:
         shutil.rmtree(scratch, ignore_errors=True)
     print(f"target: efficiency >= {TARGET}")

@@ -36,7 +36,7 @@ struct Axis {
     float half_f;
 
     Axis(int32_t origin, int32_t size) noexcept
-        : centre(static_cast<int64_t>(origin) + size / 2), half(size / 2), half_f(static_cast<float>(size / 2)) {}
+        : centre(static_cast<int64_t>(origin) + size / 2), half(size / 2), half_f(static_cast<float>(half)) {}
 
     float distance(int64_t at) const noexcept {
         return half != 0 ? static_cast<float>(std::llabs(centre - at)) / half_f : 0.0f;
@@ -146,7 +146,7 @@ inline int32_t paint_plane(const Fill &f, int32_t plane, int32_t i, int32_t j, f
     return q;
 }
 
-// Component c's value before the blend: with noise, its sample.
+// The plane's component before the blend: with noise, its sample.
 template <bool Noisy> inline float noisy_value(const Fill &f, int32_t plane) noexcept {
     if constexpr (Noisy) {
         return sy_noise_get_rand(f.color[plane], 0.0f, 1.0f, f.noise);
@@ -184,21 +184,16 @@ template <bool Noisy, bool Blend, Planes P> void fill(const Fill &f) noexcept {
             if (gm_inside_p(&point, f.vertices, f.count) != 1) {
                 continue;
             }
-            // The samples come first, in plane order, and only then the
-            // blend weight and each plane read, blended and written, in plane
-            // order: the random stream sees the same draws in the same order
-            // and the image the same reads and writes. glibc's random() takes
-            // a lock, which waits for every earlier instruction to finish;
-            // so no write and no arithmetic of the pixel stands between two
-            // draws, where it would add its whole latency to the pixel's.
+            // Plane by plane: its sample, then its read, blend and write,
+            // so that the noise and the image see the calls of a draw in
+            // their documented order. The blend weight is the same for every
+            // plane and is worked out once.
             if constexpr (P == Planes::colour) {
                 const float v0 = noisy_value<Noisy>(f, 0);
-                const float v1 = noisy_value<Noisy>(f, 1);
-                const float v2 = noisy_value<Noisy>(f, 2);
                 const float weight = Blend ? blend_weight(dx_of(col), dy, f.edge_smooth) : 0.0f;
                 paint_plane<Noisy, Blend>(f, 0, i, j, v0, weight);
-                paint_plane<Noisy, Blend>(f, 1, i, j, v1, weight);
-                paint_plane<Noisy, Blend>(f, 2, i, j, v2, weight);
+                paint_plane<Noisy, Blend>(f, 1, i, j, noisy_value<Noisy>(f, 1), weight);
+                paint_plane<Noisy, Blend>(f, 2, i, j, noisy_value<Noisy>(f, 2), weight);
             } else {
                 const float v0 = noisy_value<Noisy>(f, 0);
                 const float weight = Blend ? blend_weight(dx_of(col), dy, f.edge_smooth) : 0.0f;

@@ -1,7 +1,8 @@
 // Filled drawing, watched call by call: the test interposes the image
 // library's pixel calls and the geometry library's inside test, so that it
 // sees the exact Q16 value of every write (an 8-bit plane would quantise it),
-// every background read and every inside test, and compares them with an
+// every background read and every inside test, and where they fall among the
+// random numbers the noise draws, and compares them with an
 // independent model of the draw fed by a private copy of the seeded stream.
 #include <gtest/gtest.h>
 
@@ -31,6 +32,9 @@ using Access = sytest::PixelWrite;
 
 std::vector<Access> &g_writes = sytest::pixel_write_log().writes;
 std::vector<Access> g_reads;
+// Random numbers drawn while recording, and their count at each read.
+long g_draws = 0;
+std::vector<long> g_read_stamps;
 long g_inside_calls = 0;
 std::vector<Access> g_inside; // the point asked and the answer as value
 bool g_recording = false;
@@ -44,14 +48,19 @@ struct Recording {
     Recording() {
         g_writes.clear();
         g_reads.clear();
+        g_draws = 0;
+        g_read_stamps.clear();
         g_inside_calls = 0;
         g_inside.clear();
         g_recording = true;
         sytest::pixel_write_log().on = true;
+        sytest::pixel_write_log().stamps.clear();
+        sytest::pixel_write_log().stamp = [] { return g_draws; };
     }
     ~Recording() {
         g_recording = false;
         sytest::pixel_write_log().on = false;
+        sytest::pixel_write_log().stamp = nullptr;
     }
     Recording(const Recording &) = delete;
     Recording &operator=(const Recording &) = delete;
@@ -77,8 +86,19 @@ extern "C" __attribute__((visibility("default"))) int32_t ox_image_get_pixel_c(c
     static const Fn next = sytest::next_definition<Fn>("ox_image_get_pixel_c");
     if (g_recording) {
         g_reads.push_back({plane, x, y, 0});
+        g_read_stamps.push_back(g_draws);
     }
     return next(image, plane, x, y);
+}
+
+// Counts the process-wide stream's numbers, which the noise draws.
+extern "C" __attribute__((visibility("default"))) long random() noexcept {
+    using Fn = long (*)();
+    static const Fn next = sytest::next_definition<Fn>("random");
+    if (g_recording) {
+        ++g_draws;
+    }
+    return next();
 }
 
 extern "C" __attribute__((visibility("default"))) int32_t ox_image_get_width(const ox_image *image) PLATFORM_NOEXCEPT {
@@ -155,6 +175,10 @@ float model_blend(int32_t bx, int32_t by, int32_t bw, int32_t bh, int32_t i, int
 struct Expected {
     std::vector<Access> writes;
     std::vector<Access> reads;
+    // The numbers drawn before each write and read: a plane is read and
+    // written right after its own sample, before the next plane's.
+    std::vector<long> write_stamps;
+    std::vector<long> read_stamps;
 };
 
 // What drawing the rectangle (x, y, w, h) should do: its strictly inside
@@ -182,16 +206,19 @@ Expected model_rect_fill(const ox_image *image, int32_t x, int32_t y, int32_t w,
                 float v = replay.next_rand(color[plane], 0.0f, 1.0f, noise);
                 if (edge != 0.0f) {
                     out.reads.push_back({plane, i, j, 0});
+                    out.read_stamps.push_back(static_cast<long>(replay.used()));
                     const float b = static_cast<float>(background[plane][j * W + i]) * 0x1p-16f;
                     v = model_blend(x, y, w, h, i, j, v, b, edge);
                 }
                 const int32_t q = sytest::q16(v);
                 out.writes.push_back({plane, i, j, q});
+                out.write_stamps.push_back(static_cast<long>(replay.used()));
                 q0 = plane == 0 ? q : q0;
             }
             if (!luma && equal) {
                 out.writes.push_back({1, i, j, q0});
                 out.writes.push_back({2, i, j, q0});
+                out.write_stamps.insert(out.write_stamps.end(), 2, static_cast<long>(replay.used()));
             }
         }
     }
@@ -249,6 +276,8 @@ TEST_P(FillOrder, WritesAndDrawsMatchTheReplayedStream) {
     EXPECT_EQ(result, 1);
     expect_same_accesses(g_writes, want.writes, "write");
     expect_same_accesses(g_reads, want.reads, "read");
+    EXPECT_EQ(sytest::pixel_write_log().stamps, want.write_stamps) << "numbers drawn before each write";
+    EXPECT_EQ(g_read_stamps, want.read_stamps) << "numbers drawn before each read";
     // Strictly inside and in the image: columns 0..5, rows 0..4.
     EXPECT_EQ(used, 30 * c.draws_per_pixel);
     EXPECT_EQ(static_cast<std::size_t>(used), replay.used());

@@ -101,6 +101,26 @@ ordered_json scenario_object(const Scenario &s) {
         k["scale_rate"] = number(o.scale_rate);
         k["scale_period"] = o.scale_period;
         timeline_fields::write(o, k);
+        // Fields added later are written only where they are used, so the
+        // scenarios of today keep their text. Frames as the file counts them.
+        if (!o.keyframes.empty()) {
+            ordered_json keys = ordered_json::array();
+            for (const AppearanceKey &key : o.keyframes) {
+                ordered_json one;
+                one["frame"] = key.frame + 1;
+                if (key.has_color) {
+                    one["color"] = color(key.color);
+                }
+                if (key.has_noise) {
+                    one["noise"] = number(key.noise);
+                }
+                if (key.has_edge_smooth) {
+                    one["edge_smooth"] = number(key.edge_smooth);
+                }
+                keys.push_back(one);
+            }
+            k["keyframes"] = keys;
+        }
         objects.push_back(k);
     }
     j["objects"] = objects;
@@ -112,6 +132,18 @@ ordered_json scenario_object(const Scenario &s) {
                        {"score", {d.score_low, d.score_high}},
                        {"score_noise", d.score_noise},
                        {"false_score", {d.false_score_low, d.false_score_high}}};
+    if (s.camera) {
+        const Camera &c = *s.camera;
+        ordered_json path = ordered_json::array();
+        for (const CameraWaypoint &w : c.path) {
+            path.push_back({w.dx, w.dy, w.frame + 1});
+        }
+        ordered_json gain = ordered_json::array();
+        for (const GainKey &g : c.gain) {
+            gain.push_back({g.frame + 1, number(g.gain)});
+        }
+        j["camera"] = {{"path", path}, {"shake", {c.shake_x, c.shake_y}}, {"shake_seed", c.shake_seed}, {"gain", gain}};
+    }
     return j;
 }
 
@@ -148,7 +180,12 @@ void read_ranges(const std::string &section_text, DatasetRanges &r) {
                                         "walk_jitter",
                                         "walk_every",
                                         "depth",
-                                        "depth_changes"};
+                                        "depth_changes",
+                                        "lookalikes",
+                                        "luma_drift",
+                                        "camera_pan",
+                                        "camera_shake",
+                                        "camera_gain"};
     for (const auto &item : section.items()) {
         bool found = false;
         for (const char *name : known) {
@@ -186,10 +223,28 @@ void read_ranges(const std::string &section_text, DatasetRanges &r) {
     read(section, "walk_every", r.walk_every);
     read(section, "depth", r.depth);
     read(section, "depth_changes", r.depth_changes);
+    read(section, "lookalikes", r.lookalikes);
+    read(section, "luma_drift", r.luma_drift);
+    read(section, "camera_pan", r.camera_pan);
+    read(section, "camera_shake", r.camera_shake);
+    read(section, "camera_gain", r.camera_gain);
 }
 
 std::string scenario_json(const Scenario &scenario) {
     return scenario_object(scenario).dump() + "\n";
+}
+
+SequenceStats dataset_totals(const std::vector<PlannedSequence> &sequences) {
+    if (sequences.empty()) {
+        SequenceStats none;
+        none.sequences = 0;
+        return none;
+    }
+    SequenceStats total = sequences.front().stats;
+    for (size_t k = 1; k < sequences.size(); ++k) {
+        total = total + sequences[k].stats;
+    }
+    return total;
 }
 
 std::string dataset_json(const DatasetSummary &s) {
@@ -224,16 +279,39 @@ std::string dataset_json(const DatasetSummary &s) {
         ranges["depth"] = range(r.depth);
         ranges["depth_changes"] = range(r.depth_changes);
     }
+    // The look-alike, drift and camera ranges, each only where it is not at
+    // its default.
+    const DatasetRanges d = dataset_defaults(min_side, min_side);
+    const auto later = [&](const char *name, auto range_of, auto default_of) {
+        if (!at_default(range_of, default_of)) {
+            ranges[name] = range(range_of);
+        }
+    };
+    later("lookalikes", r.lookalikes, d.lookalikes);
+    later("luma_drift", r.luma_drift, d.luma_drift);
+    later("camera_pan", r.camera_pan, d.camera_pan);
+    later("camera_shake", r.camera_shake, d.camera_shake);
+    later("camera_gain", r.camera_gain, d.camera_gain);
     // One field a line and one sequence a line: a file to read and to diff.
     std::string out = "{\"generator\": " + ordered_json(s.generator).dump() + ",\n";
     out += "\"arguments\": " + ordered_json::parse(s.arguments).dump() + ",\n";
     out += "\"seed_rule\": \"seed of sequence i (0-based) = low 32 bits of splitmix64(seed * 2^32 + i)\",\n";
     out += "\"ranges\": " + ranges.dump() + ",\n";
+    // The whole dataset's stats, then each sequence's beside its scenario
+    // (which stays a scenario file that --scenario reads).
+    if (s.stats) {
+        out += "\"stats\": " + stats_json(dataset_totals(*s.sequences), true) + ",\n";
+    }
     out += "\"sequences\": [";
     const char *sep = "\n";
     for (const PlannedSequence &p : *s.sequences) {
         const ordered_json one = {{"name", p.name}, {"seed", p.seed}, {"scenario", scenario_object(p.scenario)}};
-        out += sep + one.dump();
+        std::string line = one.dump();
+        if (s.stats) {
+            line.pop_back();
+            line += ",\"stats\":" + stats_json(p.stats) + "}";
+        }
+        out += sep + line;
         sep = ",\n";
     }
     return out + "\n]}\n";

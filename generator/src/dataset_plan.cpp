@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <iterator>
+#include <vector>
 
 #include "generator/shapes.h"
 #include "generator/splitmix64.h"
@@ -13,7 +15,8 @@ namespace {
 // The scenario's own generator: never random(), which paints the frames.
 class Draws : public SplitMix64 {
 public:
-    explicit Draws(uint32_t seed) : SplitMix64((uint64_t{seed} << 32) ^ 0x243f6a8885a308d3ULL) {}
+    explicit Draws(uint32_t seed, uint64_t stream = 0x243f6a8885a308d3ULL)
+        : SplitMix64((uint64_t{seed} << 32) ^ stream) {}
 
     using SplitMix64::whole;
     int32_t whole(IntRange r) { return whole(r.lo, r.hi); }
@@ -56,7 +59,92 @@ void check(const std::string &field, RealRange r, double lo, double hi) {
     }
 }
 
+// The stream of the look-alikes, the luma drift and the camera: its own, so
+// that the draws of the other streams, and the scenes they make, stay as
+// they were.
+constexpr uint64_t extras_stream = 0xa4093822299f31d0ULL;
+
+bool camera_asked(const DatasetRanges &r, const DatasetRanges &d) {
+    return !at_default(r.camera_pan, d.camera_pan) || !at_default(r.camera_shake, d.camera_shake) ||
+           !at_default(r.camera_gain, d.camera_gain);
+}
+
+// Look-alikes: objects 1..k-1 (0-based) take object 0's shape, size,
+// growth and colour. Returns how many objects are alike.
+size_t make_lookalikes(Scenario &s, int32_t k) {
+    const size_t n = std::min(s.objects.size(), static_cast<size_t>(std::max(k, 0)));
+    for (size_t j = 1; j < n; ++j) {
+        const Object &model = s.objects[0];
+        Object &o = s.objects[j];
+        o.shape = model.shape;
+        o.width = model.width;
+        o.height = model.height;
+        o.radius = model.radius;
+        o.vertices = model.vertices;
+        o.scale_rate = model.scale_rate;
+        o.scale_period = model.scale_period;
+        std::copy(std::begin(model.color), std::end(model.color), std::begin(o.color));
+        int64_t ex = 0;
+        int64_t ey = 0;
+        shape_extent(o, ex, ey);
+        o.x = static_cast<int32_t>(std::min<int64_t>(o.x, std::max<int64_t>(s.width - 1 - ex, 0)));
+        o.y = static_cast<int32_t>(std::min<int64_t>(o.y, std::max<int64_t>(s.height - 1 - ey, 0)));
+    }
+    return n;
+}
+
+// The camera and the luma drift, the rest of the extras stream's draws.
+void draw_camera_and_drift(Scenario &s, const DatasetRanges &r, Draws &e, size_t alike) {
+    const DatasetRanges d = dataset_defaults(s.width, s.height);
+    Camera c;
+    const int32_t pan_x = e.whole(r.camera_pan);
+    const int32_t pan_y = e.whole(r.camera_pan);
+    c.shake_x = e.whole(r.camera_shake);
+    c.shake_y = c.shake_x;
+    c.shake_seed = static_cast<uint32_t>(e.next() >> 32);
+    const float first = e.real(r.camera_gain);
+    const float last = e.real(r.camera_gain);
+    const int32_t end = s.frames - 1; // the last frame, 0-based
+    c.path.push_back({0, 0, 0});
+    c.gain.push_back({0, first});
+    if (end > 0) {
+        c.path.push_back({pan_x, pan_y, end});
+        c.gain.push_back({end, last});
+    }
+    if (camera_asked(r, d)) {
+        s.camera = c;
+    }
+    // One drift drawn for every object; look-alikes keep the first one's,
+    // so that they stay alike.
+    std::vector<float> changes;
+    changes.reserve(s.objects.size());
+    for (size_t j = 0; j < s.objects.size(); ++j) {
+        changes.push_back(e.real(r.luma_drift));
+    }
+    if (at_default(r.luma_drift, d.luma_drift) || end <= 0) {
+        return;
+    }
+    for (size_t j = 0; j < s.objects.size(); ++j) {
+        Object &o = s.objects[j];
+        AppearanceKey key;
+        key.frame = end;
+        key.has_color = true;
+        key.color[0] = std::clamp(o.color[0] + changes[j < alike ? 0 : j], 0.0f, 1.0f);
+        key.color[1] = o.color[1];
+        key.color[2] = o.color[2];
+        o.keyframes.push_back(key);
+    }
+}
+
 } // namespace
+
+bool at_default(IntRange r, IntRange d) {
+    return r.lo == d.lo && r.hi == d.hi;
+}
+
+bool at_default(RealRange r, RealRange d) {
+    return r.lo == d.lo && r.hi == d.hi;
+}
 
 DatasetRanges dataset_defaults(int32_t width, int32_t height) {
     const int32_t side = std::min(width, height);
@@ -89,7 +177,23 @@ DatasetRanges dataset_defaults(int32_t width, int32_t height) {
     r.walk_every = {5, 5};
     r.depth = {0, 0};
     r.depth_changes = {0, 0};
+    r.lookalikes = {0, 0};
+    r.luma_drift = {0.0, 0.0};
+    r.camera_pan = {0, 0};
+    r.camera_shake = {0, 0};
+    r.camera_gain = {1.0, 1.0};
     return r;
+}
+
+void add_random_camera(Scenario &scenario, uint32_t seed) {
+    const int32_t side = std::min(scenario.width, scenario.height);
+    DatasetRanges r = dataset_defaults(scenario.width, scenario.height);
+    r.camera_pan = {-side / 4, side / 4};
+    r.camera_shake = {0, 2};
+    r.camera_gain = {0.7, 1.3};
+    Draws e(seed, extras_stream);
+    e.whole(r.lookalikes); // drawn as a dataset's sequence draws it, unused
+    draw_camera_and_drift(scenario, r, e, 0);
 }
 
 void validate_ranges(const DatasetRanges &r) {
@@ -124,6 +228,11 @@ void validate_ranges(const DatasetRanges &r) {
     check("walk_every", r.walk_every, 1, max_frames);
     check("depth", r.depth, -1000000, 1000000);
     check("depth_changes", r.depth_changes, 0, 1000);
+    check("lookalikes", r.lookalikes, 0, max_objects);
+    check("luma_drift", r.luma_drift, -1.0, 1.0);
+    check("camera_pan", r.camera_pan, -max_side, max_side);
+    check("camera_shake", r.camera_shake, 0, max_shake);
+    check("camera_gain", r.camera_gain, 0.0, static_cast<double>(max_gain));
 }
 
 uint32_t sequence_seed(uint32_t base, uint32_t index) {
@@ -179,7 +288,10 @@ Scenario draw_scenario(const Scenario &base, const DatasetRanges &r, uint32_t se
         }
         s.objects.push_back(std::move(o));
     }
+    Draws extras(seed, extras_stream);
+    const size_t alike = make_lookalikes(s, extras.whole(r.lookalikes));
     draw_timelines(s, r, seed);
+    draw_camera_and_drift(s, r, extras, alike);
     return s;
 }
 

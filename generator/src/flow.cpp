@@ -1,5 +1,7 @@
 #include "generator/flow.h"
 
+#include "generator/camera.h"
+
 #include <bit>
 #include <cerrno>
 #include <cstdio>
@@ -18,9 +20,18 @@ void put32(std::vector<uint8_t> &out, uint32_t v) {
 
 } // namespace
 
+CameraOffset camera_offset(const Scenario &scenario, int32_t frame) {
+    const CameraState c = camera_at(scenario, frame);
+    return {c.dx, c.dy};
+}
+
 std::vector<ObjectStep> object_steps(const FrameObjects &objects) {
     std::vector<ObjectStep> out(objects.size());
     const int32_t frame = objects.frame();
+    // The drawings and their motion ahead are in the image, the camera's
+    // move included; the steps are in the scene.
+    const CameraOffset now = camera_offset(objects.scenario(), frame);
+    const CameraOffset next = camera_offset(objects.scenario(), frame + 1);
     for (size_t k = 0; k < objects.size(); ++k) {
         const Object &o = objects.scenario().objects[k];
         ObjectStep &s = out[k];
@@ -30,10 +41,10 @@ std::vector<ObjectStep> object_steps(const FrameObjects &objects) {
         int32_t dx = 0;
         int32_t dy = 0;
         objects.motion_ahead(k, 1, dx, dy);
-        s.x0 = x;
-        s.y0 = y;
-        s.x1 = x + dx;
-        s.y1 = y + dy;
+        s.x0 = x + now.x;
+        s.y0 = y + now.y;
+        s.x1 = x + dx + next.x;
+        s.y1 = y + dy + next.y;
         // A growing object keeps its top-left corner as it scales.
         if (o.scale_rate != 0.0f) {
             s.scale0 = scale_at(o, frame);

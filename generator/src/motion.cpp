@@ -5,13 +5,6 @@
 namespace syr::motion {
 namespace {
 
-// Rounds toward minus infinity (den > 0), so that a path is interpolated
-// the same way whichever way it runs.
-int64_t floor_div(int64_t num, int64_t den) {
-    const int64_t q = num / den;
-    return (num % den != 0 && num < 0) ? q - 1 : q;
-}
-
 int32_t clamp_speed(int64_t v, int32_t most) {
     return static_cast<int32_t>(std::clamp<int64_t>(v, -most, most));
 }
@@ -46,6 +39,12 @@ void wrap_axis(int32_t &p, int32_t v, int32_t e, int32_t n, int64_t &wrapped) {
 
 } // namespace
 
+int64_t between(int64_t v0, int64_t v1, int64_t done, int64_t span) {
+    const int64_t num = (v1 - v0) * done;
+    const int64_t q = num / span;
+    return v0 + ((num % span != 0 && num < 0) ? q - 1 : q);
+}
+
 Track start(const Object &o, size_t index) {
     Track t;
     t.x = o.x;
@@ -74,8 +73,8 @@ void path_at(const Object &o, int32_t frame, int32_t &x, int32_t &y) {
     const Waypoint &b = *next;
     const int64_t span = int64_t{b.frame} - a.frame;
     const int64_t done = int64_t{frame} - a.frame;
-    x = static_cast<int32_t>(a.x + floor_div((int64_t{b.x} - a.x) * done, span));
-    y = static_cast<int32_t>(a.y + floor_div((int64_t{b.y} - a.y) * done, span));
+    x = static_cast<int32_t>(between(a.x, b.x, done, span));
+    y = static_cast<int32_t>(between(a.y, b.y, done, span));
 }
 
 bool shown(const Object &o, const Track &t, int32_t frame) {

@@ -36,6 +36,7 @@ const char *const gt_name = "gt/gt.txt";
 const char *const det_name = "det/det.txt";
 const char *const mots_name = "gt/gt_mots.txt";
 const char *const coco_name = "annotations/instances.json";
+const char *const camera_name = "gt/camera.txt";
 
 // img1/NNNNNN: the frames, as PNG or as the library's own PPM/PGM.
 class Images : public FrameOutput {
@@ -117,7 +118,8 @@ public:
     Rows(const std::string &work, const char *name, const char *kind) : name_(name), kind_(kind) {
         const std::string path = work + "/" + name;
         const std::string dir = path.substr(0, path.rfind('/'));
-        // gt/ holds both gt.txt and gt_mots.txt.
+        // The run's directory is new: a folder that is there already was
+        // made by an earlier file of the table (gt/ holds two).
         if ((mkdir(dir.c_str(), 0777) != 0 && errno != EEXIST) || !file_.open(path)) {
             throw OutputError(name, errno_reason());
         }
@@ -295,6 +297,25 @@ private:
     Detector detector_;
 };
 
+// gt/camera.txt: the camera's offset and gain in every frame, written for
+// a scenario that has a camera; what converts the image's ground truth into
+// the scene's (add dx, dy to a box).
+class CameraRows : public Rows {
+public:
+    CameraRows(const Scenario &s, const OutputSettings & /*o*/, const std::string &work)
+        : Rows(work, camera_name, "camera") {
+        camera_.frames = s.frames;
+        camera_.camera = s.camera;
+    }
+    bool needs_truth() const override { return false; }
+    void prepare(const OutputFrame &f, OutputFrame::Made &made) const override {
+        made.text = camera_line(f.number, camera_at(camera_, f.number - 1));
+    }
+
+private:
+    Scenario camera_; // the camera alone
+};
+
 // sequence.y4m, or the stream on standard output.
 class Stream : public FrameOutput {
 public:
@@ -390,6 +411,13 @@ uint64_t gt_bytes(const Scenario &s, const OutputSettings & /*o*/) {
     return in_blocks(static_cast<uint64_t>(s.frames) * s.objects.size() * gt_row);
 }
 
+// "frame,dx,dy,g.gggggg": a row a frame, offsets of up to five characters.
+constexpr uint64_t camera_row = 32;
+
+uint64_t camera_bytes(const Scenario &s, const OutputSettings & /*o*/) {
+    return in_blocks(static_cast<uint64_t>(s.frames) * camera_row);
+}
+
 uint64_t det_bytes(const Scenario &s, const OutputSettings & /*o*/) {
     const double rows = static_cast<double>(s.objects.size()) + std::max(0.0, s.detections.false_positives);
     return in_blocks(static_cast<uint64_t>(std::ceil(static_cast<double>(s.frames) * rows)) * det_row);
@@ -446,7 +474,7 @@ uint64_t preview_bytes(const Scenario &s, const OutputSettings & /*o*/) {
 
 struct OutputRecord {
     // Whether a run with these settings writes it.
-    bool (*wanted)(const OutputSettings &o);
+    bool (*wanted)(const Scenario &s, const OutputSettings &o);
     std::unique_ptr<FrameOutput> (*create)(const Scenario &s, const OutputSettings &o, const std::string &work);
     // The bytes of its files in a run (estimated_bytes).
     uint64_t (*bytes)(const Scenario &s, const OutputSettings &o);
@@ -464,39 +492,42 @@ std::string flag(const char *name, bool value) {
 // In the order of the summary's "files", which is also the order in which
 // folders are made and row files finish.
 const OutputRecord table[] = {
-    {[](const OutputSettings &) { return true; }, make<Images>, images_bytes,
+    {[](const Scenario &, const OutputSettings &) { return true; }, make<Images>, images_bytes,
      [](const OutputSettings &o) {
          return std::string("\"image_format\":\"") + (o.image_format == ImageFormat::png ? "png" : "ppm") + "\"";
      },
      0},
-    {[](const OutputSettings &o) { return o.overlay; }, make<Overlays>, overlays_bytes,
+    {[](const Scenario &, const OutputSettings &o) { return o.overlay; }, make<Overlays>, overlays_bytes,
      [](const OutputSettings &o) { return flag("overlay", o.overlay); }, 1},
-    {[](const OutputSettings &) { return true; }, make<GroundTruthRows>, gt_bytes,
+    {[](const Scenario &, const OutputSettings &) { return true; }, make<GroundTruthRows>, gt_bytes,
      [](const OutputSettings &o) {
          return o.gt_min_visibility > 0.0 ? "\"gt_min_visibility\":" + nlohmann::json(o.gt_min_visibility).dump()
                                           : std::string();
      },
      4},
-    {[](const OutputSettings &o) { return o.detections; }, make<DetectionRows>, det_bytes,
+    // Follows from the scenario alone: no argument of its own.
+    {[](const Scenario &s, const OutputSettings &) { return s.camera.has_value(); }, make<CameraRows>, camera_bytes,
+     [](const OutputSettings &) { return std::string(); }, 6},
+    {[](const Scenario &, const OutputSettings &o) { return o.detections; }, make<DetectionRows>, det_bytes,
      [](const OutputSettings &o) { return flag("detections", o.detections); }, 3},
-    {[](const OutputSettings &o) { return o.y4m; }, make<Stream>, y4m_bytes,
+    {[](const Scenario &, const OutputSettings &o) { return o.y4m; }, make<Stream>, y4m_bytes,
      [](const OutputSettings &o) {
          return flag("y4m", o.y4m) + ",\"y4m_range\":\"" + (o.y4m_range == Y4mRange::limited ? "limited" : "full") +
                 "\"";
      },
      2},
-    {[](const OutputSettings &o) { return o.preview; }, make_preview, preview_bytes,
+    {[](const Scenario &, const OutputSettings &o) { return o.preview; }, make_preview, preview_bytes,
      [](const OutputSettings &o) { return o.preview ? flag("preview", true) : std::string(); }, 5},
     // The truth beyond boxes, and the rows not considered; each named in
     // dataset.json only where it is asked for.
-    {[](const OutputSettings &o) { return o.masks; }, make<MaskRows>, masks_bytes,
-     [](const OutputSettings &o) { return o.masks ? flag("masks", true) : std::string(); }, 6},
-    {[](const OutputSettings &o) { return o.coco; }, make<CocoInstances>, coco_bytes,
-     [](const OutputSettings &o) { return o.coco ? flag("coco", true) : std::string(); }, 7},
-    {[](const OutputSettings &o) { return o.id_maps; }, make<IdMaps>, id_maps_bytes,
-     [](const OutputSettings &o) { return o.id_maps ? flag("id_maps", true) : std::string(); }, 8},
-    {[](const OutputSettings &o) { return o.flow; }, make<Flow>, flow_bytes,
-     [](const OutputSettings &o) { return o.flow ? flag("flow", true) : std::string(); }, 9},
+    {[](const Scenario &, const OutputSettings &o) { return o.masks; }, make<MaskRows>, masks_bytes,
+     [](const OutputSettings &o) { return o.masks ? flag("masks", true) : std::string(); }, 7},
+    {[](const Scenario &, const OutputSettings &o) { return o.coco; }, make<CocoInstances>, coco_bytes,
+     [](const OutputSettings &o) { return o.coco ? flag("coco", true) : std::string(); }, 8},
+    {[](const Scenario &, const OutputSettings &o) { return o.id_maps; }, make<IdMaps>, id_maps_bytes,
+     [](const OutputSettings &o) { return o.id_maps ? flag("id_maps", true) : std::string(); }, 9},
+    {[](const Scenario &, const OutputSettings &o) { return o.flow; }, make<Flow>, flow_bytes,
+     [](const OutputSettings &o) { return o.flow ? flag("flow", true) : std::string(); }, 10},
 };
 
 } // namespace
@@ -518,7 +549,7 @@ std::vector<std::unique_ptr<FrameOutput>> make_outputs(const Scenario &scenario,
                                                        const std::string &work) {
     std::vector<std::unique_ptr<FrameOutput>> out;
     for (const OutputRecord &r : table) {
-        if (r.wanted(settings)) {
+        if (r.wanted(scenario, settings)) {
             out.push_back(r.create(scenario, settings, work));
         }
     }
@@ -544,13 +575,15 @@ void fill_truth(OutputFrame &frame, const FrameObjects &objects, unsigned needs)
     }
     if ((needs & need_steps) != 0) {
         frame.steps = object_steps(objects);
+        frame.camera_now = camera_offset(objects.scenario(), objects.frame());
+        frame.camera_next = camera_offset(objects.scenario(), objects.frame() + 1);
     }
 }
 
 uint64_t estimated_bytes(const Scenario &scenario, const OutputSettings &settings) {
     uint64_t total = block; // seqinfo.ini
     for (const OutputRecord &r : table) {
-        if (r.wanted(settings)) {
+        if (r.wanted(scenario, settings)) {
             total += r.bytes(scenario, settings);
         }
     }

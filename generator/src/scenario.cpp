@@ -65,7 +65,7 @@ void reach(int64_t p, int64_t e, int64_t s, int64_t n, int64_t &lo, int64_t &hi)
 
 // Refuses an object whose drawing would leave the 16-bit coordinates, or
 // outgrow what the ground truth can count, in any frame.
-void check_reach(const Scenario &s, const Object &o, const std::string &at) {
+void check_reach(const Scenario &s, const Object &o, const std::string &at, const CameraSpan &camera) {
     const int32_t most = o.scale_period > 0 ? std::min(s.frames - 1, o.scale_period / 2) : s.frames - 1;
     const float largest = std::max(1.0f, scale_at(o, most));
     // The library's fixed-point factor and its rounding of a scaled
@@ -93,6 +93,11 @@ void check_reach(const Scenario &s, const Object &o, const std::string &at) {
     int64_t lo_x = 0, hi_x = 0, lo_y = 0, hi_y = 0;
     reach(o.x, ex, std::llabs(o.speed_x), s.width, lo_x, hi_x);
     reach(o.y, ey, std::llabs(o.speed_y), s.height, lo_y, hi_y);
+    // Drawn in the image, the object is moved by the camera's offset.
+    lo_x -= camera.max_dx;
+    hi_x -= camera.min_dx;
+    lo_y -= camera.max_dy;
+    hi_y -= camera.min_dy;
     if (std::min(lo_x, lo_y) < INT16_MIN || std::max(hi_x, hi_y) > INT16_MAX) {
         fail(field, "the object would leave the 16-bit coordinates (-32768..32767) in some frame");
     }
@@ -202,6 +207,7 @@ void validate_scenario(const Scenario &s) {
     check_range("frames", s.frames, 1, max_frames);
     check_range("fps", s.fps, 1, max_fps);
     validate_detections(s.detections);
+    validate_camera(s);
     if (s.objects.size() > static_cast<size_t>(max_objects)) {
         fail("objects", "at most " + std::to_string(max_objects) + " objects");
     }
@@ -216,6 +222,7 @@ void validate_scenario(const Scenario &s) {
     // Positions and extents stay well inside the 16-bit coordinates, so that
     // neither a constructor nor a placement wraps around.
     constexpr int32_t reach = 16383;
+    const CameraSpan camera = camera_span(s);
     for (size_t k = 0; k < s.objects.size(); ++k) {
         const Object &o = s.objects[k];
         const std::string at = "objects[" + std::to_string(k) + "].";
@@ -230,6 +237,7 @@ void validate_scenario(const Scenario &s) {
         check_range(at + "speed", o.speed_x, -max_speed, max_speed);
         check_range(at + "speed", o.speed_y, -max_speed, max_speed);
         check_range(at + "scale_period", o.scale_period, 0, 2 * int64_t{max_frames});
+        check_keyframes(o, at);
         // The scale is monotonic in the frames of growth, which run from 0 to
         // their largest: the two ends bound every frame.
         const int32_t most = o.scale_period > 0 ? std::min(s.frames - 1, o.scale_period / 2) : s.frames - 1;
@@ -238,7 +246,7 @@ void validate_scenario(const Scenario &s) {
             fail(at + "scale_rate", "the scale 1 + scale_rate x growth must stay in (0, 20] in every frame");
         }
         timeline_fields::check(o, at);
-        check_reach(s, o, at);
+        check_reach(s, o, at, camera);
     }
 }
 

@@ -8,13 +8,16 @@
 //     {"shape": "rect", "position": [60, 300], "size": [120, 70], "color": [0.8, 0.3, 0.6],
 //      "noise": 0.04, "edge_smooth": 0.3, "speed": [3, -1], "scale_rate": 0.0, "scale_period": 0,
 //      "appear": 1, "disappear": 80, "border": "bounce", "accel": {"by": [1, 0], "every": 10},
-//      "random_walk": {"every": 5, "jitter": 1, "max_speed": 6, "seed": 0}, "depth": [[1, 0], [40, 2]]},
+//      "random_walk": {"every": 5, "jitter": 1, "max_speed": 6, "seed": 0}, "depth": [[1, 0], [40, 2]],
+//      "keyframes": [{"frame": 50, "color": [0.3, 0.5, 0.5]}, {"frame": 80, "noise": 0.1, "edge_smooth": 1}]},
 //     {"shape": "rect", "path": [[0, 0, 1], [90, 40, 30], [90, 40, 45]], "size": [20, 20]},
 //     {"shape": "circle", "position": [420, 50], "radius": 40},
 //     {"shape": "polygon", "position": [200, 330], "vertices": [[0, 0], [40, 10], [10, 40]]}
 //   ],
 //   "detections": {"miss_rate": 0.05, "occluded_miss": 0.95, "jitter": 2, "false_positives": 0.5,
-//                  "score": [0.5, 0.95], "score_noise": 0.05, "false_score": [0.1, 0.6]}
+//                  "score": [0.5, 0.95], "score_noise": 0.05, "false_score": [0.1, 0.6]},
+//   "camera": {"path": [[0, 0, 1], [80, 20, 60], [80, 20, 70]], "shake": [2, 1], "shake_seed": 7,
+//              "gain": [[1, 1.0], [100, 0.6]]}
 // }
 //
 // Messages name the file and the field, never the parser's own words; keys
@@ -41,6 +44,95 @@ namespace {
 
 using namespace fields;
 
+// A frame as the file counts it (1-based), kept 0-based.
+int32_t frame_of(const json &node, const std::string &field) {
+    const int32_t f = to_int(node, field);
+    check_range(field, f, 1, max_frames);
+    return f - 1;
+}
+
+// [{"frame": 50, "color": [y, cb, cr], "noise": n, "edge_smooth": e}, ...],
+// each keyframe naming its frame and at least one of the three.
+std::vector<AppearanceKey> read_keyframes(const json &node, const std::string &field) {
+    if (!node.is_array()) {
+        fail(field, "must be a list of keyframes {\"frame\": N, \"color\"/\"noise\"/\"edge_smooth\": ...}");
+    }
+    std::vector<AppearanceKey> keys;
+    for (size_t k = 0; k < node.size(); ++k) {
+        const json &item = node[k];
+        const std::string at = field + "[" + std::to_string(k) + "].";
+        if (!item.is_object()) {
+            fail(at.substr(0, at.size() - 1), "must be an object");
+        }
+        only_fields(item, at, {"frame", "color", "noise", "edge_smooth"});
+        if (!item.contains("frame")) {
+            fail(at + "frame", "missing");
+        }
+        AppearanceKey key;
+        key.frame = frame_of(item["frame"], at + "frame");
+        if (item.contains("color")) {
+            to_color(item["color"], at + "color", key.color);
+            key.has_color = true;
+        }
+        if (item.contains("noise")) {
+            key.noise = to_float(item["noise"], at + "noise");
+            key.has_noise = true;
+        }
+        if (item.contains("edge_smooth")) {
+            key.edge_smooth = to_float(item["edge_smooth"], at + "edge_smooth");
+            key.has_edge_smooth = true;
+        }
+        if (!key.has_color && !key.has_noise && !key.has_edge_smooth) {
+            fail(at.substr(0, at.size() - 1), "names none of color, noise, edge_smooth");
+        }
+        keys.push_back(key);
+    }
+    return keys;
+}
+
+// A list of fixed-length lists of numbers: [[a, b, frame], ...].
+const json &rows_of(const json &node, const std::string &field, size_t width, const char *form) {
+    if (!node.is_array()) {
+        fail(field, std::string("must be a list of ") + form);
+    }
+    for (const json &row : node) {
+        if (!row.is_array() || row.size() != width) {
+            fail(field, std::string("must be a list of ") + form);
+        }
+    }
+    return node;
+}
+
+Camera read_camera(const json &node) {
+    if (!node.is_object()) {
+        fail("camera", "must be an object");
+    }
+    only_fields(node, "camera.", {"path", "shake", "shake_seed", "gain"});
+    Camera c;
+    if (node.contains("path")) {
+        for (const json &w : rows_of(node["path"], "camera.path", 3, "[dx, dy, frame] waypoints")) {
+            c.path.push_back({to_int(w[0], "camera.path"), to_int(w[1], "camera.path"), frame_of(w[2], "camera.path")});
+        }
+    }
+    if (node.contains("shake")) {
+        to_pair(node["shake"], "camera.shake", c.shake_x, c.shake_y);
+    }
+    if (node.contains("shake_seed")) {
+        const json &seed = node["shake_seed"];
+        if (!seed.is_number_integer() || (!seed.is_number_unsigned() && seed.get<int64_t>() < 0) ||
+            (seed.is_number_unsigned() && seed.get<uint64_t>() > UINT32_MAX)) {
+            fail("camera.shake_seed", "must be a whole number in 0..4294967295");
+        }
+        c.shake_seed = static_cast<uint32_t>(seed.get<uint64_t>());
+    }
+    if (node.contains("gain")) {
+        for (const json &k : rows_of(node["gain"], "camera.gain", 2, "[frame, gain] keyframes")) {
+            c.gain.push_back({frame_of(k[0], "camera.gain"), to_float(k[1], "camera.gain")});
+        }
+    }
+    return c;
+}
+
 Object read_object(const json &node, const std::string &at) {
     if (!node.is_object()) {
         fail(at.substr(0, at.size() - 1), "must be an object");
@@ -49,8 +141,8 @@ Object read_object(const json &node, const std::string &at) {
     // the others' below).
     for (const auto &item : node.items()) {
         bool known = false;
-        for (const char *common :
-             {"shape", "position", "color", "noise", "edge_smooth", "speed", "scale_rate", "scale_period"}) {
+        for (const char *common : {"shape", "position", "color", "noise", "edge_smooth", "speed", "scale_rate",
+                                   "scale_period", "keyframes"}) {
             known = known || item.key() == common;
         }
         for (const char *field : timeline_fields::names) {
@@ -111,6 +203,9 @@ Object read_object(const json &node, const std::string &at) {
     }
     if (node.contains("scale_period")) {
         o.scale_period = to_int(node["scale_period"], at + "scale_period");
+    }
+    if (node.contains("keyframes")) {
+        o.keyframes = read_keyframes(node["keyframes"], at + "keyframes");
     }
     return o;
 }
@@ -191,7 +286,7 @@ Scenario parse_scenario(const std::string &text, const std::string &path, std::s
             *dataset = root.contains("dataset") ? root["dataset"].dump() : "";
             root["objects"] = json::array();
         } else {
-            only_fields(root, "", {"size", "frames", "fps", "format", "background", "objects", "detections"});
+            only_fields(root, "", {"size", "frames", "fps", "format", "background", "objects", "detections", "camera"});
         }
         if (root.contains("size")) {
             to_pair(root["size"], "size", s.width, s.height);
@@ -204,6 +299,9 @@ Scenario parse_scenario(const std::string &text, const std::string &path, std::s
         }
         if (root.contains("detections")) {
             s.detections = read_detections(root["detections"]);
+        }
+        if (root.contains("camera")) {
+            s.camera = read_camera(root["camera"]);
         }
         if (root.contains("format")) {
             const json &f = root["format"];

@@ -59,16 +59,7 @@ using sytest::bow_tie;
 class GroundTruth : public ::testing::Test {
 protected:
     static syr::Scenario scene(int32_t width, int32_t height, std::vector<syr::Object> objects) {
-        syr::Scenario s;
-        s.width = width;
-        s.height = height;
-        s.frames = 1;
-        s.format = syr::Format::luma;
-        s.background.color[0] = 0.0f;
-        s.background.noise = 0.0f;
-        s.background.tile = 0;
-        s.objects = std::move(objects);
-        return s;
+        return sytest::plain_scene(width, height, 1, std::move(objects));
     }
 
     // The pixels of the frame that the objects painted, shifted by (dx, dy).

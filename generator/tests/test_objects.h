@@ -36,6 +36,21 @@ inline syr::Object ring(int32_t x, int32_t y, std::vector<sy_point> vertices) {
     return o;
 }
 
+// Luma frames of these objects on a black background without noise or
+// texture.
+inline syr::Scenario plain_scene(int32_t width, int32_t height, int32_t frames, std::vector<syr::Object> objects) {
+    syr::Scenario s;
+    s.width = width;
+    s.height = height;
+    s.frames = frames;
+    s.format = syr::Format::luma;
+    s.background.color[0] = 0.0f;
+    s.background.noise = 0.0f;
+    s.background.tile = 0;
+    s.objects = std::move(objects);
+    return s;
+}
+
 // Crosses itself in the middle: its signed area cancels, its pixels do not.
 inline const std::vector<sy_point> bow_tie = {{0, 0}, {30, 20}, {30, 0}, {0, 20}};
 

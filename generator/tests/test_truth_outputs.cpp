@@ -20,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "generator/camera.h"
 #include "generator/coco.h"
 #include "generator/flow.h"
 #include "generator/masks.h"
@@ -460,6 +461,45 @@ TEST(TruthFlow, EqualsTheAnalyticMotionAndLandsOnTheObjectInTheNextFrame) {
                             << x << "," << y << " -> " << tx << "," << ty;
                     }
                 }
+            }
+        }
+    }
+}
+
+// With a camera, the background moves by the camera's offsets, and an
+// object's flow is the move of its box in the image, the pan included.
+TEST(TruthFlow, FollowsTheCamera) {
+    syr::Scenario s = scene(96, 64, {moving(sytest::rect(20, 20, 30, 20), 3, 1)});
+    s.frames = 4;
+    syr::Camera camera;
+    camera.path = {{0, 0, 0}, {15, -6, 3}};
+    s.camera = camera;
+    syr::Sequence sequence(s);
+    for (int32_t f = 0; f + 1 < s.frames; ++f) {
+        SCOPED_TRACE(f);
+        sequence.turn_at_borders();
+        syr::OutputFrame a;
+        syr::fill_truth(a, sequence.objects(), syr::need_steps);
+        const syr::CameraOffset now = syr::camera_offset(s, f);
+        const syr::CameraOffset next = syr::camera_offset(s, f + 1);
+        EXPECT_NE(now.x, next.x);
+        EXPECT_EQ(a.camera_now.x, now.x);
+        EXPECT_EQ(a.camera_next.y, next.y);
+        std::vector<float> uv;
+        syr::frame_flow(a.labels, a.steps, a.camera_now, a.camera_next, uv);
+        sequence.step();
+        sequence.turn_at_borders();
+        const std::vector<syr::Truth> later = syr::frame_truth(sequence);
+        ASSERT_EQ(a.truth.size(), 1u);
+        ASSERT_EQ(later.size(), 1u);
+        for (int32_t y = 0; y < s.height; ++y) {
+            for (int32_t x = 0; x < s.width; ++x) {
+                const size_t at = ((static_cast<size_t>(y) * s.width) + x) * 2;
+                const bool object = a.labels.at(x, y) != 0;
+                ASSERT_EQ(uv[at], object ? static_cast<float>(later[0].left - a.truth[0].left)
+                                         : static_cast<float>(now.x - next.x));
+                ASSERT_EQ(uv[at + 1], object ? static_cast<float>(later[0].top - a.truth[0].top)
+                                             : static_cast<float>(now.y - next.y));
             }
         }
     }

@@ -226,6 +226,10 @@ SCENARIO = {
 }
 
 
+# Scenario files that every front end renders alike, through the core.
+SHARED_SCENARIOS = sorted((Path(__file__).resolve().parents[2] / "generator" / "tests" / "scenarios").glob("*.json"))
+
+
 class TempDirCase(unittest.TestCase):
     def setUp(self):
         self.tmp = tempfile.mkdtemp(prefix="sygst-")
@@ -418,6 +422,20 @@ class Metas(TempDirCase):
         path = self.scenario_file()
         _, gt, _ = sy_render(self.tmp, "--scenario", path, "--seed", "9")
         self.check_against_gt(run_pipeline(appsink(f"sypolygonsrc scenario={path} seed=9")), gt)
+
+    def test_shared_scenario_files_are_sy_renders(self):
+        # Their fields (lifetimes, borders, paths, depth, accelerations,
+        # walks, luma, growth) reach the element through the core: the same
+        # frames as sy-render's, byte for byte, and its rows as the metas.
+        self.assertTrue(SHARED_SCENARIOS)
+        for path in SHARED_SCENARIOS:
+            with self.subTest(scenario=path.name):
+                luma = json.loads(path.read_text()).get("format") == "luma"
+                expected, gt, _ = sy_render(tempfile.mkdtemp(dir=self.tmp), "--scenario", str(path), "--seed", "6")
+                caps = "video/x-raw,format=" + ("GRAY8" if luma else "RGB")
+                frames = run_pipeline(appsink(f"sypolygonsrc scenario={path} seed=6", caps))
+                self.assertEqual([f.planes()[0] for f in frames], expected)
+                self.check_against_gt(frames, gt)
 
     def test_built_in_scenario_crossing_the_borders(self):
         _, gt, _ = sy_render(self.tmp, "--size", "96x72", "--frames", "30")

@@ -2,9 +2,11 @@
 the same ground-truth and detection rows, for the same scenario and seed."""
 
 import hashlib
+import json
 import os
 import subprocess
 import threading
+from pathlib import Path
 
 import pytest
 
@@ -90,6 +92,29 @@ def test_frames_and_rows_equal_sy_render(sy_render, tmp_path, kwargs, args):
             assert [int(v) for v in fields[:6]] == list(row[:6])
             assert abs(float(fields[8]) - row.visibility) <= 5e-7
             assert row.visible_pixels <= row.pixels
+
+
+# Scenario files that every front end renders alike, through the core.
+SHARED_SCENARIOS = sorted((Path(__file__).resolve().parents[2] / "generator" / "tests" / "scenarios").glob("*.json"))
+
+
+@pytest.mark.parametrize("path", SHARED_SCENARIOS, ids=lambda p: p.stem)
+def test_shared_scenario_files_render_as_in_sy_render(sy_render, tmp_path, path):
+    """render() given the file's path: its fields (lifetimes, borders,
+    paths, depth, accelerations, walks, luma, growth, detections) reach it
+    through the core, as they reach sy-render."""
+    out = tmp_path / "run"
+    subprocess.run([sy_render, "--scenario", str(path), "--seed", "6", "--detections", "--image-format", "ppm",
+                    "--no-overlay", "--no-y4m", "--quiet", "--out-dir", str(out)], check=True)
+    frames = list(sp.render(path, seed=6, detections=True))
+    ext = ".pgm" if json.loads(path.read_text()).get("format") == "luma" else ".ppm"
+    assert len(frames) == len(os.listdir(out / "img1"))
+    for frame in frames:
+        mine = tmp_path / f"mine{ext}"
+        frame.image.to_disk(mine)
+        assert mine.read_bytes() == (out / "img1" / f"{frame.number:06d}{ext}").read_bytes(), frame.number
+    assert "".join(f.gt_lines for f in frames) == (out / "gt" / "gt.txt").read_text()
+    assert "".join(f.det_lines for f in frames) == (out / "det" / "det.txt").read_text()
 
 
 def test_the_callers_random_stream_is_its_own():

@@ -19,6 +19,9 @@ ox_image_set_pixel_c(ox_image *image, int32_t plane, int32_t x, int32_t y, int32
     sytest::PixelWriteLog &log = sytest::pixel_write_log();
     if (log.on) {
         log.writes.push_back({plane, x, y, value});
+        if (log.stamp != nullptr) {
+            log.stamps.push_back(log.stamp());
+        }
     }
     return next(image, plane, x, y, value);
 }

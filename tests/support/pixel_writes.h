@@ -20,6 +20,11 @@ struct PixelWrite {
 struct PixelWriteLog {
     std::vector<PixelWrite> writes;
     bool on = false; // writes are logged only while on
+    // When set, the value it gives at each write (a test's count of the
+    // random numbers drawn so far), so that the order of writes and draws
+    // shows, not only the order of each.
+    long (*stamp)() = nullptr;
+    std::vector<long> stamps;
 };
 
 PixelWriteLog &pixel_write_log();

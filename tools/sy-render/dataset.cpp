@@ -48,9 +48,9 @@ Tree tree_of(const Options &o) {
     return t;
 }
 
-// The scenario that every sequence shares (size, frames, format, fps,
-// detections) and the ranges of the rest.
-Scenario base_scenario(const Options &o, DatasetRanges &ranges) {
+} // namespace
+
+Scenario dataset_base(const Options &o, DatasetRanges &ranges) {
     Scenario s;
     std::string section;
     if (o.scenario) {
@@ -72,7 +72,7 @@ Scenario base_scenario(const Options &o, DatasetRanges &ranges) {
     const std::string where = o.scenario ? "scenario '" + *o.scenario + "': " : "";
     try {
         validate_scenario(s);
-        ranges = dataset_defaults(s.width, s.height);
+        ranges = o.difficulty != nullptr ? difficulty_ranges(*o.difficulty, s) : dataset_defaults(s.width, s.height);
         if (!section.empty()) {
             read_ranges(section, ranges);
         }
@@ -82,6 +82,8 @@ Scenario base_scenario(const Options &o, DatasetRanges &ranges) {
     }
     return s;
 }
+
+namespace {
 
 // The arguments that decide the bytes of the tree. --shard, --list,
 // --quiet, --json and the directory do not; the scenario file is recorded
@@ -96,6 +98,11 @@ std::string arguments_json(const Options &o, const Scenario &base) {
     a["size"] = {base.width, base.height};
     a["fps"] = base.fps;
     a["format"] = base.format == Format::luma ? "luma" : "yc";
+    // Only where given, so that the trees made without it keep their bytes
+    // (the ranges that it sets are recorded as "ranges" either way).
+    if (o.difficulty != nullptr) {
+        a["difficulty"] = o.difficulty->name;
+    }
     // Then what each per-frame output records of its settings.
     std::string text = a.dump();
     text.pop_back();
@@ -135,13 +142,24 @@ void make_dir(const std::string &path) {
     }
 }
 
+// dataset.json as this run writes it, and as it was written before the
+// stats were counted: a tree begun then is the same dataset, resumed with
+// the file it has.
+struct DatasetText {
+    std::string now;
+    std::string before_stats;
+
+    bool same(const std::string &text) const { return text == now || text == before_stats; }
+};
+
 // A file that every shard writes with the same bytes: written when missing,
 // refused when it says something else (another dataset lives there).
-// Returns false in that case.
-bool agree_or_write(const std::string &path, const std::string &text) {
+// Returns false in that case. Another text that says the same (also) is
+// kept as it is.
+bool agree_or_write(const std::string &path, const std::string &text, const std::string &also = "") {
     bool exists = false;
     const std::string old = read_text(path, exists);
-    if (exists && old == text) {
+    if (exists && (old == text || (!also.empty() && old == also))) {
         return true;
     }
     if (exists && !old.empty()) {
@@ -173,7 +191,8 @@ namespace {
 
 SequenceShape shape_of(const Options &o, const PlannedSequence &p) {
     const Scenario &s = p.scenario;
-    return SequenceShape{p.name, s.frames, s.width, s.height, s.fps, s.format == Format::luma, o.outputs};
+    return SequenceShape{
+        p.name, s.frames, s.width, s.height, s.fps, s.format == Format::luma, o.outputs, s.camera.has_value()};
 }
 
 // What the tree holds already, found without writing a byte (so on a
@@ -187,19 +206,19 @@ struct TreeState {
 };
 
 TreeState look_at(const Options &o, const Tree &tree, const std::vector<PlannedSequence> &plan,
-                  const std::string &json_text) {
+                  const DatasetText &json_text) {
     TreeState state;
     bool json_exists = false;
     bool seqmap_exists = false;
     const std::string json = read_text(tree.json, json_exists);
     const std::string seqmap = read_text(tree.seqmap, seqmap_exists);
     // An empty file is one that a shard is about to write.
-    state.other = json_exists && !json.empty() && json != json_text;
+    state.other = json_exists && !json.empty() && !json_text.same(json);
     state.other_seqmap = seqmap_exists && !seqmap.empty() && seqmap != seqmap_text(plan);
     if (state.other || state.other_seqmap) {
         return state;
     }
-    if (json != json_text || seqmap != seqmap_text(plan)) {
+    if (!json_text.same(json) || seqmap != seqmap_text(plan)) {
         return state;
     }
     // Leftovers of killed runs are removed under the lock, so they count as
@@ -342,7 +361,7 @@ int another_seqmap(const Tree &tree) {
 // The plan's files, which every shard writes with the same bytes: the
 // directories, dataset.json and the seqmap, under the dataset's lock. Gives
 // the exit status, or -1 to go on.
-int write_plan_files(const Options &o, const Tree &tree, const std::string &json_text,
+int write_plan_files(const Options &o, const Tree &tree, const DatasetText &json_text,
                      const std::vector<PlannedSequence> &plan, std::optional<DatasetLock> &lock) {
     try {
         make_dir(tree.dir);
@@ -356,7 +375,7 @@ int write_plan_files(const Options &o, const Tree &tree, const std::string &json
             clear_temporaries(tree.json);
             clear_temporaries(tree.seqmap);
         }
-        if (!agree_or_write(tree.json, json_text)) {
+        if (!agree_or_write(tree.json, json_text.now, json_text.before_stats)) {
             return another_dataset(tree);
         }
         if (!agree_or_write(tree.seqmap, seqmap_text(plan))) {
@@ -445,15 +464,19 @@ int write_dataset_coco(const Options &o, const Tree &tree, const std::vector<Pla
 
 // The shard's summary: one JSON object (--json), one line, or nothing
 // (--quiet).
-int print_summary(const Options &o, const Tree &tree, const ShardDone &done) {
+int print_summary(const Options &o, const Tree &tree, const ShardDone &done, const std::vector<PlannedSequence> &plan) {
     if (o.json) {
-        const nlohmann::ordered_json j = {{"directory", tree.dir},
-                                          {"sequences", tree.train},
-                                          {"seqmap", tree.seqmap},
-                                          {"dataset", tree.json},
-                                          {"shard", std::to_string(o.shard) + "/" + std::to_string(o.shards)},
-                                          {"rendered", done.rendered},
-                                          {"complete_already", done.skipped}};
+        // The whole dataset's stats, as dataset.json's "stats"; each
+        // sequence's are there.
+        const nlohmann::ordered_json j = {
+            {"directory", tree.dir},
+            {"sequences", tree.train},
+            {"seqmap", tree.seqmap},
+            {"dataset", tree.json},
+            {"shard", std::to_string(o.shard) + "/" + std::to_string(o.shards)},
+            {"rendered", done.rendered},
+            {"complete_already", done.skipped},
+            {"stats", nlohmann::ordered_json::parse(stats_json(dataset_totals(plan), true))}};
         return put_stdout(j.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n");
     }
     if (!o.quiet) {
@@ -482,7 +505,7 @@ int run_dataset(const Options &options, SequenceRenderer render, const char *ver
     Scenario base;
     std::vector<PlannedSequence> plan;
     try {
-        base = base_scenario(o, ranges);
+        base = dataset_base(o, ranges);
         plan = plan_dataset(base, ranges, o.name, *o.dataset, o.outputs.seed);
     } catch (const std::exception &e) {
         std::fprintf(stderr, "sy-render: %s\n", e.what());
@@ -496,8 +519,32 @@ int run_dataset(const Options &options, SequenceRenderer render, const char *ver
     }
     // Stop signals end the run between files from here on.
     catch_stop_signals();
-    const DatasetSummary summary{std::string("sy-render ") + version, arguments_json(o, base), ranges, &plan};
-    const std::string json_text = dataset_json(summary);
+    // dataset.json holds every sequence's stats, with the same bytes from
+    // every shard: each shard counts them all, from the ground truth alone
+    // (no frame is painted), before it compares or writes the file.
+    try {
+        std::vector<const Scenario *> scenarios;
+        scenarios.reserve(plan.size());
+        for (const PlannedSequence &p : plan) {
+            scenarios.push_back(&p.scenario);
+        }
+        const std::vector<SequenceStats> stats =
+            count_stats_each(scenarios, o.jobs.value_or(default_jobs()), [] { return stop_signal() != 0; });
+        if (stop_signal() != 0) {
+            return stopped_message(o, 0, 0);
+        }
+        for (size_t k = 0; k < plan.size(); ++k) {
+            plan[k].stats = stats[k];
+        }
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "sy-render: counting the sequences' stats: %s\n", e.what());
+        return exit_output;
+    }
+    DatasetSummary summary{std::string("sy-render ") + version, arguments_json(o, base), ranges, &plan};
+    DatasetText json_text;
+    json_text.now = dataset_json(summary);
+    summary.stats = false;
+    json_text.before_stats = dataset_json(summary);
     ShardDone done;
     const TreeState state = look_at(o, tree, plan, json_text);
     if (state.other) {
@@ -516,7 +563,7 @@ int run_dataset(const Options &options, SequenceRenderer render, const char *ver
                 done.skipped.push_back(p.name);
             }
         }
-        return print_summary(o, tree, done);
+        return print_summary(o, tree, done, plan);
     }
     std::optional<DatasetLock> lock;
     if (const int status = write_plan_files(o, tree, json_text, plan, lock); status >= 0) {
@@ -536,7 +583,7 @@ int run_dataset(const Options &options, SequenceRenderer render, const char *ver
         }) != 0) {
         return exit_output;
     }
-    return print_summary(o, tree, done);
+    return print_summary(o, tree, done, plan);
 }
 
 } // namespace syr

@@ -25,6 +25,12 @@ namespace syr {
 // caller); returns the exit status of a single run.
 using SequenceRenderer = int (*)(const Options &options, const Scenario &scenario);
 
+// The scenario that every sequence shares (size, frames, format, fps,
+// detections: the scenario file's, where given, and the options') and the
+// ranges of the rest: the defaults, or --difficulty's level, with the
+// file's "dataset" section over them. Throws InputError.
+Scenario dataset_base(const Options &options, DatasetRanges &ranges);
+
 // Runs the dataset that the options describe; returns the exit status.
 int run_dataset(const Options &options, SequenceRenderer render, const char *version);
 

@@ -155,7 +155,7 @@ bool is_whole(const std::string &path, const SequenceShape &s) {
         return false;
     }
     if (!rows_whole(path + "/gt/gt.txt") || (o.detections && !rows_whole(path + "/det/det.txt")) ||
-        (o.masks && !rows_whole(path + "/gt/gt_mots.txt"))) {
+        (o.masks && !rows_whole(path + "/gt/gt_mots.txt")) || (s.camera && !rows_whole(path + "/gt/camera.txt"))) {
         return false;
     }
     // The id maps, the flow of every frame but the last (of its exact

@@ -53,12 +53,14 @@ struct SequenceShape {
     int32_t fps = 0;
     bool luma = false;
     OutputSettings outputs;
+    // Whether the scenario has a camera, and so gt/camera.txt.
+    bool camera = false;
 };
 
 // Whether the sequence at path is whole: its seqinfo.ini is the one a
 // complete run of this shape writes, every frame file of img1/ (and
 // overlay/) is there and not empty (a PPM/PGM of its exact size), gt.txt
-// (and det.txt) end with a whole row, and sequence.y4m holds exactly the
+// (and det.txt, camera.txt) end with a whole row, and sequence.y4m holds exactly the
 // header and every frame. Reads only.
 bool is_whole(const std::string &path, const SequenceShape &shape);
 

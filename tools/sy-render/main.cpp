@@ -30,7 +30,12 @@ Scenario make_scenario(const Options &o) {
     const int32_t height = o.height.value_or(480);
     const int32_t frames = o.frames.value_or(100);
     Scenario s;
-    if (o.scenario) {
+    if (o.difficulty != nullptr) {
+        // Drawn as a dataset's sequence with this seed is (dataset_plan.h),
+        // the scenario file giving only what the sequences share.
+        DatasetRanges ranges;
+        s = draw_scenario(dataset_base(o, ranges), ranges, o.outputs.seed);
+    } else if (o.scenario) {
         s = load_scenario(*o.scenario);
         if (o.width) {
             s.width = width;
@@ -46,6 +51,9 @@ Scenario make_scenario(const Options &o) {
             // same with or without --events.
             draw_timelines(s, events_ranges(width, height, frames), o.outputs.seed);
         }
+        if (o.camera) {
+            add_random_camera(s, o.outputs.seed);
+        }
     } else {
         s = builtin_scenario(width, height, frames);
     }
@@ -58,6 +66,10 @@ Scenario make_scenario(const Options &o) {
     try {
         validate_scenario(s);
     } catch (const InputError &e) {
+        if (o.difficulty != nullptr) {
+            throw InputError("--difficulty " + std::string(o.difficulty->name) + " (seed " +
+                             std::to_string(o.outputs.seed) + "): " + e.what() + "; narrow the dataset ranges");
+        }
         throw InputError(o.scenario ? "scenario '" + *o.scenario + "': " + e.what() : std::string(e.what()));
     }
     return s;
@@ -188,8 +200,9 @@ int render(const Options &options, const Scenario &scenario) {
                      signo == SIGINT ? "SIGINT" : "SIGTERM", run->frames_done(), scenario.frames, name.c_str());
         return 128 + signo;
     }
-    Summary summary{name,         scenario.frames, scenario.width, scenario.height, scenario.format == Format::luma,
-                    took.count(), run->files()};
+    Summary summary{
+        name,         scenario.frames, scenario.width,          scenario.height, scenario.format == Format::luma,
+        took.count(), run->files(),    stats_json(run->stats())};
     if (options.json) {
         return put_stdout(summary_json(summary));
     }

@@ -182,8 +182,20 @@ constexpr OptionRow option_table[] = {
     {"--events", "", false, "--events",
      "with --objects: objects that appear, leave, wrap round, follow paths,\nspeed up, walk at random and change depth",
      [](Parsed &p, const std::string &, const std::string &) { p.options.events = true; }},
+    {"--camera", "", false, "--camera",
+     "give the random scenario of --objects a camera: a pan, a shake and a\ngain change, drawn from a stream of "
+     "their own seeded by --seed",
+     [](Parsed &p, const std::string &, const std::string &) { p.options.camera = true; }},
     {"--scenario", "", true, "--scenario FILE", "a JSON scenario instead of the built-in one",
      [](Parsed &p, const std::string &, const std::string &text) { p.options.scenario = text; }},
+    {"--difficulty", "", true, "--difficulty easy|medium|hard",
+     "the level's dataset ranges: with --dataset, every\nsequence's; alone, the sequence's whose seed is --seed",
+     [](Parsed &p, const std::string &option, const std::string &text) {
+         p.options.difficulty = find_difficulty(text);
+         if (p.options.difficulty == nullptr) {
+             throw InputError(option + ": '" + text + "' is not " + difficulty_choices());
+         }
+     }},
     {"--out", "", true, "--out PREFIX", "prefix of the output directory, at most 50 characters (default ./)", set_out},
     {"--out-dir", "", true, "--out-dir DIR", "write exactly DIR, which must not exist", set_out_dir},
     {"--image-format", "", true, "--image-format png|ppm",
@@ -296,8 +308,14 @@ void check_conflicts(const Parsed &p) {
     if (o.objects && o.scenario) {
         throw InputError("--objects and --scenario cannot be used together");
     }
+    if (o.objects && o.difficulty != nullptr) {
+        throw InputError("--objects and --difficulty cannot be used together: the level sets the range \"objects\"");
+    }
     if (o.events && !o.objects) {
         throw InputError("--events needs --objects N: a scenario file or a dataset sets these for itself");
+    }
+    if (o.camera && !o.objects) {
+        throw InputError("--camera needs --objects N: a scenario file has its own \"camera\" field");
     }
     if (o.out_dir && p.out_given) {
         throw InputError("--out and --out-dir cannot be used together");

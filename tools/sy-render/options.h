@@ -22,7 +22,12 @@ struct Options {
     std::optional<int32_t> objects;
     // --events: the random objects get timelines (dataset_plan.h).
     bool events = false;
+    // --camera: the random scenario gets a camera of its own draws.
+    bool camera = false;
     std::optional<std::string> scenario;
+    // --difficulty: the ranges that a dataset's scenes (or a single run's
+    // scene) are drawn from; null for the defaults.
+    const DifficultyLevel *difficulty = nullptr;
     std::string out = "./";
     std::optional<std::string> out_dir;
     // What is written of each frame; its seed is --seed.

@@ -48,6 +48,7 @@ void RenderRun::commit(FrameJob &job) {
             }
         }
     }
+    counter_.add(job.out.number, job.out.truth);
     done_ = job.out.number;
 }
 

@@ -35,6 +35,8 @@ public:
     void finish();
 
     int32_t frames_done() const { return done_; }
+    // What the ground truth of the frames done holds (the summary's "stats").
+    SequenceStats stats() const { return counter_.result(scenario_); }
     // What seqinfo.ini says of the frames done.
     SequenceInfo info(const std::string &name) const;
     // The files of the run, relative to the output directory; frames as
@@ -56,6 +58,8 @@ private:
     std::vector<std::unique_ptr<FrameOutput>> outputs_;
     int32_t jobs_;
     int32_t done_ = 0;
+    // Fed with each frame's rows as they are committed, in frame order.
+    StatsCounter counter_;
 };
 
 } // namespace syr

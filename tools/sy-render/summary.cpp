@@ -31,7 +31,8 @@ std::string summary_json(const Summary &s) {
                                       {"height", s.height},
                                       {"format", s.luma ? "luma" : "yc"},
                                       {"frames_per_second", frames_per_second(s)},
-                                      {"files", files}};
+                                      {"files", files},
+                                      {"stats", nlohmann::ordered_json::parse(s.stats)}};
     // The options refuse a directory name that is not UTF-8 with --json;
     // replacement rather than an exception all the same.
     return j.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";

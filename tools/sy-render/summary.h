@@ -18,6 +18,8 @@ struct Summary {
     double seconds = 0.0;
     // Kind of file and its name relative to the directory.
     std::vector<std::pair<std::string, std::string>> files;
+    // stats_json() of the run's ground truth.
+    std::string stats;
 };
 
 std::string summary_line(const Summary &summary);

@@ -91,12 +91,45 @@ TEST_F(Dataset, EightShardsUnderParallelEqualOneRun) {
     EXPECT_EQ(differences("sharded"), "");
 }
 
+// dataset.json's stats taken out (into `stats`): its whole line of totals
+// and each sequence line's last member.
+std::string without_stats(std::string json, std::string &stats) {
+    std::string out;
+    for (size_t at = 0; at < json.size();) {
+        const size_t end = std::min(json.find('\n', at), json.size() - 1) + 1;
+        std::string line = json.substr(at, end - at);
+        at = end;
+        if (line.rfind("\"stats\": ", 0) == 0) {
+            stats += line;
+            continue;
+        }
+        if (const size_t member = line.find(",\"stats\":{"); member != std::string::npos) {
+            // {"name":...,"scenario":{...},"stats":{...}} and its ",\n".
+            const size_t close = line.rfind('}');
+            stats += line.substr(member, close - member) + "\n";
+            line.erase(member, close - member);
+        }
+        out += line;
+    }
+    return out;
+}
+
 // One checksum over the whole tree of a small dataset: the same figure here
 // and under qemu-aarch64 shows that the scenes drawn, the frames and the
 // rows are the same bytes on both architectures. With --overlay --y4m file
 // the tree is, byte for byte, the one made when both were on by default.
+// The tree's figures leave out dataset.json's stats, which came later, so
+// they still show that nothing else changed; the stats have a figure of
+// their own.
 TEST_F(Dataset, TreeHasTheSameChecksumOnEveryArchitecture) {
-    const auto tree_hash = [this](const std::string &more, size_t &count) {
+    const auto fnv = [](const std::string &bytes, uint64_t hash = 14695981039346656037ull) {
+        for (const char c : bytes) {
+            hash = (hash ^ static_cast<uint8_t>(c)) * 1099511628211ull;
+        }
+        return hash;
+    };
+    std::string stats;
+    const auto tree_hash = [&, this](const std::string &more, size_t &count) {
         const std::string tree = more.empty() ? "plain" : "full";
         const Outcome r = sh("$SYR --dataset 3 --frames 3 --size 96x64 --detections --image-format ppm "
                              "--y4m-range full --quiet --out-dir " +
@@ -114,10 +147,9 @@ TEST_F(Dataset, TreeHasTheSameChecksumOnEveryArchitecture) {
             std::string bytes = slurp(dir_ / tree / file);
             if (file == "dataset.json") {
                 bytes.erase(0, bytes.find('\n')); // the generator's version
+                bytes = without_stats(bytes, stats);
             }
-            for (const char c : file + bytes) {
-                hash = (hash ^ static_cast<uint8_t>(c)) * 1099511628211ull;
-            }
+            hash = fnv(file + bytes, hash);
         }
         count = files.size();
         return hash;
@@ -126,9 +158,70 @@ TEST_F(Dataset, TreeHasTheSameChecksumOnEveryArchitecture) {
     const uint64_t plain = tree_hash("", files);
     EXPECT_EQ(files, 3 + 3 * 6u); // seqinfo, 3 frames, gt, det
     EXPECT_RECORDED(plain, 0x877a358be7cc6d36ull);
+    const std::string plain_stats = stats;
+    EXPECT_EQ(std::count(plain_stats.begin(), plain_stats.end(), '\n'), 4); // the totals and 3 sequences
+    stats.clear();
     const uint64_t full = tree_hash(" --overlay --y4m file", files);
     EXPECT_EQ(files, 3 + 3 * 10u); // and 3 overlays, the y4m
     EXPECT_RECORDED(full, 0xe4a671629065acc9ull);
+    // The stats come from the ground truth alone: the outputs change none.
+    EXPECT_EQ(stats, plain_stats);
+    EXPECT_RECORDED(fnv(plain_stats), 0x86e8147c2eb2febcull);
+}
+
+// A tree begun before dataset.json held stats (its file is this run's
+// without them) is the same dataset: resumed, it keeps that file.
+TEST_F(Dataset, TreesBegunBeforeTheStatsResume) {
+    reference();
+    ASSERT_EQ(sh("cp -r ref run && rm -r run/SYP-train/SYP-0002").status, 0);
+    std::string stats;
+    const std::string before = without_stats(slurp(dir_ / "ref/dataset.json"), stats);
+    ASSERT_NE(stats, "");
+    std::ofstream(dir_ / "run/dataset.json") << before;
+    const Outcome r = sh("$SYR --dataset 10 " + small + " --json --out-dir run");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(nlohmann::json::parse(r.out)["rendered"], nlohmann::json({"SYP-0002"}));
+    EXPECT_EQ(slurp(dir_ / "run/dataset.json"), before);
+    EXPECT_EQ(sh("diff -r -q ref run").out, "Files ref/dataset.json and run/dataset.json differ\n");
+}
+
+// A level's ranges, the stats of every sequence and their totals, and a
+// single run that draws the scene of one of its sequences from its seed,
+// counting the same stats from the rows it writes.
+TEST_F(Dataset, DifficultyDrawsTheRangesAndEverySequenceHasItsStats) {
+    const std::string args = "--difficulty hard --frames 5 --size 96x64 --quiet";
+    const Outcome r = sh("$SYR --dataset 3 " + args + " --json --out-dir hard");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto meta = nlohmann::json::parse(slurp(dir_ / "hard/dataset.json"));
+    EXPECT_EQ(meta["arguments"]["difficulty"], "hard");
+    EXPECT_EQ(meta["ranges"]["objects"], nlohmann::json({12, 30}));
+    EXPECT_EQ(meta["ranges"]["speed"], nlohmann::json({-12, 12}));
+    // The totals, in dataset.json and the shard's summary alike.
+    EXPECT_EQ(nlohmann::json::parse(r.out)["stats"], meta["stats"]);
+    EXPECT_EQ(meta["stats"]["sequences"], 3);
+    int64_t rows = 0;
+    for (const auto &one : meta["sequences"]) {
+        EXPECT_EQ(one["stats"]["frames"], 5);
+        EXPECT_GE(one["stats"]["ids"], 12);
+        rows += one["stats"]["rows"].get<int64_t>();
+    }
+    EXPECT_EQ(meta["stats"]["rows"], rows);
+    // Sequence 2 again, from its seed alone.
+    const std::string seed = std::to_string(meta["sequences"][1]["seed"].get<uint32_t>());
+    const Outcome one = sh("$SYR " + args + " --seed " + seed + " --no-overlay --no-y4m --json --out-dir SYP-0002");
+    ASSERT_EQ(one.status, 0) << one.err;
+    EXPECT_EQ(sh("diff -r hard/SYP-train/SYP-0002 SYP-0002").out, "");
+    EXPECT_EQ(nlohmann::json::parse(one.out)["stats"], meta["sequences"][1]["stats"]);
+    // A dataset file's ranges override the level's; without --difficulty
+    // the arguments do not name one.
+    std::ofstream(dir_ / "narrow.json") << R"({"dataset": {"objects": [1, 1]}})";
+    ASSERT_EQ(sh("$SYR --dataset 1 " + args + " --scenario narrow.json --out-dir narrow").status, 0);
+    const auto narrow = nlohmann::json::parse(slurp(dir_ / "narrow/dataset.json"));
+    EXPECT_EQ(narrow["ranges"]["objects"], nlohmann::json({1, 1}));
+    EXPECT_EQ(narrow["ranges"]["speed"], nlohmann::json({-12, 12}));
+    EXPECT_EQ(narrow["sequences"][0]["stats"]["ids"], 1);
+    ASSERT_EQ(sh("$SYR --dataset 1 --frames 2 --size 32x32 --quiet --out-dir plain").status, 0);
+    EXPECT_FALSE(nlohmann::json::parse(slurp(dir_ / "plain/dataset.json"))["arguments"].contains("difficulty"));
 }
 
 // The truth beyond boxes in a dataset: each sequence's files, and one COCO
@@ -376,8 +469,11 @@ TEST_F(Dataset, OverlappingShardsLeaveAWholeTree) {
     // Where no lock kept them apart (a file system without locks), the
     // second to finish finds the name taken: the sequence is done, the
     // copy in place stays as it is, and nothing of the second is left.
-    const Outcome late = sh("$SYR --dataset 1 --frames 150 --size 320x240 --quiet --out-dir late & sleep 0.3; "
-                            "mkdir -p late/SYP-train/SYP-0001/theirs; wait $!; echo $?");
+    // The name is taken once the run has begun the sequence (its hidden
+    // working directory is there), however long it took to get that far.
+    const Outcome late = sh("$SYR --dataset 1 --frames 150 --size 320x240 --quiet --out-dir late & "
+                            "for i in $(seq 200); do ls -d late/SYP-train/.SYP-0001.partial-* >/dev/null 2>&1 && "
+                            "break; sleep 0.05; done; mkdir -p late/SYP-train/SYP-0001/theirs; wait $!; echo $?");
     EXPECT_EQ(late.out, "0\n") << late.err;
     EXPECT_TRUE(fs::is_directory(dir_ / "late/SYP-train/SYP-0001/theirs")) << late.err;
     EXPECT_EQ(sh("ls -A late/SYP-train").out, "SYP-0001\n");
@@ -417,6 +513,41 @@ TEST_F(Dataset, ScenarioFileSetsTheRanges) {
     }
     EXPECT_TRUE(fs::is_directory(dir_ / "toy/Toy_1-train/Toy_1-0002/img1"));
     EXPECT_EQ(slurp(dir_ / "toy/seqmaps/Toy_1-train.txt"), "name\nToy_1-0001\nToy_1-0002\n");
+}
+
+// The knobs added later: look-alikes, a camera and a luma drift. Each
+// sequence has its gt/camera.txt, dataset.json names the ranges that are
+// not at their defaults, a sequence renders again from its scenario and
+// seed, and the tree counts as complete when run again.
+TEST_F(Dataset, CameraAndLookAlikesFromTheRanges) {
+    std::ofstream(dir_ / "camera.json") << R"({"size": [96, 64], "frames": 5,
+        "dataset": {"objects": [3, 3], "lookalikes": [2, 3], "luma_drift": [-0.3, 0.3], "camera_pan": [-9, 9],
+                    "camera_shake": [0, 2], "camera_gain": [0.6, 1.4]}})";
+    const Outcome r = sh("$SYR --dataset 2 --scenario camera.json --quiet --out-dir ref");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto meta = nlohmann::json::parse(slurp(dir_ / "ref/dataset.json"));
+    EXPECT_EQ(meta["ranges"]["camera_pan"], nlohmann::json({-9, 9}));
+    EXPECT_EQ(meta["ranges"]["lookalikes"], nlohmann::json({2, 3}));
+    EXPECT_EQ(meta["ranges"]["camera_shake"], nlohmann::json({0, 2}));
+    for (int i = 1; i <= 2; ++i) {
+        const std::string rows = slurp(dir_ / ("ref/SYP-train/SYP-000" + std::to_string(i) + "/gt/camera.txt"));
+        EXPECT_EQ(std::count(rows.begin(), rows.end(), '\n'), 5) << rows;
+        EXPECT_EQ(rows.rfind("1,", 0), 0u) << rows;
+    }
+    const auto &second = meta["sequences"][1];
+    EXPECT_TRUE(second["scenario"].contains("camera"));
+    EXPECT_EQ(second["scenario"]["objects"][1]["color"], second["scenario"]["objects"][0]["color"]);
+    std::ofstream(dir_ / "second.json") << second["scenario"].dump();
+    const Outcome single = sh("$SYR --scenario second.json --no-overlay --no-y4m --quiet --seed " +
+                              std::to_string(second["seed"].get<uint32_t>()) + " --out-dir single");
+    ASSERT_EQ(single.status, 0) << single.err;
+    EXPECT_EQ(sh("diff -r ref/SYP-train/SYP-0002 single").out,
+              "diff -r ref/SYP-train/SYP-0002/seqinfo.ini single/seqinfo.ini\n2c2\n< name=SYP-0002\n---\n> "
+              "name=single\n");
+    // Complete: a second run writes nothing, so it leaves no lock file.
+    fs::remove(dir_ / "ref/.sy-render.lock");
+    ASSERT_EQ(sh("$SYR --dataset 2 --scenario camera.json --quiet --out-dir ref").status, 0);
+    EXPECT_FALSE(fs::exists(dir_ / "ref/.sy-render.lock"));
 }
 
 TEST_F(Dataset, BadInputIsExitTwoNamingIt) {

@@ -16,12 +16,14 @@
 #include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 #include "program_run.h"
 #include "recorded.h"
 
 #include "generator/generator.h"
+#include "generator/png_reader.h"
 
 namespace fs = std::filesystem;
 
@@ -596,6 +598,22 @@ TEST_F(SyRender, TruthBeyondBoxesHasTheSameChecksumOnEveryArchitecture) {
     EXPECT_NE(bad.err.find("--gt-min-visibility: '1.5' is not a number from 0 to 1"), std::string::npos) << bad.err;
 }
 
+// The README's pictures of docs/ are the overlays that the commands beside
+// them make, pixel for pixel, so they show what the renderer draws today.
+TEST_F(SyRender, ReadmePicturesAreWhatTheirCommandsMake) {
+    for (const auto &[name, frame] : {std::pair{"lookalike_crossing", "000018"}, std::pair{"camera_pan", "000030"}}) {
+        const std::string docs = SY_DOCS_DIR;
+        const Outcome r = run({"--scenario", docs + "/" + name + ".json", "--no-y4m", "--quiet", "--out-dir", name});
+        ASSERT_EQ(r.status, 0) << r.err;
+        syr::RgbPicture made;
+        syr::RgbPicture shown;
+        ASSERT_TRUE(syr::read_png_rgb((dir_ / name / "overlay" / (std::string(frame) + ".png")).string(), made));
+        ASSERT_TRUE(syr::read_png_rgb(docs + "/" + name + ".png", shown)) << name;
+        EXPECT_EQ(made.width, shown.width) << name;
+        EXPECT_TRUE(made.pixels == shown.pixels) << name;
+    }
+}
+
 TEST(Y4mRange, StudioSwingEnds) {
     struct Case {
         uint8_t full;
@@ -781,7 +799,12 @@ TEST_F(SyRender, BadInputGetsOneLineNamingTheProblem) {
         {{"--objects", "0"}, 2, "--objects: 0 is out of range (1..1000)"},
         {{"--quiet=yes"}, 2, "--quiet: takes no value"},
         {{"--objects", "3", "--scenario", "color.json"}, 2, "--objects and --scenario cannot be used together"},
+        {{"--difficulty", "extreme"}, 2, "--difficulty: 'extreme' is not easy, medium or hard"},
+        {{"--difficulty", "easy", "--objects", "3"}, 2, "--objects and --difficulty cannot be used together"},
+        // With it a scenario file is a dataset's, as with --dataset.
+        {{"--difficulty", "hard", "--scenario", "color.json"}, 2, "scenario 'color.json': objects:"},
         {{"--events"}, 2, "--events needs --objects N: a scenario file or a dataset sets these for itself"},
+        {{"--camera"}, 2, "--camera needs --objects N"},
         {{"--out", long_prefix}, 2, "--out: the prefix has 51 characters, at most 50 are allowed"},
         {{"--scenario", "missing.json"}, 2, "scenario 'missing.json': No such file or directory"},
         {{"--scenario", "broken.json"}, 2, "scenario 'broken.json': not JSON"},

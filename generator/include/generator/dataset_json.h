@@ -24,9 +24,16 @@ struct DatasetSummary {
     std::string arguments;
     DatasetRanges ranges;
     const std::vector<PlannedSequence> *sequences = nullptr;
+    // false: without the stats, as trees begun before they were counted
+    // have it.
+    bool stats = true;
 };
 
-// DIR/dataset.json: the same bytes from every shard of the same dataset.
+// The stats of every sequence summed (stats.h: the mean over all rows).
+SequenceStats dataset_totals(const std::vector<PlannedSequence> &sequences);
+
+// DIR/dataset.json: the same bytes from every shard of the same dataset,
+// each sequence's stats (counted by the caller) included.
 std::string dataset_json(const DatasetSummary &summary);
 
 } // namespace syr

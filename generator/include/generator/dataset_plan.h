@@ -26,6 +26,24 @@
 //   (scale_rate = g / (p / 2) in single precision, scale_period = p).
 // - Then the objects' timelines (draw_timelines below), from a stream of
 //   their own.
+// - And from a third splitmix64 generator of the sequence's own, started
+//   from the state seed_i * 2^32 ^ 0xa4093822299f31d0 (so the draws above
+//   stay as they were): the look-alikes k; the camera's pan on x and on y,
+//   its shake, its shake seed (the top 32 bits of the next output) and its
+//   gains at the first and the last frame; then a luma drift for each
+//   object. These draws are made whatever the ranges; only ranges that
+//   differ from their defaults use them, so a default dataset keeps its
+//   bytes:
+//   - lookalikes k >= 2: objects 2..k (as far as there are) take object 1's
+//     shape, size, growth and colour (and its luma drift below), each moved
+//     left and up where needed so that its box starts inside the image
+//     (before the timelines are given, which may move it again);
+//   - a camera, when camera_pan, camera_shake or camera_gain is not its
+//     default: waypoints [0, 0, 1] and [pan x, pan y, F] (F the frames;
+//     only the first for one frame), a shake of the drawn amplitude on both
+//     axes, gain keyframes [1, first] and [F, last];
+//   - a luma drift d, when luma_drift is not [0, 0] and F > 1: the keyframe
+//     {"frame": F, "color": [clamp(Y + d, 0, 1), Cb, Cr]}.
 // - random() is then seeded with seed_i before the sequence is rendered, and
 //   its detections (--detections) are seeded with seed_i too.
 #pragma once
@@ -35,6 +53,7 @@
 #include <vector>
 
 #include "generator/scenario.h"
+#include "generator/stats.h"
 
 namespace syr {
 
@@ -82,6 +101,13 @@ struct DatasetRanges {
     IntRange walk_every;    // frames between two of its changes
     IntRange depth;         // an object's depth at each keyframe
     IntRange depth_changes; // depth keyframes after the first
+    // Look-alikes, looks over time and the camera; their defaults draw
+    // nothing that changes a scene.
+    IntRange lookalikes;   // objects that share the first one's shape, size and colour
+    RealRange luma_drift;  // change of an object's Y by the last frame
+    IntRange camera_pan;   // the camera's travel on each axis, pixels
+    IntRange camera_shake; // its largest shake on each axis, pixels
+    RealRange camera_gain; // its gain at the first and at the last frame
 };
 
 // The ranges for frames of width x height, with s the smaller side:
@@ -93,8 +119,19 @@ struct DatasetRanges {
 // and none of the timeline's: appear [1, 1], life [0, 0], exit [0, 0],
 // wrap [0, 0], outside [0, 0], path [0, 0], pause [0, 0], accel [0, 0],
 // accel_every [10, 10], walk_jitter [0, 0], walk_every [5, 5], depth [0, 0],
-// depth_changes [0, 0].
+// depth_changes [0, 0]; lookalikes [0, 0], luma_drift [0, 0], camera_pan
+// [0, 0], camera_shake [0, 0], camera_gain [1, 1].
 DatasetRanges dataset_defaults(int32_t width, int32_t height);
+// Whether a range is at its default, for dataset.json, which names the
+// look-alike, drift and camera ranges only when they are not.
+bool at_default(IntRange r, IntRange d);
+bool at_default(RealRange r, RealRange d);
+
+// Gives the random scenario of --objects a camera, drawn as a dataset's
+// sequence draws it (seed in the place of seed_i) from the ranges
+// camera_pan [-s/4, s/4], camera_shake [0, 2], camera_gain [0.7, 1.3]; no
+// random() draw, so the objects are those of the scenario without it.
+void add_random_camera(Scenario &scenario, uint32_t seed);
 // Whether the timeline's ranges are all at their defaults (dataset.json
 // lists them only when one is not).
 bool timeline_ranges_default(const DatasetRanges &ranges);
@@ -143,6 +180,9 @@ struct PlannedSequence {
     std::string name;
     uint32_t seed = 0;
     Scenario scenario;
+    // What its ground truth holds (count_stats), for dataset.json; filled
+    // by the caller before it writes that.
+    SequenceStats stats;
 };
 
 // Every sequence of a dataset of count sequences, validated; throws

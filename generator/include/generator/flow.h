@@ -24,13 +24,17 @@ struct ObjectStep {
 };
 
 // Where the image's top-left pixel lies in the scene in a frame: image
-// pixel p shows scene point p + offset. Zero for a camera that stays.
+// pixel p shows scene point p + offset (camera.h). Zero without a camera.
 struct CameraOffset {
     int32_t x = 0;
     int32_t y = 0;
 };
 
-// The steps of the frame's objects, in drawing order (object k has the
+// The camera's offset in a frame (0-based) of the scenario; zero without a
+// camera.
+CameraOffset camera_offset(const Scenario &scenario, int32_t frame);
+
+// The steps of the frame's objects, in scene pixels, in drawing order (object k has the
 // identity k + 1), as the sequence will move and scale them to the next
 // frame; throws std::runtime_error when a polygon cannot be copied.
 std::vector<ObjectStep> object_steps(const FrameObjects &objects);

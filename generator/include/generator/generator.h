@@ -5,6 +5,8 @@
 //
 //   scenario.h        what a sequence is made of; built in, random or JSON
 //   shapes.h          the shape table: one record per shape
+//   camera.h          the camera's pan, shake and gain in each frame
+//   appearance.h      an object's colour, noise and edge softness over time
 //   scenario_json.h   scenarios read from and written back to JSON
 //   scenario_file.h   scenario files read within the same limits everywhere
 //   sequence.h        the objects in motion, frame by frame
@@ -20,13 +22,18 @@
 //   mot_files.h       row files and seqinfo.ini of the MOTChallenge layout
 //   dataset_plan.h    a dataset's seeds and scenes
 //   dataset_json.h    a dataset's ranges and dataset.json
+//   difficulty.h      --difficulty: named sets of a dataset's ranges
+//   stats.h           how hard a sequence is: births, crossings, ...
 //   text_out.h        the number format of the row files, errno messages
 #pragma once
 
+#include "generator/appearance.h"
+#include "generator/camera.h"
 #include "generator/coco.h"
 #include "generator/dataset_json.h"
 #include "generator/dataset_plan.h"
 #include "generator/detections.h"
+#include "generator/difficulty.h"
 #include "generator/flow.h"
 #include "generator/ground_truth.h"
 #include "generator/masks.h"
@@ -43,5 +50,6 @@
 #include "generator/sequence.h"
 #include "generator/shapes.h"
 #include "generator/splitmix64.h"
+#include "generator/stats.h"
 #include "generator/text_out.h"
 #include "generator/y4m.h"

@@ -40,6 +40,11 @@ struct Extent {
     int32_t height = 0;
 };
 
+// v0 + floor((v1 - v0) * done / span) in exact 64-bit integers (span > 0,
+// rounded toward minus infinity, so a path runs the same way both ways):
+// the step of an object's path and of the camera's pan and gain.
+int64_t between(int64_t v0, int64_t v1, int64_t done, int64_t span);
+
 // The state in frame 0 of object `index` (from 0) of the scenario.
 Track start(const Object &o, size_t index);
 // The place of a path in a frame (0-based): between waypoints (x0, y0, f0)

@@ -1,10 +1,13 @@
 // The per-frame outputs of a run: the frames (img1/), their overlays
-// (overlay/), the ground truth (gt/gt.txt), the detections (det/det.txt)
-// the y4m stream, the contact sheet (preview.png), and the truth beyond
-// boxes: instance masks (gt/gt_mots.txt), COCO instances
-// (annotations/instances.json), id maps (ids/) and optical flow (flow/). Each is one record of the table in
-// outputs.cpp: its folder and file pattern, whether a run's settings ask for it, how a frame's part of it is made and
-// written, how an interrupted frame's files are removed, its entry in the summary's "files", and its arguments in a
+// (overlay/), the ground truth (gt/gt.txt), the camera (gt/camera.txt, for a
+// scenario with one), the detections (det/det.txt), the y4m stream, the
+// contact sheet (preview.png), and the truth beyond boxes: instance masks
+// (gt/gt_mots.txt), COCO instances (annotations/instances.json), id maps
+// (ids/) and optical flow (flow/). Each is one record of the table in
+// outputs.cpp: its folder and file pattern, whether a run's settings ask for
+// it, how a frame's part of it is made and written, how an interrupted
+// frame's files are removed, its entry in the summary's "files", and its
+// arguments in a
 // dataset's dataset.json. A new output is a new record there.
 #pragma once
 

@@ -4,10 +4,13 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "generator/appearance.h"
+#include "generator/camera.h"
 #include "generator/detections.h"
 #include "sy_types.h"
 
@@ -123,6 +126,9 @@ struct Object {
     float scale_rate = 0.0f;
     int32_t scale_period = 0;
     Timeline timeline;
+    // Changes of colour, noise and edge softness over time (appearance.h);
+    // none: the values above in every frame.
+    std::vector<AppearanceKey> keyframes;
 };
 
 struct Scenario {
@@ -138,6 +144,9 @@ struct Scenario {
     std::vector<Object> objects;
     // How the synthetic detections are made, when they are asked for.
     DetectionOptions detections;
+    // Pan, shake and gain (camera.h); none: a still camera, and the frames
+    // of today.
+    std::optional<Camera> camera;
 };
 
 // The concave polygon of the scenarios, built in and random: a five-pointed
