@@ -9,6 +9,12 @@
 // run is timed in the same iterations, alternately, and ratio_to_baseline is
 // its time over this one's.
 //
+// BM_TruthOutputs/jobs:J: the default run with --masks --coco --id-maps
+// beside the same run without them, alternately in the same iterations:
+// ratio_to_plain is its time over the plain run's (target 1.3). The masks
+// and id maps come from the label plane that the ground truth keeps as it
+// counts, so they add the encoding and the writing, no painting.
+//
 // BM_RenderOnly: what the render thread does per frame, and no more: turn,
 // paint every object over a copy of the background, step. The floor of a
 // pipelined run's frame time.
@@ -126,6 +132,42 @@ void BM_SyRender(benchmark::State &state) {
     }
 }
 BENCHMARK(BM_SyRender)
+    ->ArgName("jobs")
+    ->Arg(1)
+    ->Arg(static_cast<int64_t>(std::max(1u, std::thread::hardware_concurrency())))
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+void BM_TruthOutputs(benchmark::State &state) {
+    const std::string jobs = std::to_string(state.range(0));
+    const fs::path dir = scratch_path("truth_outputs");
+    double truth_s = 0.0;
+    double plain_s = 0.0;
+    int64_t runs = 0;
+    for (auto _ : state) {
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        const double plain =
+            timed_run({SY_RENDER_PATH, "--quiet", "--jobs", jobs, "--out-dir", (dir / "plain").string()});
+        const double truth = timed_run({SY_RENDER_PATH, "--quiet", "--jobs", jobs, "--masks", "--coco", "--id-maps",
+                                        "--out-dir", (dir / "truth").string()});
+        if (plain < 0.0 || truth < 0.0) {
+            state.SkipWithError("sy-render failed");
+            break;
+        }
+        state.SetIterationTime(truth);
+        truth_s += truth;
+        plain_s += plain;
+        ++runs;
+    }
+    fs::remove_all(dir);
+    if (runs > 0 && plain_s > 0.0) {
+        state.counters["frames_per_s"] = static_cast<double>(default_frames * runs) / truth_s;
+        state.counters["ratio_to_plain"] = truth_s / plain_s;
+        state.counters["target"] = 1.3;
+    }
+}
+BENCHMARK(BM_TruthOutputs)
     ->ArgName("jobs")
     ->Arg(1)
     ->Arg(static_cast<int64_t>(std::max(1u, std::thread::hardware_concurrency())))

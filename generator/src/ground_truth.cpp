@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "generator/text_out.h"
+#include "painted_cache.h"
 #include "platform/vision.h"
 
 namespace syr {
@@ -17,6 +18,8 @@ namespace {
 // Side of the scratch plane that objects are painted into, one tile of
 // their box at a time: a megabyte at most, however large the object.
 constexpr int32_t tile_side = 1024;
+// The label plane holds ids in 16 bits.
+static_assert(max_objects <= UINT16_MAX);
 
 [[noreturn]] void out_of_memory() {
     throw std::runtime_error("out of memory while counting the ground truth's pixels");
@@ -91,7 +94,46 @@ private:
     sy::image plane_;
 };
 
-std::vector<Truth> count_truth(const FrameObjects &objects) {
+// The object's painted pixels as spans of rows, relative to its top-left
+// corner.
+std::vector<PaintedSpan> spans_of(PixelFinder &finder, const sy::polygon &object) {
+    int16_t x0 = 0;
+    int16_t y0 = 0;
+    object.get_topleft(x0, y0);
+    std::vector<std::pair<int32_t, int32_t>> found; // (dy, dx)
+    finder.each_pixel(object, [&](int32_t x, int32_t y) { found.emplace_back(y - y0, x - x0); });
+    std::sort(found.begin(), found.end());
+    std::vector<PaintedSpan> out;
+    for (const auto &[dy, dx] : found) {
+        if (!out.empty() && out.back().dy == dy && out.back().dx1 == dx) {
+            ++out.back().dx1;
+        } else {
+            out.push_back({dy, dx, dx + 1});
+        }
+    }
+    return out;
+}
+
+// Calls found(x, y) for every pixel that the fill paints for object k: from
+// the pixels kept for an object that only moves, else painted anew.
+template <typename Found> void each_painted(const FrameObjects &objects, size_t k, PixelFinder &finder, Found &&found) {
+    const sy::polygon &object = objects.drawn(k);
+    PaintedCache *cache = objects.painted_cache();
+    if (cache == nullptr || !objects.only_moves(k)) {
+        finder.each_pixel(object, found);
+        return;
+    }
+    int16_t x0 = 0;
+    int16_t y0 = 0;
+    object.get_topleft(x0, y0);
+    for (const PaintedSpan &s : cache->spans(k, [&] { return spans_of(finder, object); })) {
+        for (int32_t dx = s.dx0; dx < s.dx1; ++dx) {
+            found(x0 + dx, y0 + s.dy);
+        }
+    }
+}
+
+std::vector<Truth> count_truth(const FrameObjects &objects, const TruthPixels &pixels) {
     const int32_t width = objects.scenario().width;
     const int32_t height = objects.scenario().height;
     const size_t n = objects.size();
@@ -105,11 +147,15 @@ std::vector<Truth> count_truth(const FrameObjects &objects) {
     }
     PixelFinder finder(tile_width, tile_height);
 
-    // Pixels already painted by an object drawn later: the objects are
-    // counted from the last painted to the first, in the frame's painting
-    // order, so that what is seen of each one is what no later object has
-    // claimed.
-    std::vector<uint8_t> claimed(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
+    // Pixels already painted by an object drawn later, holding its id: the
+    // objects are counted from the last painted to the first, in the frame's
+    // painting order, so that what is seen of each one is what no later
+    // object has claimed. Once all are counted, this is the frame's label
+    // plane.
+    std::vector<uint16_t> claimed(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
+    if (pixels.amodal != nullptr) {
+        pixels.amodal->assign(n, {});
+    }
     std::vector<Truth> all(n);
     const std::vector<size_t> &order = objects.order();
     for (size_t i = n; i-- > 0;) {
@@ -120,11 +166,20 @@ std::vector<Truth> count_truth(const FrameObjects &objects) {
         if (!object.get_visible()) {
             continue;
         }
+        PixelBox *painted = pixels.amodal != nullptr ? &(*pixels.amodal)[k] : nullptr;
+        if (painted != nullptr) {
+            const sy_box b = object.get_box();
+            painted->left = std::max(b.x, 0);
+            painted->top = std::max(b.y, 0);
+            painted->width = std::max(std::min(b.x + b.width, width - 1) - painted->left + 1, 0);
+            painted->height = std::max(std::min(b.y + b.height, height - 1) - painted->top + 1, 0);
+            painted->set.assign(static_cast<size_t>(painted->width) * static_cast<size_t>(painted->height), 0);
+        }
         int32_t x0 = width;
         int32_t y0 = height;
         int32_t x1 = -1;
         int32_t y1 = -1;
-        finder.each_pixel(object, [&](int32_t x, int32_t y) {
+        each_painted(objects, k, finder, [&](int32_t x, int32_t y) {
             ++t.pixels;
             if (x < 0 || y < 0 || x >= width || y >= height) {
                 return;
@@ -133,10 +188,15 @@ std::vector<Truth> count_truth(const FrameObjects &objects) {
             y0 = std::min(y0, y);
             x1 = std::max(x1, x);
             y1 = std::max(y1, y);
-            uint8_t &c = claimed[(static_cast<size_t>(y) * static_cast<size_t>(width)) + static_cast<size_t>(x)];
+            const size_t at = (static_cast<size_t>(y) * static_cast<size_t>(width)) + static_cast<size_t>(x);
+            uint16_t &c = claimed[at];
             if (c == 0) {
-                c = 1;
+                c = static_cast<uint16_t>(t.id);
                 ++t.visible_pixels;
+            }
+            if (painted != nullptr) {
+                painted->set[(static_cast<size_t>(y - painted->top) * static_cast<size_t>(painted->width)) +
+                             static_cast<size_t>(x - painted->left)] = 1;
             }
         });
         if (x1 >= 0) {
@@ -146,6 +206,9 @@ std::vector<Truth> count_truth(const FrameObjects &objects) {
             t.height = y1 - y0 + 1;
             objects.motion_ahead(k, motion_steps, t.motion_x, t.motion_y);
         }
+    }
+    if (pixels.labels != nullptr) {
+        *pixels.labels = LabelPlane{width, height, std::move(claimed)};
     }
     std::vector<Truth> out;
     out.reserve(n);
@@ -160,8 +223,12 @@ std::vector<Truth> count_truth(const FrameObjects &objects) {
 } // namespace
 
 std::vector<Truth> frame_truth(const FrameObjects &objects) {
+    return frame_truth(objects, TruthPixels{});
+}
+
+std::vector<Truth> frame_truth(const FrameObjects &objects, const TruthPixels &pixels) {
     try {
-        return count_truth(objects);
+        return count_truth(objects, pixels);
     } catch (const std::bad_alloc &) {
         out_of_memory();
     }
@@ -171,12 +238,12 @@ std::vector<Truth> frame_truth(const Sequence &sequence) {
     return frame_truth(sequence.objects());
 }
 
-std::string mot_line(int32_t frame, const Truth &t) {
+std::string mot_line(int32_t frame, const Truth &t, bool considered) {
     // Visibility: the share of the object's pixels that show, from integers.
     const int64_t shown = t.pixels > 0 ? std::clamp<int64_t>(t.visible_pixels, 0, t.pixels) : 0;
     return std::to_string(frame) + "," + std::to_string(t.id) + "," + std::to_string(t.left + 1) + "," +
-           std::to_string(t.top + 1) + "," + std::to_string(t.width) + "," + std::to_string(t.height) + ",1,1," +
-           fixed6(shown, t.pixels) + "\n";
+           std::to_string(t.top + 1) + "," + std::to_string(t.width) + "," + std::to_string(t.height) +
+           (considered ? ",1,1," : ",0,1,") + fixed6(shown, t.pixels) + "\n";
 }
 
 sy::scene truth_scene(const std::vector<Truth> &truth, int32_t width, int32_t height) {

@@ -7,9 +7,11 @@
 #include <cstdio>
 #include <cstring>
 #include <iterator>
+#include <nlohmann/json.hpp>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "generator/coco.h"
 #include "generator/contact_sheet.h"
 #include "generator/detections.h"
 #include "generator/mot_files.h"
@@ -32,6 +34,8 @@ void make_folder(const std::string &work, const std::string &folder) {
 const char *const y4m_name = "sequence.y4m";
 const char *const gt_name = "gt/gt.txt";
 const char *const det_name = "det/det.txt";
+const char *const mots_name = "gt/gt_mots.txt";
+const char *const coco_name = "annotations/instances.json";
 const char *const camera_name = "gt/camera.txt";
 
 // img1/NNNNNN: the frames, as PNG or as the library's own PPM/PGM.
@@ -148,16 +152,135 @@ private:
     RowFile file_;
 };
 
-// gt/gt.txt: the ground truth, MOTChallenge rows.
+// gt/gt.txt: the ground truth, MOTChallenge rows; those of objects less
+// visible than --gt-min-visibility are not considered.
 class GroundTruthRows : public Rows {
 public:
-    GroundTruthRows(const Scenario & /*s*/, const OutputSettings & /*o*/, const std::string &work)
-        : Rows(work, gt_name, "gt") {}
+    GroundTruthRows(const Scenario & /*s*/, const OutputSettings &o, const std::string &work)
+        : Rows(work, gt_name, "gt"), min_visibility_(o.gt_min_visibility) {}
     void prepare(const OutputFrame &f, OutputFrame::Made &made) const override {
         for (const Truth &t : f.truth) {
-            made.text += mot_line(f.number, t);
+            made.text += mot_line(f.number, t, min_visibility_ <= 0.0 || t.visibility() >= min_visibility_);
         }
     }
+
+private:
+    double min_visibility_;
+};
+
+// gt/gt_mots.txt: each object's visible mask, MOTS rows.
+class MaskRows : public Rows {
+public:
+    MaskRows(const Scenario &s, const OutputSettings & /*o*/, const std::string &work)
+        : Rows(work, mots_name, "masks"), width_(s.width), height_(s.height) {}
+    unsigned truth_needs() const override { return need_masks; }
+    void prepare(const OutputFrame &f, OutputFrame::Made &made) const override {
+        made.text = mots_lines(f.number, f.masks, width_, height_);
+    }
+
+private:
+    int32_t width_;
+    int32_t height_;
+};
+
+// annotations/instances.json: COCO instances, kept a frame at a time and
+// written whole once the run ends.
+class CocoInstances : public FrameOutput {
+public:
+    CocoInstances(const Scenario &s, const OutputSettings &o, const std::string &work)
+        : scenario_(s), path_(work + "/" + coco_name), ext_(image_ext(o, s.format == Format::luma)) {
+        make_folder(work, "annotations");
+    }
+    bool needs_truth() const override { return true; }
+    unsigned truth_needs() const override { return need_masks | need_amodal; }
+    void prepare(const OutputFrame &f, OutputFrame::Made &made) const override {
+        made.text = coco_annotations(scenario_, f.number, f.truth, f.masks, f.amodal);
+    }
+    int commit_stage() const override { return 1; }
+    void commit(const OutputFrame & /*frame*/, OutputFrame::Made &made) override {
+        frames_.push_back(std::move(made.text));
+    }
+    void remove(int32_t number) override {
+        if (frames_.size() >= static_cast<size_t>(number)) {
+            frames_.resize(static_cast<size_t>(number - 1));
+        }
+    }
+    void finish() override {
+        if (finished_) {
+            return;
+        }
+        finished_ = true;
+        const std::string text = coco_document(scenario_, ext_, frames_);
+        std::FILE *file = std::fopen(path_.c_str(), "wb");
+        errno = 0;
+        bool ok = file != nullptr && std::fwrite(text.data(), 1, text.size(), file) == text.size();
+        const int err = errno;
+        ok = (file == nullptr || std::fclose(file) == 0) && ok;
+        if (!ok) {
+            unlink(path_.c_str());
+            errno = err;
+            throw OutputError(coco_name, errno_reason());
+        }
+    }
+    std::pair<std::string, std::string> file() const override { return {"coco", coco_name}; }
+
+private:
+    const Scenario &scenario_;
+    std::string path_;
+    std::string ext_;
+    std::vector<std::string> frames_;
+    bool finished_ = false;
+};
+
+// ids/NNNNNN.png: the label plane as a 16-bit grey PNG.
+class IdMaps : public FrameOutput {
+public:
+    IdMaps(const Scenario & /*s*/, const OutputSettings & /*o*/, const std::string &work) : work_(work) {
+        make_folder(work_, "ids");
+    }
+    bool needs_truth() const override { return true; }
+    unsigned truth_needs() const override { return need_labels; }
+    void prepare(const OutputFrame &f, OutputFrame::Made & /*made*/) const override {
+        const std::string name = frame_file("ids", f.number, ".png");
+        errno = 0;
+        if (!write_png16(work_ + "/" + name, f.labels.ids.data(), f.labels.width, f.labels.height)) {
+            throw OutputError(name, errno_reason());
+        }
+    }
+    void remove(int32_t number) override { unlink((work_ + "/" + frame_file("ids", number, ".png")).c_str()); }
+    std::pair<std::string, std::string> file() const override { return {"id_maps", "ids/%06d.png"}; }
+
+private:
+    std::string work_;
+};
+
+// flow/NNNNNN.flo: the flow from each frame to the next, so for every frame
+// but the last.
+class Flow : public FrameOutput {
+public:
+    Flow(const Scenario &s, const OutputSettings & /*o*/, const std::string &work) : work_(work), frames_(s.frames) {
+        make_folder(work_, "flow");
+    }
+    bool needs_truth() const override { return true; }
+    unsigned truth_needs() const override { return need_steps; }
+    void prepare(const OutputFrame &f, OutputFrame::Made & /*made*/) const override {
+        if (f.number >= frames_) {
+            return;
+        }
+        std::vector<float> uv;
+        frame_flow(f.labels, f.steps, f.camera_now, f.camera_next, uv);
+        const std::string name = frame_file("flow", f.number, ".flo");
+        errno = 0;
+        if (!write_flo(work_ + "/" + name, f.labels.width, f.labels.height, uv)) {
+            throw OutputError(name, errno_reason());
+        }
+    }
+    void remove(int32_t number) override { unlink((work_ + "/" + frame_file("flow", number, ".flo")).c_str()); }
+    std::pair<std::string, std::string> file() const override { return {"flow", "flow/%06d.flo"}; }
+
+private:
+    std::string work_;
+    int32_t frames_;
 };
 
 // det/det.txt: detections derived from the ground truth, from their own
@@ -316,6 +439,34 @@ uint64_t y4m_bytes(const Scenario &s, const OutputSettings &o) {
     return in_blocks(header.size() + static_cast<uint64_t>(s.frames) * (6 + frame));
 }
 
+// A mask row: the line's head and its RLE, which takes a few characters per
+// run, and an object's outline crosses about two runs per column it spans.
+uint64_t mask_row(const Scenario &s) {
+    return 32 + (static_cast<uint64_t>(std::min(s.width, 256)) * 2 * 3);
+}
+
+uint64_t masks_bytes(const Scenario &s, const OutputSettings & /*o*/) {
+    return in_blocks(static_cast<uint64_t>(s.frames) * s.objects.size() * mask_row(s));
+}
+
+// A visible and an amodal RLE and some 300 characters of fields per
+// annotation, and 100 per image.
+uint64_t coco_bytes(const Scenario &s, const OutputSettings & /*o*/) {
+    return in_blocks(static_cast<uint64_t>(s.frames) * ((s.objects.size() * (300 + (2 * mask_row(s)))) + 100));
+}
+
+// A 16-bit PNG of mostly flat areas: a tenth of its samples at most.
+uint64_t id_maps_bytes(const Scenario &s, const OutputSettings & /*o*/) {
+    return static_cast<uint64_t>(s.frames) *
+           in_blocks(1024 + (static_cast<uint64_t>(s.width) * static_cast<uint64_t>(s.height) * 2 / 10));
+}
+
+// Exactly: the header and two floats a pixel, for every frame but the last.
+uint64_t flow_bytes(const Scenario &s, const OutputSettings & /*o*/) {
+    return static_cast<uint64_t>(std::max(s.frames - 1, 0)) *
+           in_blocks(12 + (static_cast<uint64_t>(s.width) * static_cast<uint64_t>(s.height) * 8));
+}
+
 uint64_t preview_bytes(const Scenario &s, const OutputSettings & /*o*/) {
     const SheetLayout l = sheet_layout(s.width, s.height, std::min(s.frames, sheet_cells));
     return in_blocks(static_cast<uint64_t>(std::ceil(static_cast<double>(l.width) * l.height * 3 * png_share)));
@@ -349,7 +500,11 @@ const OutputRecord table[] = {
     {[](const Scenario &, const OutputSettings &o) { return o.overlay; }, make<Overlays>, overlays_bytes,
      [](const OutputSettings &o) { return flag("overlay", o.overlay); }, 1},
     {[](const Scenario &, const OutputSettings &) { return true; }, make<GroundTruthRows>, gt_bytes,
-     [](const OutputSettings &) { return std::string(); }, 4},
+     [](const OutputSettings &o) {
+         return o.gt_min_visibility > 0.0 ? "\"gt_min_visibility\":" + nlohmann::json(o.gt_min_visibility).dump()
+                                          : std::string();
+     },
+     4},
     // Follows from the scenario alone: no argument of its own.
     {[](const Scenario &s, const OutputSettings &) { return s.camera.has_value(); }, make<CameraRows>, camera_bytes,
      [](const OutputSettings &) { return std::string(); }, 6},
@@ -363,6 +518,16 @@ const OutputRecord table[] = {
      2},
     {[](const Scenario &, const OutputSettings &o) { return o.preview; }, make_preview, preview_bytes,
      [](const OutputSettings &o) { return o.preview ? flag("preview", true) : std::string(); }, 5},
+    // The truth beyond boxes, and the rows not considered; each named in
+    // dataset.json only where it is asked for.
+    {[](const Scenario &, const OutputSettings &o) { return o.masks; }, make<MaskRows>, masks_bytes,
+     [](const OutputSettings &o) { return o.masks ? flag("masks", true) : std::string(); }, 7},
+    {[](const Scenario &, const OutputSettings &o) { return o.coco; }, make<CocoInstances>, coco_bytes,
+     [](const OutputSettings &o) { return o.coco ? flag("coco", true) : std::string(); }, 8},
+    {[](const Scenario &, const OutputSettings &o) { return o.id_maps; }, make<IdMaps>, id_maps_bytes,
+     [](const OutputSettings &o) { return o.id_maps ? flag("id_maps", true) : std::string(); }, 9},
+    {[](const Scenario &, const OutputSettings &o) { return o.flow; }, make<Flow>, flow_bytes,
+     [](const OutputSettings &o) { return o.flow ? flag("flow", true) : std::string(); }, 10},
 };
 
 } // namespace
@@ -389,6 +554,30 @@ std::vector<std::unique_ptr<FrameOutput>> make_outputs(const Scenario &scenario,
         }
     }
     return out;
+}
+
+unsigned truth_needs(const std::vector<std::unique_ptr<FrameOutput>> &outputs) {
+    unsigned needs = 0;
+    for (const auto &o : outputs) {
+        needs |= o->truth_needs();
+    }
+    return needs;
+}
+
+void fill_truth(OutputFrame &frame, const FrameObjects &objects, unsigned needs) {
+    const bool labels = (needs & (need_labels | need_masks | need_steps)) != 0;
+    TruthPixels pixels;
+    pixels.labels = labels ? &frame.labels : nullptr;
+    pixels.amodal = (needs & need_amodal) != 0 ? &frame.amodal : nullptr;
+    frame.truth = frame_truth(objects, pixels);
+    if ((needs & need_masks) != 0) {
+        frame.masks = visible_masks(frame.truth, frame.labels);
+    }
+    if ((needs & need_steps) != 0) {
+        frame.steps = object_steps(objects);
+        frame.camera_now = camera_offset(objects.scenario(), objects.frame());
+        frame.camera_next = camera_offset(objects.scenario(), objects.frame() + 1);
+    }
 }
 
 uint64_t estimated_bytes(const Scenario &scenario, const OutputSettings &settings) {

@@ -24,7 +24,15 @@ extern "C" void png_fail(png_structp png, png_const_charp /*message*/) {
 
 // libpng reports errors by longjmp: this function holds no object with a
 // destructor, so the jump skips nothing that needs running.
-bool encode(std::FILE *file, const uint8_t *pixels, size_t stride, int32_t width, int32_t height, int32_t channels) {
+// How a file's samples are laid out and compressed.
+struct Layout {
+    int32_t channels;
+    int32_t depth; // bits per sample; 16-bit samples big-endian, as PNG stores them
+    int strategy;
+    int filter;
+};
+
+bool encode(std::FILE *file, const uint8_t *pixels, size_t stride, int32_t width, int32_t height, Layout layout) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, png_fail, png_quiet);
     if (png == nullptr) {
         return false;
@@ -36,10 +44,10 @@ bool encode(std::FILE *file, const uint8_t *pixels, size_t stride, int32_t width
     }
     png_init_io(png, file);
     png_set_compression_level(png, png_zlib_level);
-    png_set_compression_strategy(png, png_zlib_strategy);
-    png_set_filter(png, PNG_FILTER_TYPE_BASE, png_row_filter);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
-                 channels == 1 ? PNG_COLOR_TYPE_GRAY : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+    png_set_compression_strategy(png, layout.strategy);
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, layout.filter);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), layout.depth,
+                 layout.channels == 1 ? PNG_COLOR_TYPE_GRAY : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
     png_write_info(png, info);
     for (int32_t y = 0; y < height; ++y) {
@@ -50,10 +58,8 @@ bool encode(std::FILE *file, const uint8_t *pixels, size_t stride, int32_t width
     return true;
 }
 
-} // namespace
-
-bool write_png(const std::string &path, const uint8_t *pixels, size_t stride, int32_t width, int32_t height,
-               int32_t channels) {
+bool write_file(const std::string &path, const uint8_t *pixels, size_t stride, int32_t width, int32_t height,
+                Layout layout) {
     std::FILE *file = std::fopen(path.c_str(), "wb");
     if (file == nullptr) {
         return false;
@@ -61,7 +67,7 @@ bool write_png(const std::string &path, const uint8_t *pixels, size_t stride, in
     std::vector<char> buffer(stream_buffer);
     std::setvbuf(file, buffer.data(), _IOFBF, buffer.size());
     errno = 0;
-    bool ok = encode(file, pixels, stride, width, height, channels);
+    bool ok = encode(file, pixels, stride, width, height, layout);
     ok = std::fflush(file) == 0 && ok && std::ferror(file) == 0;
     const int err = errno;
     ok = std::fclose(file) == 0 && ok;
@@ -70,6 +76,23 @@ bool write_png(const std::string &path, const uint8_t *pixels, size_t stride, in
         errno = err != 0 ? err : EIO;
     }
     return ok;
+}
+
+} // namespace
+
+bool write_png(const std::string &path, const uint8_t *pixels, size_t stride, int32_t width, int32_t height,
+               int32_t channels) {
+    return write_file(path, pixels, stride, width, height, Layout{channels, 8, png_zlib_strategy, png_row_filter});
+}
+
+bool write_png16(const std::string &path, const uint16_t *samples, int32_t width, int32_t height) {
+    std::vector<uint8_t> bytes(static_cast<size_t>(width) * static_cast<size_t>(height) * 2);
+    for (size_t i = 0; i < bytes.size() / 2; ++i) {
+        bytes[2 * i] = static_cast<uint8_t>(samples[i] >> 8);
+        bytes[(2 * i) + 1] = static_cast<uint8_t>(samples[i] & 0xff);
+    }
+    return write_file(path, bytes.data(), static_cast<size_t>(width) * 2, width, height,
+                      Layout{1, 16, png_label_strategy, png_label_filter});
 }
 
 bool save_png(const sy::image &image, const std::string &path) {

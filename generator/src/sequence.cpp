@@ -1,6 +1,7 @@
 #include "generator/sequence.h"
 
 #include "generator/shapes.h"
+#include "painted_cache.h"
 
 #include <algorithm>
 #include <array>
@@ -157,6 +158,7 @@ void Sequence::build_objects() {
         item.track = motion::start(scenario_.objects[k], k);
         items.push_back(std::move(item));
     }
+    objects_.cache_ = std::make_shared<PaintedCache>(items.size());
     meet_borders();
     restyle();
     place();
@@ -187,6 +189,7 @@ FrameObjects Sequence::snapshot() const {
     FrameObjects out;
     out.scenario_ = &scenario_;
     out.frame_ = objects_.frame_;
+    out.cache_ = objects_.cache_;
     out.order_ = objects_.order_;
     out.camera_ = objects_.camera_;
     out.items_.reserve(objects_.items_.size());

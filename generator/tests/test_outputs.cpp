@@ -51,6 +51,14 @@ TEST(Outputs, TheSettingsChooseTheOutputsInTheOrderOfTheTable) {
     few.overlay = false;
     few.y4m = false;
     EXPECT_EQ(files_of(few, true), (Files{{"images", "img1/%06d.pgm"}, {"gt", "gt/gt.txt"}}));
+    syr::OutputSettings truth = few;
+    truth.masks = truth.coco = truth.id_maps = truth.flow = true;
+    EXPECT_EQ(files_of(truth, true), (Files{{"images", "img1/%06d.pgm"},
+                                            {"gt", "gt/gt.txt"},
+                                            {"masks", "gt/gt_mots.txt"},
+                                            {"coco", "annotations/instances.json"},
+                                            {"id_maps", "ids/%06d.png"},
+                                            {"flow", "flow/%06d.flo"}}));
     EXPECT_EQ(syr::frame_file("img1", 42, ".png"), "img1/000042.png");
 }
 
@@ -67,6 +75,31 @@ TEST(Outputs, DatasetArgumentsKeepTheirOrder) {
     o.detections = true;
     EXPECT_EQ(syr::output_arguments(o),
               R"("image_format":"ppm","overlay":false,"y4m":false,"y4m_range":"full","detections":true)");
+    // The truth beyond boxes only where it is asked for.
+    o.masks = o.coco = o.id_maps = o.flow = true;
+    o.gt_min_visibility = 0.25;
+    EXPECT_EQ(syr::output_arguments(o),
+              R"("image_format":"ppm","overlay":false,"y4m":false,"y4m_range":"full","detections":true,)"
+              R"("gt_min_visibility":0.25,"masks":true,"coco":true,"id_maps":true,"flow":true)");
+}
+
+// The estimate counts the truth beyond boxes: the flow exactly, the others
+// on the high side of what a run writes.
+TEST(Outputs, EstimateCountsEachOutput) {
+    const syr::Scenario s = syr::builtin_scenario(640, 480, 10);
+    const syr::OutputSettings plain;
+    const uint64_t base = syr::estimated_bytes(s, plain);
+    syr::OutputSettings flow;
+    flow.flow = true;
+    EXPECT_EQ(syr::estimated_bytes(s, flow) - base, 9u * ((12 + (640u * 480u * 8u) + 4095) / 4096 * 4096));
+    for (bool syr::OutputSettings::*member :
+         {&syr::OutputSettings::masks, &syr::OutputSettings::coco, &syr::OutputSettings::id_maps}) {
+        syr::OutputSettings o;
+        o.*member = true;
+        // A default run writes about 1.5 KB of masks, 4.7 KB of COCO and
+        // 7 KB of id map a frame.
+        EXPECT_GT(syr::estimated_bytes(s, o) - base, 10u * 7000u);
+    }
 }
 
 } // namespace

@@ -74,6 +74,13 @@ struct syr_run {
     std::string lines;
     std::string detection_lines;
     int32_t done = 0;
+    // The truth beyond boxes, where asked for.
+    bool masks = false;
+    bool flow = false;
+    OutputFrame pixels;
+    std::vector<float> uv;
+    std::string mots;
+    std::string coco = "[]";
 };
 
 extern "C" {
@@ -140,8 +147,19 @@ int32_t syr_next(syr_run *run, char *error, size_t error_size) noexcept {
             say(error, error_size, "cannot make the frame: out of memory");
             return -1;
         }
-        const std::vector<Truth> truth = frame_truth(sequence);
         const int32_t number = run->done + 1;
+        OutputFrame &f = run->pixels;
+        fill_truth(f, sequence.objects(), (run->masks ? need_masks | need_amodal : 0u) | (run->flow ? need_steps : 0u));
+        const std::vector<Truth> &truth = f.truth;
+        const Scenario &s = run->scenario;
+        if (run->masks) {
+            run->mots = mots_lines(number, f.masks, s.width, s.height);
+            run->coco = "[" + coco_annotations(s, number, truth, f.masks, f.amodal) + "]";
+        }
+        run->uv.clear();
+        if (run->flow && number < s.frames) {
+            frame_flow(f.labels, f.steps, f.camera_now, f.camera_next, run->uv);
+        }
         run->rows.clear();
         run->lines.clear();
         for (const Truth &t : truth) {
@@ -174,6 +192,27 @@ const char *syr_truth_lines(const syr_run *run) noexcept {
 
 const char *syr_detection_lines(const syr_run *run) noexcept {
     return run->detection_lines.c_str();
+}
+
+void syr_want(syr_run *run, int32_t masks, int32_t flow) noexcept {
+    run->masks = masks != 0;
+    run->flow = flow != 0;
+}
+
+const uint16_t *syr_id_map(const syr_run *run) noexcept {
+    return run->masks && !run->pixels.labels.ids.empty() ? run->pixels.labels.ids.data() : nullptr;
+}
+
+const float *syr_flow(const syr_run *run) noexcept {
+    return run->uv.empty() ? nullptr : run->uv.data();
+}
+
+const char *syr_mots_lines(const syr_run *run) noexcept {
+    return run->mots.c_str();
+}
+
+const char *syr_coco_annotations(const syr_run *run) noexcept {
+    return run->coco.c_str();
 }
 
 void syr_close(syr_run *run) noexcept {

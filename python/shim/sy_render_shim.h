@@ -63,6 +63,19 @@ SYR_API const syr_truth *syr_truth_rows(const syr_run *run, int64_t *count) SY_N
 /* gt.txt's and det.txt's lines of the frame ("" without detections). */
 SYR_API const char *syr_truth_lines(const syr_run *run) SY_NOEXCEPT;
 SYR_API const char *syr_detection_lines(const syr_run *run) SY_NOEXCEPT;
+/* What the next frames give beyond their rows: masks (the id map, the MOTS
+ * lines and the COCO annotations) and flow (the flow to the next frame). */
+SYR_API void syr_want(syr_run *run, int32_t masks, int32_t flow) SY_NOEXCEPT;
+/* The frame's id map, width x height ids row by row (0 for background);
+ * null unless masks were asked for. */
+SYR_API const uint16_t *syr_id_map(const syr_run *run) SY_NOEXCEPT;
+/* The flow of the frame to the next one, u and v for each pixel, row by
+ * row; null unless asked for, and for the last frame. */
+SYR_API const float *syr_flow(const syr_run *run) SY_NOEXCEPT;
+/* gt_mots.txt's lines of the frame, and its COCO annotations as a JSON
+ * array ("" and "[]" unless masks were asked for). */
+SYR_API const char *syr_mots_lines(const syr_run *run) SY_NOEXCEPT;
+SYR_API const char *syr_coco_annotations(const syr_run *run) SY_NOEXCEPT;
 SYR_API void syr_close(syr_run *run) SY_NOEXCEPT;
 
 #ifdef __cplusplus

@@ -73,6 +73,16 @@ def _library():
     lib.syr_truth_lines.restype = c.c_char_p
     lib.syr_detection_lines.argtypes = [c.c_void_p]
     lib.syr_detection_lines.restype = c.c_char_p
+    lib.syr_want.argtypes = [c.c_void_p, c.c_int32, c.c_int32]
+    lib.syr_want.restype = None
+    lib.syr_id_map.argtypes = [c.c_void_p]
+    lib.syr_id_map.restype = c.POINTER(c.c_uint16)
+    lib.syr_flow.argtypes = [c.c_void_p]
+    lib.syr_flow.restype = c.POINTER(c.c_float)
+    lib.syr_mots_lines.argtypes = [c.c_void_p]
+    lib.syr_mots_lines.restype = c.c_char_p
+    lib.syr_coco_annotations.argtypes = [c.c_void_p]
+    lib.syr_coco_annotations.restype = c.c_char_p
     lib.syr_close.argtypes = [c.c_void_p]
     lib.syr_close.restype = None
     _shim = lib
@@ -87,11 +97,19 @@ class TruthRow(namedtuple("TruthRow", "frame id bb_left bb_top bb_width bb_heigh
     __slots__ = ()
 
 
-class Frame(namedtuple("Frame", "number image truth gt_lines det_lines")):
+class Frame(namedtuple("Frame", "number image truth gt_lines det_lines id_map flow mots_lines coco",
+                       defaults=(None, None, "", ()))):
     """One frame of a render(): its number (from 1), the frame as an Image
     (Y/Cb/Cr or luma, as the scenario says), its ground truth (TruthRow,
     in drawing order), and the frame's lines of gt.txt and det.txt (the
-    latter "" unless render(detections=True))."""
+    latter "" unless render(detections=True)).
+
+    With render(masks=True): id_map, a (height, width) uint16 NumPy array of
+    the id of the object seen at each pixel (0 for background), as
+    ids/NNNNNN.png holds it; mots_lines, the frame's lines of gt_mots.txt;
+    and coco, its COCO annotations (dicts, as annotations/instances.json
+    holds them). With render(flow=True): flow, a (height, width, 2) float32
+    array of u, v, as flow/NNNNNN.flo holds it (None for the last frame)."""
 
     __slots__ = ()
 
@@ -168,7 +186,8 @@ class _Run:
         self.close()
 
 
-def render(scenario=None, frames=None, *, size=None, format=None, fps=None, seed=1, objects=None, detections=False):
+def render(scenario=None, frames=None, *, size=None, format=None, fps=None, seed=1, objects=None, detections=False,
+           masks=False, flow=False):
     """Renders a sequence as sy-render does and yields a Frame for each frame.
 
     scenario: a scenario as a dict (the JSON of sy-render's --scenario), a
@@ -176,7 +195,10 @@ def render(scenario=None, frames=None, *, size=None, format=None, fps=None, seed
     objects=N, its random scene of N objects, as --objects N). frames, size
     (width, height), format ('yc', 'luma' or a Format) and fps override the
     scenario, as sy-render's options do. seed is --seed: the frames equal
-    `sy-render --seed SEED` with the same scenario and options.
+    `sy-render --seed SEED` with the same scenario and options. masks=True
+    gives each Frame its id map, MOTS lines and COCO annotations (sy-render's
+    --id-maps, --masks, --coco), flow=True its optical flow (--flow); they
+    need NumPy.
 
     Bad arguments raise TypeError or ValueError at once, before the first
     frame (a scenario file that cannot be opened raises OSError, and one that
@@ -201,6 +223,10 @@ def render(scenario=None, frames=None, *, size=None, format=None, fps=None, seed
             raise ValueError("objects and scenario cannot be given together")
         count = _args.integer(objects, "objects", (1, 1000))
     detections = _args.flag(detections, "detections")
+    masks = _args.flag(masks, "masks")
+    flow = _args.flag(flow, "flow")
+    if masks or flow:
+        import numpy  # noqa: F401  (raises ImportError before the first frame)
 
     lib = _library()
     error = ctypes.create_string_buffer(512)
@@ -213,10 +239,27 @@ def render(scenario=None, frames=None, *, size=None, format=None, fps=None, seed
             # The file could not be opened or read: the OSError that open() gives.
             raise OSError(bad.value, os.strerror(bad.value), os.fsdecode(file))
         raise (ValueError if bad.value else Error)(message)
-    return _frames(_Run(lib, handle))
+    lib.syr_want(handle, int(masks), int(flow))
+    info = (ctypes.c_int32 * 5)()
+    lib.syr_describe(handle, info)
+    return _frames(_Run(lib, handle), (info[1], info[0]) if masks or flow else None)
 
 
-def _frames(run):
+def _truth_pixels(lib, handle, shape):
+    """(id_map, flow, mots_lines, coco) of the frame just rendered."""
+    import numpy as np
+
+    height, width = shape
+    ids = lib.syr_id_map(handle)
+    id_map = np.ctypeslib.as_array(ids, shape=(height, width)).copy() if ids else None
+    uv = lib.syr_flow(handle)
+    flow = np.ctypeslib.as_array(uv, shape=(height, width, 2)).copy() if uv else None
+    mots = lib.syr_mots_lines(handle).decode()
+    coco = tuple(json.loads(lib.syr_coco_annotations(handle).decode()))
+    return id_map, flow, mots, coco
+
+
+def _frames(run, shape=None):
     lib = run.lib
     error = ctypes.create_string_buffer(512)
     try:
@@ -241,6 +284,7 @@ def _frames(run):
             )
             gt = lib.syr_truth_lines(run.handle).decode()
             det = lib.syr_detection_lines(run.handle).decode()
-            yield Frame(number, image, truth, gt, det)
+            extra = _truth_pixels(lib, run.handle, shape) if shape else ()
+            yield Frame(number, image, truth, gt, det, *extra)
     finally:
         run.close()

@@ -491,6 +491,30 @@ int complete_stats(const Options &o, const Tree &tree, const DatasetText &json_t
     return -1;
 }
 
+// DIR/annotations/<NAME>-train.json, once every sequence of the plan is
+// whole, whichever shard finds that: the sequences' COCO files as one, each
+// shard that writes it writing the same bytes. Gives the exit status, or -1
+// to go on.
+int write_dataset_coco(const Options &o, const Tree &tree, const std::vector<PlannedSequence> &plan) {
+    std::vector<std::pair<std::string, std::string>> sequences;
+    for (const PlannedSequence &p : plan) {
+        const std::string path = tree.train + "/" + p.name;
+        if (!is_whole(path, shape_of(o, p))) {
+            return -1; // another shard writes it when the last is done
+        }
+        bool exists = false;
+        sequences.emplace_back(p.name, read_text(path + "/annotations/instances.json", exists));
+    }
+    try {
+        make_dir(tree.dir + "/annotations");
+        write_whole(tree.dir + "/annotations/" + o.name + "-train.json", merge_coco(sequences, o.name + "-train/"));
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "sy-render: %s\n", e.what());
+        return exit_output;
+    }
+    return -1;
+}
+
 // The shard's summary: one JSON object (--json), one line, or nothing
 // (--quiet).
 int print_summary(const Options &o, const Tree &tree, const ShardDone &done, const std::vector<PlannedSequence> &plan) {
@@ -597,6 +621,11 @@ int run_dataset(const Options &options, SequenceRenderer render, const char *ver
     if (stop_signal() != 0) {
         return stopped_message(o, static_cast<int32_t>(done.rendered.size()),
                                static_cast<int32_t>(done.skipped.size()));
+    }
+    if (o.outputs.coco) {
+        if (const int status = write_dataset_coco(o, tree, plan); status >= 0) {
+            return status;
+        }
     }
     if (o.outputs.preview &&
         write_dataset_preview(tree.dir, tree.train, plan, [&](const std::string &path, const PlannedSequence &p) {

@@ -155,7 +155,15 @@ bool is_whole(const std::string &path, const SequenceShape &s) {
         return false;
     }
     if (!rows_whole(path + "/gt/gt.txt") || (o.detections && !rows_whole(path + "/det/det.txt")) ||
-        (s.camera && !rows_whole(path + "/gt/camera.txt"))) {
+        (o.masks && !rows_whole(path + "/gt/gt_mots.txt")) || (s.camera && !rows_whole(path + "/gt/camera.txt"))) {
+        return false;
+    }
+    // The id maps, the flow of every frame but the last (of its exact
+    // size), and the COCO file, which is written whole at the end.
+    const off_t flo = 12 + (off_t{s.width} * s.height * 8);
+    if ((o.id_maps && !frames_whole(path, "ids", ".png", s.frames, 0)) ||
+        (o.flow && !frames_whole(path, "flow", ".flo", s.frames - 1, flo)) ||
+        (o.coco && file_size(path + "/annotations/instances.json") <= 0)) {
         return false;
     }
     return !o.y4m || o.y4m_stdout || stream_whole(path + "/sequence.y4m", s);

@@ -1,5 +1,6 @@
 #include "options.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -134,6 +135,17 @@ void set_shard(Parsed &p, const std::string &option, const std::string &text) {
     p.shard_given = true;
 }
 
+void set_min_visibility(Parsed &p, const std::string &option, const std::string &text) {
+    errno = 0;
+    char *end = nullptr;
+    const double v =
+        text.empty() || std::isspace(static_cast<unsigned char>(text[0])) != 0 ? -1.0 : std::strtod(text.c_str(), &end);
+    if (end == nullptr || *end != '\0' || errno == ERANGE || !(v >= 0.0 && v <= 1.0)) {
+        throw InputError(option + ": '" + text + "' is not a number from 0 to 1");
+    }
+    p.options.outputs.gt_min_visibility = v;
+}
+
 void set_name(Parsed &p, const std::string & /*option*/, const std::string &text) {
     check_name(text);
     p.options.name = text;
@@ -205,6 +217,19 @@ constexpr OptionRow option_table[] = {
      }},
     {"--detections", "", false, "--detections", "also write det/det.txt, detections derived from the ground truth",
      [](Parsed &p, const std::string &, const std::string &) { p.options.outputs.detections = true; }},
+    {"--masks", "", false, "--masks", "also write gt/gt_mots.txt, each object's visible mask (MOTS, COCO RLE)",
+     [](Parsed &p, const std::string &, const std::string &) { p.options.outputs.masks = true; }},
+    {"--coco", "", false, "--coco",
+     "also write annotations/instances.json (COCO instances with masks;\na dataset also "
+     "DIR/annotations/<NAME>-train.json)",
+     [](Parsed &p, const std::string &, const std::string &) { p.options.outputs.coco = true; }},
+    {"--id-maps", "", false, "--id-maps", "also write ids/NNNNNN.png, the id of the object seen at each pixel",
+     [](Parsed &p, const std::string &, const std::string &) { p.options.outputs.id_maps = true; }},
+    {"--flow", "", false, "--flow", "also write flow/NNNNNN.flo, the optical flow to the next frame",
+     [](Parsed &p, const std::string &, const std::string &) { p.options.outputs.flow = true; }},
+    {"--gt-min-visibility", "", true, "--gt-min-visibility V",
+     "gt.txt rows less visible than V (0..1; default 0) get 0 as their\n\"consider\" flag, for evaluators to ignore",
+     set_min_visibility},
     {"--preview", "", false, "--preview", "also write preview.png, thumbnails of a dozen overlays of the run",
      [](Parsed &p, const std::string &, const std::string &) { p.options.outputs.preview = true; }},
     {"--y4m", "", true, "--y4m -|file",

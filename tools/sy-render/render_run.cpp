@@ -31,7 +31,7 @@ RenderRun::RenderRun(const Scenario &scenario, const Options &options, const std
       jobs_(options.jobs.value_or(default_jobs())) {}
 
 void RenderRun::prepare_truth(FrameJob &job) const {
-    job.out.truth = frame_truth(*job.objects);
+    fill_truth(job.out, *job.objects, truth_needs(outputs_));
     job.own = FrameObjects();
     for (size_t k = 0; k < outputs_.size(); ++k) {
         if (outputs_[k]->needs_truth()) {

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -251,6 +252,51 @@ TEST_F(Dataset, DifficultyDrawsTheRangesAndEverySequenceHasItsStats) {
     EXPECT_EQ(narrow["sequences"][0]["stats"]["ids"], 1);
     ASSERT_EQ(sh("$SYR --dataset 1 --frames 2 --size 32x32 --quiet --out-dir plain").status, 0);
     EXPECT_FALSE(nlohmann::json::parse(slurp(dir_ / "plain/dataset.json"))["arguments"].contains("difficulty"));
+}
+
+// The truth beyond boxes in a dataset: each sequence's files, and one COCO
+// file over all of them with ids unique across the sequences, written by
+// whichever shard completes the tree; a resumed run finds the tree whole.
+TEST_F(Dataset, TruthBeyondBoxesInEverySequenceAndOneCocoFile) {
+    const std::string args = "--dataset 3 --frames 3 --size 96x64 --quiet --masks --coco --id-maps --flow";
+    for (const char *shard : {"1/2", "2/2"}) {
+        const Outcome r = sh("$SYR " + args + " --shard " + shard + " --out-dir tree");
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(fs::exists(dir_ / "tree/annotations/SYP-train.json"), std::string(shard) == "2/2");
+    }
+    const fs::path tree = dir_ / "tree";
+    const auto meta = nlohmann::json::parse(slurp(tree / "dataset.json"));
+    for (const char *key : {"masks", "coco", "id_maps", "flow"}) {
+        EXPECT_EQ(meta["arguments"][key], true) << key;
+    }
+    const auto all = nlohmann::json::parse(slurp(tree / "annotations/SYP-train.json"));
+    ASSERT_EQ(all["images"].size(), 9u);
+    std::set<int64_t> images;
+    std::set<int64_t> annotations;
+    size_t per_sequence = 0;
+    for (const char *seq : {"SYP-0001", "SYP-0002", "SYP-0003"}) {
+        const fs::path dir = tree / "SYP-train" / seq;
+        const auto own = nlohmann::json::parse(slurp(dir / "annotations/instances.json"));
+        per_sequence += own["annotations"].size();
+        EXPECT_TRUE(fs::exists(dir / "gt/gt_mots.txt"));
+        EXPECT_TRUE(fs::exists(dir / "ids/000003.png"));
+        EXPECT_TRUE(fs::exists(dir / "flow/000002.flo"));
+        EXPECT_FALSE(fs::exists(dir / "flow/000003.flo"));
+    }
+    for (const auto &image : all["images"]) {
+        images.insert(image["id"].get<int64_t>());
+        EXPECT_TRUE(fs::exists(tree / image["file_name"].get<std::string>())) << image["file_name"];
+    }
+    for (const auto &a : all["annotations"]) {
+        annotations.insert(a["id"].get<int64_t>());
+        EXPECT_TRUE(images.count(a["image_id"].get<int64_t>()) != 0);
+    }
+    EXPECT_EQ(images.size(), 9u);
+    EXPECT_EQ(annotations.size(), per_sequence);
+    EXPECT_EQ(all["annotations"].size(), per_sequence);
+    const Outcome again = sh("$SYR " + args + " --out-dir tree --json");
+    ASSERT_EQ(again.status, 0) << again.err;
+    EXPECT_EQ(nlohmann::json::parse(again.out)["complete_already"].size(), 3u);
 }
 
 TEST_F(Dataset, ListPrintsThePlanOfAShard) {

@@ -524,6 +524,80 @@ TEST_F(SyRender, SeededRunHasTheSameChecksumOnEveryArchitecture) {
     EXPECT_RECORDED(hash, 0xf17a4d6dbee8663bull);
 }
 
+// The truth beyond boxes of a seeded run, one checksum per output, equal
+// here and under qemu-aarch64; the files of a default run are unchanged by
+// them, and rows below --gt-min-visibility differ only in column 7.
+TEST_F(SyRender, TruthBeyondBoxesHasTheSameChecksumOnEveryArchitecture) {
+    const std::vector<std::string> common = {"--frames", "3",      "--size", "160x120",        "--objects",
+                                             "12",       "--seed", "5",      "--quiet",        "--no-overlay",
+                                             "--no-y4m", "--jobs", "1",      "--image-format", "ppm"};
+    auto with = [&](const std::string &dir, std::vector<std::string> more) {
+        more.insert(more.begin(), common.begin(), common.end());
+        more.insert(more.end(), {"--out-dir", dir});
+        const Outcome r = run(more);
+        EXPECT_EQ(r.status, 0) << r.err;
+    };
+    with("plain", {});
+    with("truth", {"--masks", "--coco", "--id-maps", "--flow", "--gt-min-visibility", "0.96"});
+    const fs::path plain = dir_ / "plain";
+    const fs::path truth = dir_ / "truth";
+    const auto hash_of = [&](const std::string &prefix) {
+        uint64_t hash = 14695981039346656037ull; // FNV-1a
+        size_t n = 0;
+        for (const fs::path &file : files_under(truth)) {
+            if (file.string().rfind(prefix, 0) == 0) {
+                ++n;
+                for (const char c : file.string() + slurp(truth / file)) {
+                    hash = (hash ^ static_cast<uint8_t>(c)) * 1099511628211ull;
+                }
+            }
+        }
+        EXPECT_GT(n, 0u) << prefix;
+        return hash;
+    };
+    EXPECT_RECORDED(hash_of("gt/gt_mots.txt"), 0x25a3cbdb8c218d63ull);
+    EXPECT_RECORDED(hash_of("annotations/"), 0xb3775f321cdf9a29ull);
+    EXPECT_RECORDED(hash_of("ids/"), 0x0dac5a5c8fc3fd94ull);
+    EXPECT_RECORDED(hash_of("flow/"), 0xa22b6d8bacc20ab5ull);
+    EXPECT_RECORDED(hash_of("gt/gt.txt"), 0x8559aff9082b41eeull);
+    EXPECT_EQ(files_under(truth).size(), files_under(plain).size() + 1 + 1 + 3 + 2);
+    for (int f = 1; f <= 3; ++f) {
+        const std::string name = "img1/00000" + std::to_string(f) + ".ppm";
+        EXPECT_EQ(slurp(plain / name), slurp(truth / name));
+    }
+    // The rows keep their place; those less visible than 0.96 are not
+    // considered, and nothing else changes.
+    const std::vector<std::string> a = lines_of(slurp(plain / "gt/gt.txt"));
+    const std::vector<std::string> b = lines_of(slurp(truth / "gt/gt.txt"));
+    ASSERT_EQ(a.size(), b.size());
+    size_t ignored = 0;
+    for (size_t i = 0; i < a.size(); ++i) {
+        const double visibility = std::stod(a[i].substr(a[i].rfind(',') + 1));
+        std::string want = a[i];
+        if (visibility < 0.96) {
+            const size_t seventh = want.rfind(",1,1,");
+            want.replace(seventh, 5, ",0,1,");
+            ++ignored;
+        }
+        EXPECT_EQ(b[i], want);
+    }
+    EXPECT_GT(ignored, 0u);
+    EXPECT_LT(ignored, a.size());
+    // Worker threads write the same bytes.
+    if (workers_start(command(
+            {"--jobs", "2", "--frames", "2", "--size", "32x32", "--quiet", "--out-dir", (dir_ / "probe").string()}))) {
+        with("threaded", {"--masks", "--coco", "--id-maps", "--flow", "--gt-min-visibility", "0.96", "--jobs", "4"});
+        for (const fs::path &name : files_under(truth)) {
+            if (name != "seqinfo.ini") {
+                EXPECT_EQ(slurp(truth / name), slurp(dir_ / "threaded" / name)) << name;
+            }
+        }
+    }
+    const Outcome bad = run({"--gt-min-visibility", "1.5", "--out-dir", "bad"});
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_NE(bad.err.find("--gt-min-visibility: '1.5' is not a number from 0 to 1"), std::string::npos) << bad.err;
+}
+
 // The README's pictures of docs/ are the overlays that the commands beside
 // them make, pixel for pixel, so they show what the renderer draws today.
 TEST_F(SyRender, ReadmePicturesAreWhatTheirCommandsMake) {

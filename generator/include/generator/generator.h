@@ -12,6 +12,9 @@
 //   sequence.h        the objects in motion, frame by frame
 //   random_state.h    a run's own random() state, switched in while it draws
 //   ground_truth.h    boxes and visibility counted from painted pixels
+//   masks.h           visible and amodal masks as COCO run lengths
+//   coco.h            COCO instances of a sequence and of a dataset
+//   flow.h            optical flow from the objects' motion, .flo files
 //   detections.h      synthetic detections derived from the ground truth
 //   y4m.h             the YUV4MPEG2 stream
 //   ordered_pipeline.h  work beside each other, results in frame order
@@ -26,11 +29,14 @@
 
 #include "generator/appearance.h"
 #include "generator/camera.h"
+#include "generator/coco.h"
 #include "generator/dataset_json.h"
 #include "generator/dataset_plan.h"
 #include "generator/detections.h"
 #include "generator/difficulty.h"
+#include "generator/flow.h"
 #include "generator/ground_truth.h"
+#include "generator/masks.h"
 #include "generator/mot_files.h"
 #include "generator/ordered_pipeline.h"
 #include "generator/output_error.h"

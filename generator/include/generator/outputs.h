@@ -1,10 +1,13 @@
 // The per-frame outputs of a run: the frames (img1/), their overlays
 // (overlay/), the ground truth (gt/gt.txt), the camera (gt/camera.txt, for a
-// scenario with one), the detections (det/det.txt)
-// the y4m stream and the contact sheet (preview.png). Each is one record of the table in outputs.cpp: its
-// folder and file pattern, whether a run's settings ask for it, how a
-// frame's part of it is made and written, how an interrupted frame's files
-// are removed, its entry in the summary's "files", and its arguments in a
+// scenario with one), the detections (det/det.txt), the y4m stream, the
+// contact sheet (preview.png), and the truth beyond boxes: instance masks
+// (gt/gt_mots.txt), COCO instances (annotations/instances.json), id maps
+// (ids/) and optical flow (flow/). Each is one record of the table in
+// outputs.cpp: its folder and file pattern, whether a run's settings ask for
+// it, how a frame's part of it is made and written, how an interrupted
+// frame's files are removed, its entry in the summary's "files", and its
+// arguments in a
 // dataset's dataset.json. A new output is a new record there.
 #pragma once
 
@@ -14,7 +17,9 @@
 #include <utility>
 #include <vector>
 
+#include "generator/flow.h"
 #include "generator/ground_truth.h"
+#include "generator/masks.h"
 #include "generator/scenario.h"
 #include "generator/y4m.h"
 #include "sypolygon.hpp"
@@ -35,6 +40,21 @@ struct OutputSettings {
     bool preview = false;
     // Seeds the detections' own stream: turning them on changes no frame.
     uint32_t seed = 1;
+    // gt.txt rows of objects less visible than this get 0 as their
+    // "consider" flag (column 7); 0 keeps every row considered.
+    double gt_min_visibility = 0.0;
+    bool masks = false;   // gt/gt_mots.txt
+    bool coco = false;    // annotations/instances.json
+    bool id_maps = false; // ids/NNNNNN.png
+    bool flow = false;    // flow/NNNNNN.flo
+};
+
+// What the outputs ask of a frame's ground truth beyond its rows.
+enum TruthNeed : unsigned {
+    need_labels = 1, // OutputFrame::labels
+    need_masks = 2,  // OutputFrame::masks (and the labels)
+    need_amodal = 4, // OutputFrame::amodal
+    need_steps = 8,  // OutputFrame::steps (and the labels)
 };
 
 // One frame as the outputs see it, with what each output made of it before
@@ -42,8 +62,16 @@ struct OutputSettings {
 struct OutputFrame {
     int32_t number = 0; // 1-based
     sy::image frame;
-    // Filled before the outputs that need the ground truth are prepared.
+    // Filled before the outputs that need the ground truth are prepared
+    // (fill_truth()), with what they need of it.
     std::vector<Truth> truth;
+    LabelPlane labels;
+    std::vector<ObjectMask> masks;
+    std::vector<PixelBox> amodal;
+    std::vector<ObjectStep> steps;
+    // The camera's offsets in this frame and the next, for the flow.
+    CameraOffset camera_now;
+    CameraOffset camera_next;
     struct Made {
         std::string text;             // rows
         std::vector<uint8_t> samples; // stream samples
@@ -58,8 +86,10 @@ public:
     FrameOutput &operator=(const FrameOutput &) = delete;
     virtual ~FrameOutput() = default;
 
-    // Whether prepare() reads the frame's ground truth.
+    // Whether prepare() reads the frame's ground truth, and what of it
+    // beyond the rows (TruthNeed bits).
     virtual bool needs_truth() const { return false; }
+    virtual unsigned truth_needs() const { return 0; }
     // The frame's part that needs no order: on any thread, beside the other
     // outputs and other frames. Throws OutputError naming the file.
     virtual void prepare(const OutputFrame & /*frame*/, OutputFrame::Made & /*made*/) const {}
@@ -88,6 +118,12 @@ public:
 // folders and files made in the working directory; throws OutputError.
 std::vector<std::unique_ptr<FrameOutput>> make_outputs(const Scenario &scenario, const OutputSettings &settings,
                                                        const std::string &work);
+
+// The TruthNeed bits of all of them.
+unsigned truth_needs(const std::vector<std::unique_ptr<FrameOutput>> &outputs);
+// Counts the frame's ground truth from its objects into frame.truth, with
+// what the needs ask for; throws std::runtime_error as frame_truth() does.
+void fill_truth(OutputFrame &frame, const FrameObjects &objects, unsigned needs);
 
 // The disk space that a run of the scenario with these settings takes, each
 // file in whole 4 KiB blocks: exact for PPM/PGM frames, seqinfo.ini and the

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "generator/motion.h"
@@ -10,6 +11,8 @@
 #include "sypolygon.hpp"
 
 namespace syr {
+
+class PaintedCache;
 
 // The objects of one frame as drawn, apart from the sequence that moves
 // them: what the frame's ground truth is counted from, on any thread, while
@@ -36,6 +39,11 @@ public:
     // the way on, not as the jump back); throws std::runtime_error when the
     // library cannot copy a polygon.
     void motion_ahead(size_t k, int32_t steps, int32_t &dx, int32_t &dy) const;
+    // Where the ground truth keeps the painted pixels of the objects that
+    // only move (only_moves()), shared by the sequence and its snapshots;
+    // null where there is none.
+    PaintedCache *painted_cache() const { return cache_.get(); }
+    bool only_moves(size_t k) const { return !items_[k].scaled; }
     // The camera in this frame (camera.h).
     const CameraState &camera() const { return camera_; }
 
@@ -57,6 +65,7 @@ private:
     std::vector<Item> items_;
     std::vector<size_t> order_;
     int32_t frame_ = 0;
+    std::shared_ptr<PaintedCache> cache_;
     CameraState camera_;
 };
 
