@@ -183,7 +183,7 @@ TEST(Stats, CountingFromGtTxtCountsWhatARunCounts) {
     const syr::SequenceStats e = syr::count_gt_text(edge, syr::parse_scenario(scene("", 3), "edge"), "gt.txt");
     EXPECT_EQ(syr::stats_json(e), R"({"frames":3,"ids":2,"rows":4,"births":1,"deaths":1,"re_entries":0,)"
                                   R"("crossings":0,"occlusion_events":1,"mean_visibility":0.5,"look_alike_pairs":0})");
-    for (const std::string bad :
+    for (const char *bad :
          {"1,1,1,1,4,4,1,1,0.5\n", "1,1,1,1,4,4,1,1,1.000000", "4,1,1,1,4,4,1,1,1.000000\n",
           "2,1,1,1,4,4,1,1,1.000000\n1,1,1,1,4,4,1,1,1.000000\n", "x\n", "1,1,1,1,4,4,1,1,1.000001\n"}) {
         EXPECT_THROW(syr::count_gt_text(bad, syr::parse_scenario(scene("", 3), "bad"), "gt.txt"), std::runtime_error)
