@@ -82,7 +82,8 @@ double SequenceStats::mean_visibility() const {
         return 0.0;
     }
     // Half up, in whole millionths.
-    return static_cast<double>((2 * visibility_millionths + rows) / (2 * rows)) / 1e6;
+    const int64_t millionths = (2 * visibility_millionths + rows) / (2 * rows);
+    return static_cast<double>(millionths) / 1e6;
 }
 
 StatsRow stats_row(const Truth &t) {

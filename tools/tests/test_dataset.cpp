@@ -93,7 +93,7 @@ TEST_F(Dataset, EightShardsUnderParallelEqualOneRun) {
 
 // dataset.json's stats taken out (into `stats`): its whole line of totals
 // and each sequence line's last member.
-std::string without_stats(std::string json, std::string &stats) {
+std::string without_stats(const std::string &json, std::string &stats) {
     std::string out;
     for (size_t at = 0; at < json.size();) {
         const size_t end = std::min(json.find('\n', at), json.size() - 1) + 1;
@@ -185,8 +185,9 @@ TEST_F(Dataset, TheShardThatFinishesTheDatasetWritesTheStats) {
         const std::string tree = "order" + std::to_string(order[0]);
         for (size_t n = 0; n < order.size(); ++n) {
             const int k = order[n];
-            const Outcome r =
-                sh("$SYR --dataset 10 " + small + " --shard " + std::to_string(k) + "/3 --json --out-dir " + tree);
+            std::string command = "$SYR --dataset 10 " + small;
+            command += " --shard " + std::to_string(k) + "/3 --json --out-dir " + tree;
+            const Outcome r = sh(command);
             ASSERT_EQ(r.status, 0) << r.err;
             // The bytes of one run once the last shard is done, and of a
             // tree without stats until then.
