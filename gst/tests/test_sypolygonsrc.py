@@ -505,6 +505,9 @@ class Masks(TempDirCase):
              "video/x-raw,format=" + ("GRAY8" if luma else "RGB")),
             (["--size", "96x72", "--frames", "30"], "sypolygonsrc num-buffers=30",
              "video/x-raw,format=RGB,width=96,height=72"),
+            # Crowded: objects wholly hidden behind others.
+            (["--objects", "40", "--seed", "3", "--frames", "30", "--size", "160x120", "--format", "luma"],
+             "sypolygonsrc objects=40 seed=3 num-buffers=30", "video/x-raw,format=GRAY8,width=160,height=120"),
         ]
         for args, src, caps in cases:
             for jobs in (1, 3):
