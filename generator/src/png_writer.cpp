@@ -6,7 +6,6 @@
 #include <csetjmp>
 #include <cstdio>
 #include <png.h>
-#include <unistd.h>
 #include <vector>
 
 #include "platform/vision.h"
