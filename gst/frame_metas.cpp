@@ -4,10 +4,18 @@
 
 namespace sygst {
 
-void attach_truth(GstBuffer *buffer, const std::vector<syr::Truth> &truth) {
+void attach_truth(GstBuffer *buffer, const std::vector<syr::Truth> &truth, const std::vector<syr::ObjectMask> *masks,
+                  int32_t width, int32_t height) {
     // A quark is interned once for the process, from any thread.
     const GQuark roi_type = g_quark_from_static_string("object");
+    // The masks follow the truth's order, skipping the objects that have no
+    // visible pixel.
+    size_t next_mask = 0;
     for (const syr::Truth &t : truth) {
+        const syr::ObjectMask *mask = nullptr;
+        if (masks != nullptr && next_mask < masks->size() && (*masks)[next_mask].id == t.id) {
+            mask = &(*masks)[next_mask++];
+        }
         GstVideoRegionOfInterestMeta *meta = gst_buffer_add_video_region_of_interest_meta_id(
             buffer, roi_type, static_cast<guint>(t.left), static_cast<guint>(t.top), static_cast<guint>(t.width),
             static_cast<guint>(t.height));
@@ -19,6 +27,12 @@ void attach_truth(GstBuffer *buffer, const std::vector<syr::Truth> &truth) {
             meta, gst_structure_new(truth_structure, "visibility", G_TYPE_DOUBLE, t.visibility(), "pixels",
                                     G_TYPE_INT64, static_cast<gint64>(t.pixels), "visible-pixels", G_TYPE_INT64,
                                     static_cast<gint64>(t.visible_pixels), nullptr));
+        if (mask != nullptr) {
+            gst_video_region_of_interest_meta_add_param(
+                meta, gst_structure_new(mask_structure, "rle", G_TYPE_STRING, mask->rle.c_str(), "height", G_TYPE_INT,
+                                        static_cast<gint>(height), "width", G_TYPE_INT, static_cast<gint>(width),
+                                        "area", G_TYPE_INT64, static_cast<gint64>(mask->area), nullptr));
+        }
     }
 }
 

@@ -1,20 +1,31 @@
 // A frame's ground truth on its buffer, as region-of-interest metas.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include <gst/gst.h>
 
 #include "generator/generator.h"
+#include "generator/masks.h"
 
 namespace sygst {
 
 // The name of the structure that each meta carries as its parameter.
 inline constexpr const char *truth_structure = "sypolygon-truth";
+// The name of the second parameter, the object's visible mask, where masks
+// are asked for: "rle" (COCO's compressed run lengths over the whole frame,
+// down each column, as gt_mots.txt's), "height" and "width" (the frame's
+// size that the run lengths cover) and "area" (the visible pixels).
+inline constexpr const char *mask_structure = "mask";
 
 // One meta per object with pixels in the frame: its tight box (0-based) and
 // id, of region type "object", with the visibility and its pixel counts as
-// the meta's parameter. The buffer must be writable.
-void attach_truth(GstBuffer *buffer, const std::vector<syr::Truth> &truth);
+// the meta's parameter. masks, when given, are the frame's visible masks in
+// the order of truth (syr::visible_masks() of a width x height frame): each
+// object that has one also gets it as a parameter. The buffer must be
+// writable.
+void attach_truth(GstBuffer *buffer, const std::vector<syr::Truth> &truth,
+                  const std::vector<syr::ObjectMask> *masks = nullptr, int32_t width = 0, int32_t height = 0);
 
 } // namespace sygst

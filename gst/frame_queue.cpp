@@ -27,6 +27,21 @@ int32_t threads_for(int32_t jobs) {
     return std::clamp(jobs > 0 ? jobs : default_jobs(), 1, threads_per_core * cores());
 }
 
+// The frame's truth, and with masks its visible masks, from the label plane
+// that the counting fills only when it is asked for.
+void count(const syr::FrameObjects &objects, bool masks, std::vector<syr::Truth> &truth,
+           std::vector<syr::ObjectMask> &visible) {
+    if (!masks) {
+        truth = syr::frame_truth(objects);
+        return;
+    }
+    syr::LabelPlane labels;
+    syr::TruthPixels pixels;
+    pixels.labels = &labels;
+    truth = syr::frame_truth(objects, pixels);
+    visible = syr::visible_masks(truth, labels);
+}
+
 } // namespace
 
 int32_t default_jobs() {
@@ -45,6 +60,7 @@ struct FrameQueue::Job {
     // thread from the sequence itself where no worker runs.
     syr::FrameObjects objects;
     std::vector<syr::Truth> truth;
+    std::vector<syr::ObjectMask> masks; // where the queue makes them
     bool written = false;
     Fault fault = Fault::none;
     std::string message;
@@ -63,7 +79,7 @@ struct FrameQueue::Job {
     }
 };
 
-FrameQueue::FrameQueue(FrameSource &source, int32_t jobs) : source_(source) {
+FrameQueue::FrameQueue(FrameSource &source, int32_t jobs, bool masks) : source_(source), masks_(masks) {
     const int32_t threads = threads_for(jobs);
     in_flight_ = static_cast<size_t>(frames_per_thread) * static_cast<size_t>(threads);
     pipeline_ = std::make_unique<syr::OrderedPipeline>(threads - 1, in_flight_);
@@ -137,6 +153,7 @@ GstFlowReturn FrameQueue::start(int32_t n, bool wait, const Allocate &allocate) 
     job->number = n;
     job->buffer = buffer;
     const bool threaded = pipeline_->threaded();
+    const bool masks = masks_;
     // A frame that cannot be made is handed over in its turn, as its fault.
     const auto fail = [&](Fault fault, std::string message) {
         job->fault = fault;
@@ -150,6 +167,12 @@ GstFlowReturn FrameQueue::start(int32_t n, bool wait, const Allocate &allocate) 
             Drawing drawing = source_.draw(n);
             job->picture = std::move(drawing.picture);
             job->objects = std::move(drawing.objects);
+        } else if (masks) {
+            // No worker runs: the masks are made here, from the labels that
+            // only this counting fills.
+            Drawing drawing = source_.draw(n);
+            job->picture = std::move(drawing.picture);
+            count(drawing.objects, true, job->truth, job->masks);
         } else {
             Frame frame = source_.render(n);
             job->picture = std::move(frame.picture);
@@ -177,9 +200,9 @@ GstFlowReturn FrameQueue::start(int32_t n, bool wait, const Allocate &allocate) 
         job->picture = sy::image();
     });
     if (threaded) {
-        parts.emplace_back([job] {
+        parts.emplace_back([job, masks] {
             try {
-                job->truth = syr::frame_truth(job->objects);
+                count(job->objects, masks, job->truth, job->masks);
             } catch (const std::exception &e) {
                 job->fault = Fault::failed;
                 job->message = e.what();
@@ -196,14 +219,16 @@ GstFlowReturn FrameQueue::start(int32_t n, bool wait, const Allocate &allocate) 
     // are written, the frame unmapped (it holds a reference that would keep
     // the buffer from taking metas) and the truth attached. It throws
     // nothing either.
-    pipeline_->submit(std::move(parts), [this, job] {
+    const int32_t width = GST_VIDEO_INFO_WIDTH(&info_);
+    const int32_t height = GST_VIDEO_INFO_HEIGHT(&info_);
+    pipeline_->submit(std::move(parts), [this, job, masks, width, height] {
         gst_video_frame_unmap(&job->video);
         job->mapped = false;
         if (job->fault == Fault::none && !job->written) {
             job->fault = Fault::convert;
         }
         if (job->fault == Fault::none) {
-            attach_truth(job->buffer, job->truth);
+            attach_truth(job->buffer, job->truth, masks ? &job->masks : nullptr, width, height);
         }
         {
             const std::lock_guard<std::mutex> lock(done_mutex_);

@@ -48,9 +48,10 @@ public:
 
     // jobs threads in all, the streaming thread one of them (0: one per
     // core); 1 starts no thread and makes each frame when it is asked for.
-    // The source must outlive the queue. Throws std::system_error when a
-    // thread cannot be started.
-    FrameQueue(FrameSource &source, int32_t jobs);
+    // With masks, each object's meta also carries its visible mask, made
+    // with the truth (on a worker where one runs). The source must outlive
+    // the queue. Throws std::system_error when a thread cannot be started.
+    FrameQueue(FrameSource &source, int32_t jobs, bool masks = false);
     FrameQueue(const FrameQueue &) = delete;
     FrameQueue &operator=(const FrameQueue &) = delete;
     // Waits for the work on the frames ahead, stops the workers and lets
@@ -85,6 +86,7 @@ private:
     bool is_done(const Job &job);
 
     FrameSource &source_;
+    const bool masks_;
     bool configured_ = false;
     GstVideoInfo info_{};
     Layout layout_ = Layout::yuv_full;

@@ -41,6 +41,7 @@ struct State {
     int32_t objects = 0;
     uint32_t seed = 1;
     int32_t jobs = 0;
+    bool masks = false;
 
     // From start() to stop(); used by the streaming thread only, once
     // started (negotiation, buffers and seeks run there or under its lock).
@@ -74,7 +75,7 @@ G_DEFINE_TYPE(GstSyPolygonSrc, gst_sy_polygon_src, GST_TYPE_PUSH_SRC)
 
 namespace {
 
-enum { PROP_0, PROP_SCENARIO, PROP_OBJECTS, PROP_SEED, PROP_IS_LIVE, PROP_JOBS };
+enum { PROP_0, PROP_SCENARIO, PROP_OBJECTS, PROP_SEED, PROP_IS_LIVE, PROP_JOBS, PROP_MASKS };
 
 // As sy-render's --jobs.
 constexpr gint max_jobs = 1024;
@@ -203,6 +204,14 @@ void set_property(GObject *object, guint id, const GValue *value, GParamSpec *ps
         st.jobs = g_value_get_int(value);
         GST_OBJECT_UNLOCK(object);
         break;
+    case PROP_MASKS:
+        if (refuse_while_started(object, pspec)) {
+            break;
+        }
+        GST_OBJECT_LOCK(object);
+        st.masks = g_value_get_boolean(value) != FALSE;
+        GST_OBJECT_UNLOCK(object);
+        break;
     default:
         G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, pspec);
         break;
@@ -235,6 +244,11 @@ void get_property(GObject *object, guint id, GValue *value, GParamSpec *pspec) {
         g_value_set_int(value, st.jobs);
         GST_OBJECT_UNLOCK(object);
         break;
+    case PROP_MASKS:
+        GST_OBJECT_LOCK(object);
+        g_value_set_boolean(value, st.masks ? TRUE : FALSE);
+        GST_OBJECT_UNLOCK(object);
+        break;
     default:
         G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, pspec);
         break;
@@ -257,6 +271,7 @@ gboolean start(GstBaseSrc *bsrc) {
     settings.objects = st.objects;
     settings.seed = st.seed;
     const int32_t jobs = st.jobs;
+    const bool masks = st.masks;
     const gint num_buffers = bsrc->num_buffers;
     GST_OBJECT_UNLOCK(bsrc);
     if (num_buffers > syr::max_frames) {
@@ -271,7 +286,7 @@ gboolean start(GstBaseSrc *bsrc) {
     settings.frames = num_buffers > 0 ? num_buffers : 0;
     try {
         auto source = std::make_unique<sygst::FrameSource>(settings);
-        auto queue = std::make_unique<sygst::FrameQueue>(*source, jobs);
+        auto queue = std::make_unique<sygst::FrameQueue>(*source, jobs, masks);
         Offer offer;
         offer.known = true;
         offer.luma_first = source->preferred_format() == syr::Format::luma;
@@ -633,6 +648,15 @@ static void gst_sy_polygon_src_class_init(GstSyPolygonSrcClass *klass) {
                          "Threads that render, count and convert, the streaming thread one of them, as sy-render's "
                          "--jobs (0: one per core); the buffers are the same for every value, 1 starts no thread",
                          0, max_jobs, 0, flags));
+    g_object_class_install_property(
+        object_class, PROP_MASKS,
+        g_param_spec_boolean(
+            "masks", "Masks",
+            "Also give each object's meta with visible pixels its visible mask, as sy-render's --masks: a parameter "
+            "structure \"mask\" with rle (string: COCO's compressed run lengths over the whole frame, down each "
+            "column, starting with the background, as in gt_mots.txt), height and width (int: the frame's size that "
+            "rle covers) and area (int64: the visible pixels)",
+            FALSE, flags));
     g_object_class_install_property(object_class, PROP_IS_LIVE,
                                     g_param_spec_boolean("is-live", "Is live",
                                                          "Hand frames over at their time on the clock, as a camera",

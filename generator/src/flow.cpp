@@ -1,12 +1,13 @@
 #include "generator/flow.h"
 
+#include "written_file.h"
+
 #include "generator/camera.h"
 
 #include <bit>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <unistd.h>
 
 namespace syr {
 namespace {
@@ -94,15 +95,7 @@ bool write_flo(const std::string &path, int32_t width, int32_t height, const std
         return false;
     }
     errno = 0;
-    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    ok = std::fflush(file) == 0 && ok;
-    const int err = errno;
-    ok = std::fclose(file) == 0 && ok;
-    if (!ok) {
-        unlink(path.c_str());
-        errno = err != 0 ? err : EIO;
-    }
-    return ok;
+    return close_written(file, path, std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size());
 }
 
 } // namespace syr

@@ -1,10 +1,11 @@
 #include "generator/png_writer.h"
 
+#include "written_file.h"
+
 #include <cerrno>
 #include <csetjmp>
 #include <cstdio>
 #include <png.h>
-#include <unistd.h>
 #include <vector>
 
 #include "platform/vision.h"
@@ -67,15 +68,7 @@ bool write_file(const std::string &path, const uint8_t *pixels, size_t stride, i
     std::vector<char> buffer(stream_buffer);
     std::setvbuf(file, buffer.data(), _IOFBF, buffer.size());
     errno = 0;
-    bool ok = encode(file, pixels, stride, width, height, layout);
-    ok = std::fflush(file) == 0 && ok && std::ferror(file) == 0;
-    const int err = errno;
-    ok = std::fclose(file) == 0 && ok;
-    if (!ok) {
-        unlink(path.c_str());
-        errno = err != 0 ? err : EIO;
-    }
-    return ok;
+    return close_written(file, path, encode(file, pixels, stride, width, height, layout));
 }
 
 } // namespace

@@ -238,8 +238,9 @@ int main(int argc, char **argv) {
         const std::vector<uint64_t> expected = reference();
         check(expected.size() == 40, "the reference run has 40 buffers");
 
-        // Stops at READY and at NULL, early and late, then a whole run.
-        for (const char *jobs : {" jobs=4", " jobs=2", ""}) {
+        // Stops at READY and at NULL, early and late, then a whole run; the
+        // masks too are made on the workers, and none may be lost.
+        for (const char *jobs : {" jobs=4", " jobs=2", "", " jobs=3 masks=true"}) {
             const std::string name = std::string(source) + jobs;
             Run run(name, 0);
             for (const auto &[frames, state] :

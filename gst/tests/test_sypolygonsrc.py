@@ -27,6 +27,7 @@ Gst.init(None)
 SY_RENDER = os.environ.get("SY_RENDER", "")
 ROI_API = GstVideo.VideoRegionOfInterestMeta.get_info().api
 TRUTH = "sypolygon-truth"
+MASK = "mask"
 
 
 class PipelineError(Exception):
@@ -61,6 +62,11 @@ class Frame:
                 "pixels": truth.get_value("pixels"),
                 "visible": truth.get_value("visible-pixels"),
             }
+            mask = meta.get_param(MASK)
+            if mask is not None:
+                self.rois[oid]["mask"] = {
+                    key: mask.get_value(key) for key in ("rle", "height", "width", "area")
+                }
 
     def planes(self):
         """Each plane's samples, rows packed (the caps' default strides
@@ -443,6 +449,115 @@ class Metas(TempDirCase):
         self.check_against_gt(run_pipeline(appsink("sypolygonsrc num-buffers=30", caps)), gt)
 
 
+def decode_rle(text, height, width):
+    """The set of (x, y) pixels of a COCO compressed RLE string, decoded
+    from the format alone: 5-bit groups from '0' on, bit 0x20 for another
+    group, sign from bit 0x10 of the last group, differences from the count
+    two before from the fourth count on; runs down each column, columns left
+    to right, zeros first."""
+    counts = []
+    pos = 0
+    while pos < len(text):
+        value = 0
+        shift = 0
+        while True:
+            c = ord(text[pos]) - 48
+            pos += 1
+            value |= (c & 0x1F) << shift
+            shift += 5
+            if not c & 0x20:
+                if c & 0x10:
+                    value -= 1 << shift
+                break
+        if len(counts) > 2:
+            value += counts[-2]
+        counts.append(value)
+    assert sum(counts) == width * height and all(c >= 0 for c in counts), (counts, width, height)
+    pixels = set()
+    at = 0
+    for k, run in enumerate(counts):
+        if k % 2:
+            pixels.update((i // height, i % height) for i in range(at, at + run))
+        at += run
+    return pixels
+
+
+def read_mots(path):
+    """gt_mots.txt's masks by frame and object id (without MOTS's 2000)."""
+    out = {}
+    for line in path.read_text().splitlines():
+        frame, oid, cls, height, width, rle = line.split(" ")
+        assert cls == "2"
+        out.setdefault(int(frame), {})[int(oid) - 2000] = (int(height), int(width), rle)
+    return out
+
+
+class Masks(TempDirCase):
+    """masks=true gives each object's meta its visible mask, as sy-render's
+    gt_mots.txt has it, and changes nothing else."""
+
+    def test_masks_are_sy_renders_gt_mots(self):
+        path = SHARED_SCENARIOS[0]
+        luma = json.loads(path.read_text()).get("format") == "luma"
+        cases = [
+            # (sy-render's arguments, the element, caps)
+            (["--scenario", str(path), "--seed", "6"], f"sypolygonsrc scenario={path} seed=6",
+             "video/x-raw,format=" + ("GRAY8" if luma else "RGB")),
+            (["--size", "96x72", "--frames", "30"], "sypolygonsrc num-buffers=30",
+             "video/x-raw,format=RGB,width=96,height=72"),
+            # Crowded: objects wholly hidden behind others.
+            (["--objects", "40", "--seed", "3", "--frames", "30", "--size", "160x120", "--format", "luma"],
+             "sypolygonsrc objects=40 seed=3 num-buffers=30", "video/x-raw,format=GRAY8,width=160,height=120"),
+        ]
+        for args, src, caps in cases:
+            for jobs in (1, 3):
+                with self.subTest(src=src, jobs=jobs):
+                    tmp = tempfile.mkdtemp(dir=self.tmp)
+                    sy_render(tmp, *args, "--masks")
+                    (mots_path,) = list(Path(tmp).rglob("gt_mots.txt"))
+                    mots = read_mots(mots_path)
+                    frames = run_pipeline(appsink(f"{src} masks=true jobs={jobs}", caps))
+                    self.assertEqual(max(mots), len(frames))
+                    for n, f in enumerate(frames):
+                        width, height = f.info.width, f.info.height
+                        expected = mots.get(n + 1, {})
+                        masks = {oid: roi["mask"] for oid, roi in f.rois.items() if "mask" in roi}
+                        self.assertEqual(set(masks), set(expected), n)
+                        # An object wholly hidden keeps its meta, without a mask.
+                        for oid, roi in f.rois.items():
+                            self.assertEqual("mask" in roi, roi["visible"] > 0, (n, oid))
+                        seen = set()
+                        for oid, mask in masks.items():
+                            h, w, rle = expected[oid]
+                            self.assertEqual((mask["height"], mask["width"]), (height, width))
+                            self.assertEqual((h, w), (height, width))
+                            pixels = decode_rle(mask["rle"], height, width)
+                            self.assertEqual(pixels, decode_rle(rle, h, w), (n, oid))
+                            self.assertEqual(mask["area"], len(pixels))
+                            self.assertEqual(mask["area"], f.rois[oid]["visible"])
+                            self.assertFalse(seen & pixels, (n, oid))
+                            seen |= pixels
+
+    def test_buffers_are_the_same_with_masks_on_and_off(self):
+        path = self.scenario_file()
+        caps = "video/x-raw,format=Y444,colorimetry=bt601"
+        for jobs in (1, 4):
+            with self.subTest(jobs=jobs):
+                src = f"sypolygonsrc scenario={path} seed=6 jobs={jobs}"
+                off = run_pipeline(appsink(src, caps))
+                on = run_pipeline(appsink(f"{src} masks=true", caps))
+                self.assertGreater(len(off), 10)
+                self.assertEqual(len(on), len(off))
+                self.assertTrue(any("mask" in roi for f in on for roi in f.rois.values()))
+                for a, b in zip(off, on):
+                    self.assertTrue(a.raw == b.raw)
+                    times = (a.pts, a.dts, a.duration, a.offset, a.offset_end, a.meta_count)
+                    self.assertEqual(times, (b.pts, b.dts, b.duration, b.offset, b.offset_end, b.meta_count))
+                    self.assertFalse(any("mask" in roi for roi in a.rois.values()))
+                    without = {oid: {k: v for k, v in roi.items() if k != "mask"} for oid, roi in b.rois.items()}
+                    self.assertEqual(a.rois, without)
+
+
 class Frames(TempDirCase):
     """The element's frames are sy-render's, byte for byte."""
 
@@ -678,7 +793,8 @@ class BadInput(TempDirCase):
         try:
             pipeline.set_state(Gst.State.PAUSED)
             self.assertEqual(pipeline.get_state(10 * Gst.SECOND)[0], Gst.StateChangeReturn.SUCCESS)
-            for name, value, kept in (("objects", 7, 2), ("seed", 9, 3), ("scenario", "x.json", None)):
+            for name, value, kept in (("objects", 7, 2), ("seed", 9, 3), ("scenario", "x.json", None),
+                                      ("masks", True, False)):
                 with self.subTest(name=name):
                     src.set_property(name, value)
                     self.assertEqual(src.get_property(name), kept)
