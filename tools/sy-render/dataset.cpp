@@ -1,5 +1,7 @@
 #include "dataset.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
@@ -261,7 +263,11 @@ TreeState look_at(const Options &o, const Tree &tree, const std::vector<PlannedS
         }
     }
     state.complete = true;
-    state.stats_missing = !json_text.has_stats(json) && dataset_whole(o, tree, plan);
+    // A whole tree from before dataset.json held stats gets them, where this
+    // run may write; where it may not (a read-only copy), it stays as it is
+    // and is complete all the same: the stats add to it, they lose nothing.
+    state.stats_missing =
+        !json_text.has_stats(json) && dataset_whole(o, tree, plan) && access(tree.dir.c_str(), W_OK) == 0;
     return state;
 }
 

@@ -482,6 +482,14 @@ TEST_F(Dataset, CompleteDatasetNeedsNoWrite) {
     EXPECT_EQ(r.status, 1) << r.err; // touch: the mount was read-only
     const auto summary = nlohmann::json::parse(r.out.empty() ? "{}" : r.out);
     EXPECT_EQ(summary["complete_already"], nlohmann::json({"SYP-0001", "SYP-0002", "SYP-0003"})) << r.err;
+    // So is a tree from before dataset.json held stats: they are added
+    // where the tree can be written, and it is complete where it cannot.
+    std::string stats;
+    const std::string with_stats = slurp(dir_ / "ref/dataset.json");
+    std::ofstream(dir_ / "ref/dataset.json", std::ios::trunc) << without_stats(with_stats, stats);
+    const Outcome old = sh(unshare + quote(ro + " && " + syr_test::sy_render() + " " + args + " --out-dir ro"));
+    EXPECT_EQ(old.status, 0) << old.err;
+    EXPECT_EQ(slurp(dir_ / "ref/dataset.json"), without_stats(with_stats, stats));
     // With work to do, it says what it cannot write.
     fs::remove_all(dir_ / "ref/SYP-train/SYP-0003");
     const Outcome work = sh(unshare + quote(ro + " && " + syr_test::sy_render() + " " + args + " --out-dir ro"));
