@@ -6,7 +6,9 @@
 // buffer, frame or job that a stop lost.
 //
 //   test_gst_restart   (GST_PLUGIN_PATH at the build's plugin, and
-//                       GST_PLUGIN_SYSTEM_PATH_1_0 empty: no other plugin)
+//                       GST_PLUGIN_SYSTEM_PATH_1_0 empty: no other plugin;
+//                       the build's own where unset, so that the program
+//                       also runs alone, under memcheck for one)
 #include <gst/gst.h>
 #include <gst/video/video.h>
 
@@ -15,6 +17,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -233,6 +236,11 @@ std::vector<uint64_t> reference() {
 } // namespace
 
 int main(int argc, char **argv) {
+    // The environment's own settings win (CTest gives the same ones).
+    setenv("GST_PLUGIN_PATH", SY_GST_PLUGIN_DIR, 0);
+    setenv("GST_PLUGIN_SYSTEM_PATH_1_0", "", 0);
+    setenv("GST_REGISTRY", SY_GST_REGISTRY, 0);
+    setenv("GST_REGISTRY_FORK", "no", 0);
     gst_init(&argc, &argv);
     {
         const std::vector<uint64_t> expected = reference();
