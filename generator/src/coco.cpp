@@ -62,9 +62,17 @@ std::string coco_document(const Scenario &scenario, const std::string &ext,
     std::string out = "{\"images\":[";
     for (size_t f = 1; f <= annotations.size(); ++f) {
         const std::string id = std::to_string(f);
-        out += (f > 1 ? ",{\"id\":" : "{\"id\":") + id + ",\"file_name\":\"" +
-               frame_file("img1", static_cast<int32_t>(f), ext) + "\",\"width\":" + std::to_string(scenario.width) +
-               ",\"height\":" + std::to_string(scenario.height) + ",\"frame_id\":" + id + "}";
+        out += f > 1 ? ",{\"id\":" : "{\"id\":";
+        out += id;
+        out += ",\"file_name\":\"";
+        out += frame_file("img1", static_cast<int32_t>(f), ext);
+        out += "\",\"width\":";
+        out += std::to_string(scenario.width);
+        out += ",\"height\":";
+        out += std::to_string(scenario.height);
+        out += ",\"frame_id\":";
+        out += id;
+        out += "}";
     }
     out += "],\"annotations\":[";
     bool first = true;
