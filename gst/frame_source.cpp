@@ -95,7 +95,7 @@ void FrameSource::rebuild() {
     next_ = 0;
 }
 
-Frame FrameSource::render(int32_t n) {
+template <typename At> auto FrameSource::advance_to(int32_t n, At &&at) {
     if (!configured_) {
         throw std::logic_error("a frame asked for before the picture was set");
     }
@@ -116,16 +116,27 @@ Frame FrameSource::render(int32_t n) {
             sequence.step();
             ++next_;
         }
-        Frame frame;
         sequence.turn_at_borders();
-        frame.picture = sequence.render();
-        if (!frame.picture) {
+        sy::image picture = sequence.render();
+        if (!picture) {
             throw std::runtime_error("out of memory while rendering frame " + std::to_string(n + 1));
         }
-        frame.truth = syr::frame_truth(sequence);
+        auto out = at(sequence, std::move(picture));
         sequence.step();
         ++next_;
-        return frame;
+        return out;
+    });
+}
+
+Frame FrameSource::render(int32_t n) {
+    return advance_to(n, [](const syr::Sequence &sequence, sy::image picture) {
+        return Frame{std::move(picture), syr::frame_truth(sequence)};
+    });
+}
+
+Drawing FrameSource::draw(int32_t n) {
+    return advance_to(n, [](const syr::Sequence &sequence, sy::image picture) {
+        return Drawing{std::move(picture), sequence.snapshot()};
     });
 }
 

@@ -31,6 +31,15 @@ struct Frame {
     std::vector<syr::Truth> truth;
 };
 
+// A frame as drawn, before its ground truth is counted: a copy of its
+// objects, from which the truth is counted on any thread while the sequence
+// moves on. The copy refers to the source's sequence, which lives until the
+// next configure() or the next render() or draw() that goes back.
+struct Drawing {
+    sy::image picture;
+    syr::FrameObjects objects;
+};
+
 class FrameSource {
 public:
     // Reads and checks the scenario; throws syr::InputError with one line
@@ -60,11 +69,17 @@ public:
     // and the n frames before it leave of it. Throws std::runtime_error
     // when memory runs out.
     Frame render(int32_t n);
+    // The same frame's picture and objects, with its truth left to count.
+    Drawing draw(int32_t n);
 
 private:
     // The scenario and the sequence for the configured picture, from frame
     // 0, on a fresh stream.
     void rebuild();
+    // Brings the sequence to frame n, drawing the frames on the way, and
+    // returns what at(sequence, picture) makes of frame n, before the
+    // sequence steps on; under the stream.
+    template <typename At> auto advance_to(int32_t n, At &&at);
 
     SourceSettings settings_;
     bool from_file_ = false;

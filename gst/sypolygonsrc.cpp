@@ -14,6 +14,7 @@
 #include <gst/video/video.h>
 
 #include "frame_pixels.h"
+#include "frame_queue.h"
 #include "frame_source.h"
 
 GST_DEBUG_CATEGORY_STATIC(sy_polygon_src_debug);
@@ -39,17 +40,19 @@ struct State {
     std::string scenario;
     int32_t objects = 0;
     uint32_t seed = 1;
+    int32_t jobs = 0;
 
     // From start() to stop(); used by the streaming thread only, once
     // started (negotiation, buffers and seeks run there or under its lock).
     std::unique_ptr<sygst::FrameSource> source;
+    // The frames made ahead from the source, which it must not outlive.
+    std::unique_ptr<sygst::FrameQueue> queue;
     // What the source prefers, for caps queries from any thread (object lock).
     Offer offer;
 
     // The agreed format (object lock).
     bool negotiated = false;
     GstVideoInfo info{};
-    sygst::Layout layout = sygst::Layout::yuv_full;
     // The sequence's length, known from start() on (object lock).
     int32_t frames = 0;
     // The frame of the next buffer, 0-based (object lock).
@@ -71,13 +74,10 @@ G_DEFINE_TYPE(GstSyPolygonSrc, gst_sy_polygon_src, GST_TYPE_PUSH_SRC)
 
 namespace {
 
-enum { PROP_0, PROP_SCENARIO, PROP_OBJECTS, PROP_SEED, PROP_IS_LIVE };
+enum { PROP_0, PROP_SCENARIO, PROP_OBJECTS, PROP_SEED, PROP_IS_LIVE, PROP_JOBS };
 
-// The region-of-interest type of every object's meta.
-GQuark roi_type = 0;
-
-// The name of the structure that each meta carries as its parameter.
-constexpr const char *truth_structure = "sypolygon-truth";
+// As sy-render's --jobs.
+constexpr gint max_jobs = 1024;
 
 GstSyPolygonSrc *self_of(gpointer object) {
     return reinterpret_cast<GstSyPolygonSrc *>(object);
@@ -195,6 +195,14 @@ void set_property(GObject *object, guint id, const GValue *value, GParamSpec *ps
     case PROP_IS_LIVE:
         gst_base_src_set_live(GST_BASE_SRC(object), g_value_get_boolean(value));
         break;
+    case PROP_JOBS:
+        if (refuse_while_started(object, pspec)) {
+            break;
+        }
+        GST_OBJECT_LOCK(object);
+        st.jobs = g_value_get_int(value);
+        GST_OBJECT_UNLOCK(object);
+        break;
     default:
         G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, pspec);
         break;
@@ -222,6 +230,11 @@ void get_property(GObject *object, guint id, GValue *value, GParamSpec *pspec) {
     case PROP_IS_LIVE:
         g_value_set_boolean(value, gst_base_src_is_live(GST_BASE_SRC(object)));
         break;
+    case PROP_JOBS:
+        GST_OBJECT_LOCK(object);
+        g_value_set_int(value, st.jobs);
+        GST_OBJECT_UNLOCK(object);
+        break;
     default:
         G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, pspec);
         break;
@@ -243,6 +256,7 @@ gboolean start(GstBaseSrc *bsrc) {
     settings.scenario_path = st.scenario;
     settings.objects = st.objects;
     settings.seed = st.seed;
+    const int32_t jobs = st.jobs;
     const gint num_buffers = bsrc->num_buffers;
     GST_OBJECT_UNLOCK(bsrc);
     if (num_buffers > syr::max_frames) {
@@ -257,6 +271,7 @@ gboolean start(GstBaseSrc *bsrc) {
     settings.frames = num_buffers > 0 ? num_buffers : 0;
     try {
         auto source = std::make_unique<sygst::FrameSource>(settings);
+        auto queue = std::make_unique<sygst::FrameQueue>(*source, jobs);
         Offer offer;
         offer.known = true;
         offer.luma_first = source->preferred_format() == syr::Format::luma;
@@ -271,6 +286,7 @@ gboolean start(GstBaseSrc *bsrc) {
         st.negotiated = false;
         GST_OBJECT_UNLOCK(bsrc);
         st.source = std::move(source);
+        st.queue = std::move(queue);
         return TRUE;
     } catch (const syr::InputError &e) {
         struct stat file {};
@@ -288,6 +304,9 @@ gboolean start(GstBaseSrc *bsrc) {
 
 gboolean stop(GstBaseSrc *bsrc) {
     State &st = state_of(bsrc);
+    // The streaming thread has stopped; the workers stop with the queue,
+    // once the frames on their way are done.
+    st.queue.reset();
     st.source.reset();
     GST_OBJECT_LOCK(bsrc);
     st.offer = Offer();
@@ -374,7 +393,7 @@ gboolean set_caps(GstBaseSrc *bsrc, GstCaps *caps) {
     sygst::Layout layout = sygst::Layout::yuv_full;
     if (gst_video_info_from_caps(&info, caps) == FALSE || GST_VIDEO_INFO_FPS_N(&info) <= 0 ||
         GST_VIDEO_INFO_FPS_D(&info) <= 0 || GST_VIDEO_INFO_IS_INTERLACED(&info) || !layout_of(info, layout) ||
-        !st.source) {
+        !st.source || !st.queue) {
         GST_WARNING_OBJECT(bsrc, "cannot make %" GST_PTR_FORMAT, static_cast<void *>(caps));
         return FALSE;
     }
@@ -389,10 +408,16 @@ gboolean set_caps(GstBaseSrc *bsrc, GstCaps *caps) {
         return FALSE;
     }
     try {
+        // The frames ahead refer to the sequence, which a new picture
+        // replaces; a renegotiation to the same picture keeps both.
+        if (!st.queue->holds(info, layout)) {
+            st.queue->clear();
+        }
         // Luma-only pictures draw other numbers than Y/Cb/Cr ones: GRAY8 is
         // sy-render's --format luma, the other layouts its Y/Cb/Cr frames.
         st.source->configure(GST_VIDEO_INFO_WIDTH(&info), GST_VIDEO_INFO_HEIGHT(&info),
                              layout == sygst::Layout::gray ? syr::Format::luma : syr::Format::yc);
+        st.queue->configure(info, layout);
     } catch (const std::exception &e) {
         GST_ELEMENT_ERROR(bsrc, CORE, NEGOTIATION, ("%s", e.what()), (nullptr));
         return FALSE;
@@ -400,7 +425,6 @@ gboolean set_caps(GstBaseSrc *bsrc, GstCaps *caps) {
     gst_base_src_set_blocksize(bsrc, static_cast<guint>(GST_VIDEO_INFO_SIZE(&info)));
     GST_OBJECT_LOCK(bsrc);
     st.info = info;
-    st.layout = layout;
     st.negotiated = true;
     GST_OBJECT_UNLOCK(bsrc);
     return TRUE;
@@ -496,35 +520,34 @@ void get_times(GstBaseSrc *bsrc, GstBuffer *buffer, GstClockTime *start_time, Gs
     }
 }
 
-// One meta per object with pixels in the frame: its tight box (0-based) and
-// id, with the visibility and its pixel counts as the meta's parameter.
-void attach_truth(GstBuffer *buffer, const std::vector<syr::Truth> &truth) {
-    for (const syr::Truth &t : truth) {
-        GstVideoRegionOfInterestMeta *meta = gst_buffer_add_video_region_of_interest_meta_id(
-            buffer, roi_type, static_cast<guint>(t.left), static_cast<guint>(t.top), static_cast<guint>(t.width),
-            static_cast<guint>(t.height));
-        if (meta == nullptr) {
-            continue;
+// A buffer from the pool that negotiation agreed on, or from its allocator.
+// The frame asked for may wait for a free buffer (flushing ends the wait);
+// a frame ahead takes one only where one is free at once, since downstream
+// may hold the rest until the frames before it arrive.
+GstFlowReturn allocate(GstBaseSrc *bsrc, bool wait, GstBuffer **buffer) {
+    if (!wait) {
+        GstBufferPool *pool = gst_base_src_get_buffer_pool(bsrc);
+        if (pool != nullptr) {
+            GstBufferPoolAcquireParams params{};
+            params.flags = GST_BUFFER_POOL_ACQUIRE_FLAG_DONTWAIT;
+            const GstFlowReturn flow = gst_buffer_pool_acquire_buffer(pool, buffer, &params);
+            gst_object_unref(pool);
+            return flow;
         }
-        meta->id = t.id;
-        gst_video_region_of_interest_meta_add_param(
-            meta, gst_structure_new(truth_structure, "visibility", G_TYPE_DOUBLE, t.visibility(), "pixels",
-                                    G_TYPE_INT64, static_cast<gint64>(t.pixels), "visible-pixels", G_TYPE_INT64,
-                                    static_cast<gint64>(t.visible_pixels), nullptr));
     }
+    return GST_BASE_SRC_GET_CLASS(bsrc)->alloc(bsrc, GST_BUFFER_OFFSET_NONE, gst_base_src_get_blocksize(bsrc), buffer);
 }
 
-GstFlowReturn fill(GstPushSrc *psrc, GstBuffer *buffer) {
+GstFlowReturn create(GstPushSrc *psrc, GstBuffer **out) {
     GstBaseSrc *bsrc = GST_BASE_SRC(psrc);
     State &st = state_of(psrc);
     GST_OBJECT_LOCK(psrc);
     const bool negotiated = st.negotiated;
     const GstVideoInfo info = st.info;
-    const sygst::Layout layout = st.layout;
     const int64_t n = st.next_frame;
     const int32_t frames = st.frames;
     GST_OBJECT_UNLOCK(psrc);
-    if (!negotiated || !st.source) {
+    if (!negotiated || !st.source || !st.queue) {
         return GST_FLOW_NOT_NEGOTIATED;
     }
     // num-buffers is the sequence's length (see start), and the end of the
@@ -537,34 +560,40 @@ GstFlowReturn fill(GstPushSrc *psrc, GstBuffer *buffer) {
     if (n >= frames) {
         return GST_FLOW_EOS;
     }
+    sygst::FrameQueue::Result made;
     try {
-        const sygst::Frame frame = st.source->render(static_cast<int32_t>(n));
-        GstVideoFrame video;
-        if (gst_video_frame_map(&video, &info, buffer, GST_MAP_WRITE) == FALSE) {
-            GST_ELEMENT_ERROR(bsrc, RESOURCE, WRITE,
-                              ("cannot write into a buffer of %" G_GSIZE_FORMAT " bytes", gst_buffer_get_size(buffer)),
-                              (nullptr));
-            return GST_FLOW_ERROR;
-        }
-        const bool written = sygst::write_frame(frame.picture, layout, video);
-        gst_video_frame_unmap(&video);
-        if (!written) {
-            GST_ELEMENT_ERROR(bsrc, RESOURCE, FAILED, ("cannot convert frame %" G_GINT64_FORMAT, n + 1), (nullptr));
-            return GST_FLOW_ERROR;
-        }
-        attach_truth(buffer, frame.truth);
+        made = st.queue->take(static_cast<int32_t>(n),
+                              [bsrc](bool wait, GstBuffer **buffer) { return allocate(bsrc, wait, buffer); });
     } catch (const std::exception &e) {
         GST_ELEMENT_ERROR(bsrc, RESOURCE, FAILED, ("%s", e.what()), (nullptr));
         return GST_FLOW_ERROR;
     }
+    switch (made.fault) {
+    case sygst::FrameQueue::Fault::none:
+        break;
+    case sygst::FrameQueue::Fault::map:
+        GST_ELEMENT_ERROR(bsrc, RESOURCE, WRITE, ("%s", made.message.c_str()), (nullptr));
+        return GST_FLOW_ERROR;
+    case sygst::FrameQueue::Fault::convert:
+    case sygst::FrameQueue::Fault::failed:
+        GST_ELEMENT_ERROR(bsrc, RESOURCE, FAILED, ("%s", made.message.c_str()), (nullptr));
+        return GST_FLOW_ERROR;
+    }
+    if (made.flow != GST_FLOW_OK) {
+        return made.flow; // no buffer: flushing, or downstream's pool is gone
+    }
+    GstBuffer *buffer = made.buffer;
     const GstClockTime pts = frame_time(n, info);
     GST_BUFFER_PTS(buffer) = pts;
     GST_BUFFER_DTS(buffer) = pts;
     GST_BUFFER_DURATION(buffer) = frame_time(n + 1, info) - pts;
     GST_BUFFER_OFFSET(buffer) = static_cast<guint64>(n);
     GST_BUFFER_OFFSET_END(buffer) = static_cast<guint64>(n + 1);
+    // A buffer handed in (pull mode) gets a copy of this one from the base
+    // class.
+    *out = buffer;
     // Seeks wait for the stream lock, which the base class holds around
-    // fill(): none can have moved the next frame meanwhile.
+    // create(): none can have moved the next frame meanwhile.
     GST_OBJECT_LOCK(psrc);
     st.next_frame = n + 1;
     GST_OBJECT_UNLOCK(psrc);
@@ -598,6 +627,12 @@ static void gst_sy_polygon_src_class_init(GstSyPolygonSrcClass *klass) {
                                     g_param_spec_uint("seed", "Seed",
                                                       "Seed of the random() stream, as sy-render's --seed", 0,
                                                       G_MAXUINT32, 1, flags));
+    g_object_class_install_property(
+        object_class, PROP_JOBS,
+        g_param_spec_int("jobs", "Jobs",
+                         "Threads that render, count and convert, the streaming thread one of them, as sy-render's "
+                         "--jobs (0: one per core); the buffers are the same for every value, 1 starts no thread",
+                         0, max_jobs, 0, flags));
     g_object_class_install_property(object_class, PROP_IS_LIVE,
                                     g_param_spec_boolean("is-live", "Is live",
                                                          "Hand frames over at their time on the clock, as a camera",
@@ -621,9 +656,8 @@ static void gst_sy_polygon_src_class_init(GstSyPolygonSrcClass *klass) {
     base_class->do_seek = do_seek;
     base_class->query = query;
     base_class->get_times = get_times;
-    push_class->fill = fill;
+    push_class->create = create;
 
-    roi_type = g_quark_from_static_string("object");
     GST_DEBUG_CATEGORY_INIT(sy_polygon_src_debug, "sypolygonsrc", 0, "synthetic polygon sequences");
 }
 

@@ -523,6 +523,84 @@ class Frames(TempDirCase):
         self.assertEqual(got["b"], expected)
 
 
+class Workers(TempDirCase):
+    """Counting and converting on worker threads, while the streaming thread
+    renders ahead, changes no buffer."""
+
+    def buffers(self, src, caps, jobs, max_id=64, meanwhile=None):
+        frames = run_pipeline(appsink(f"{src} jobs={jobs}", caps), max_id=max_id, meanwhile=meanwhile)
+        return [(f.raw, f.pts, f.dts, f.duration, f.offset, f.offset_end, f.meta_count, f.rois) for f in frames]
+
+    def test_buffers_are_the_same_for_every_number_of_jobs(self):
+        path = self.scenario_file()
+        cases = [
+            (f"sypolygonsrc scenario={path} seed=6", "video/x-raw,format=RGB"),
+            (f"sypolygonsrc scenario={path} seed=6", "video/x-raw,format=Y444,colorimetry=bt601"),
+            ("sypolygonsrc objects=40 seed=3 num-buffers=30", "video/x-raw,format=GRAY8,width=160,height=120"),
+            ("sypolygonsrc num-buffers=20", "video/x-raw,format=Y444,width=200,height=150"),
+        ]
+        for src, caps in cases:
+            with self.subTest(src=src, caps=caps):
+                alone = self.buffers(src, caps, 1)
+                self.assertGreater(len(alone), 10)
+                for jobs in (2, 5, 0):
+                    self.assertTrue(self.buffers(src, caps, jobs) == alone, f"jobs={jobs}")
+
+    def test_stop_in_the_middle_and_start_again(self):
+        # Stopped while frames are on their way, the element starts again
+        # from the first frame, with the same buffers as a fresh start.
+        path = self.scenario_file()
+        src = f"sypolygonsrc scenario={path} seed=4 jobs=4"
+        caps = "video/x-raw,format=GRAY8"
+        expected = [f.raw for f in run_pipeline(appsink(src.replace("jobs=4", "jobs=1"), caps), max_id=8)]
+        pipeline = Gst.parse_launch(appsink(src, caps))
+        sink = pipeline.get_by_name("sink")
+        try:
+            # 0: stopped as soon as it plays (while it prerolls).
+            for stop_at in (3, 0, 1, 7):
+                with self.subTest(stop_at=stop_at):
+                    pipeline.set_state(Gst.State.PLAYING)
+                    got = []
+                    while len(got) < stop_at:
+                        sample = sink.emit("try-pull-sample", 10 * Gst.SECOND)
+                        self.assertIsNotNone(sample)
+                        got.append(Frame(sample, 0).raw)
+                    self.assertEqual(pipeline.set_state(Gst.State.NULL), Gst.StateChangeReturn.SUCCESS)
+                    self.assertTrue(got == expected[:stop_at])
+            pipeline.set_state(Gst.State.PLAYING)
+            got = []
+            while not sink.get_property("eos"):
+                sample = sink.emit("try-pull-sample", Gst.SECOND)
+                if sample is not None:
+                    got.append(Frame(sample, 0).raw)
+            self.assertTrue(got == expected)
+        finally:
+            pipeline.set_state(Gst.State.NULL)
+
+    def test_seeks_within_and_behind_the_frames_ahead(self):
+        path = self.scenario_file()
+        expected, _, _ = sy_render(self.tmp, "--scenario", path, "--format", "luma", "--seed", "4")
+        pipeline = Gst.parse_launch(appsink(f"sypolygonsrc scenario={path} seed=4 jobs=3", "video/x-raw,format=GRAY8"))
+        sink = pipeline.get_by_name("sink")
+        try:
+            pipeline.set_state(Gst.State.PLAYING)
+            self.assertEqual(pipeline.get_state(10 * Gst.SECOND)[0], Gst.StateChangeReturn.SUCCESS)
+            for first in (1, 0, 2, 3, 13):
+                with self.subTest(first=first):
+                    # Frame first is pulled at once, while the frames after
+                    # it are on their way; then the next seek comes.
+                    self.assertTrue(pipeline.seek_simple(Gst.Format.DEFAULT,
+                                                         Gst.SeekFlags.FLUSH | Gst.SeekFlags.ACCURATE, first))
+                    pipeline.get_state(10 * Gst.SECOND)
+                    sample = sink.emit("try-pull-sample", 10 * Gst.SECOND)
+                    self.assertIsNotNone(sample)
+                    frame = Frame(sample, 0)
+                    self.assertEqual(frame.offset, first)
+                    self.assertEqual(frame.planes()[0], expected[first])
+        finally:
+            pipeline.set_state(Gst.State.NULL)
+
+
 class BadInput(TempDirCase):
     def paused_error(self, properties):
         """Sets the pipeline to PAUSED, which must fail, and returns the

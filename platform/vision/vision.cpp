@@ -93,15 +93,13 @@ struct SampleToQ16 {
 constexpr SampleToQ16 kSampleToQ16;
 static_assert(kSampleToQ16.q[0] == 0 && kSampleToQ16.q[255] == 65536 && kSampleToQ16.q[128] == 32897);
 
-// Q16 to sample: round(q * 255 / 65536), half up, clamped.
+// Q16 to sample: round(q * 255 / 65536), half up, clamped. Clamped first,
+// without a branch (65536 itself gives 255): the renderers store every
+// painted pixel through here.
 inline uint8_t q16_to_sample(int32_t q) noexcept {
-    if (q <= 0) {
-        return 0;
-    }
-    if (q >= 65536) {
-        return 255;
-    }
-    return static_cast<uint8_t>((static_cast<uint32_t>(q) * 255u + 32768u) >> 16);
+    const int32_t low = q > 0 ? q : 0;
+    const auto clamped = static_cast<uint32_t>(low < 65536 ? low : 65536);
+    return static_cast<uint8_t>((clamped * 255u + 32768u) >> 16);
 }
 
 // Storage for the planes, or null on failure. Zeroed unless the caller is
