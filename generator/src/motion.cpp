@@ -62,7 +62,9 @@ Track start(const Object &o, size_t index) {
 
 void path_at(const Object &o, int32_t frame, int32_t &x, int32_t &y) {
     const std::vector<Waypoint> &path = o.timeline.path;
-    const auto next = std::find_if(path.begin(), path.end(), [&](const Waypoint &w) { return w.frame > frame; });
+    // The first waypoint after the frame (their frames increase).
+    const auto next =
+        std::upper_bound(path.begin(), path.end(), frame, [](int32_t f, const Waypoint &w) { return f < w.frame; });
     if (next == path.begin() || next == path.end()) {
         const Waypoint &held = next == path.begin() ? path.front() : path.back();
         x = held.x;

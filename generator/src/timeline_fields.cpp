@@ -18,6 +18,7 @@ using nlohmann::ordered_json;
 constexpr std::array<const char *, 3> border_names = {"bounce", "exit", "wrap"};
 // Depths in a file; their order is all that counts.
 constexpr int32_t max_depth = 1000000;
+// Waypoints of a path, keyframes of a depth.
 constexpr int64_t max_path = 10000;
 
 // A frame as the file counts it (1-based), kept 0-based.
@@ -176,6 +177,7 @@ void check(const Object &o, const std::string &at) {
         check_range(at + "random_walk.jitter", t.walk_jitter, 0, max_speed);
         check_range(at + "random_walk.max_speed", t.walk_max, 0, max_speed);
     }
+    check_range(at + "depth", static_cast<int64_t>(t.depth.size()), 0, max_path);
     for (const DepthKey &k : t.depth) {
         check_range(at + "depth", int64_t{k.frame} + 1, 1, max_frames);
         check_range(at + "depth", k.depth, -max_depth, max_depth);

@@ -195,6 +195,13 @@ TEST(Timeline, TruthFollowsThePaintedPixels) {
              "color": [0.4, 0.5, 0.5], "appear": 2})",
          {"1-3,5-18,20-24", "2-20,22-24"},
          [](const Rows &r) {
+             // The motion line goes on the way they move, across the wrap.
+             for (const auto &[frame, ids] : r) {
+                 for (const auto &[id, t] : ids) {
+                     EXPECT_EQ(t.motion_x, id == 1 ? 50 : 0) << frame;
+                     EXPECT_EQ(t.motion_y, id == 1 ? 0 : -30) << frame;
+                 }
+             }
              // Out of the top when it appears: it comes in at the bottom.
              EXPECT_EQ(row(r, 2, 2).top + row(r, 2, 2).height, 48);
              // In again at the left edge, moving on at its speed.

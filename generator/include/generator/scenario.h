@@ -3,6 +3,7 @@
 // from a JSON file; the renderer only ever sees this description.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
@@ -166,14 +167,13 @@ void validate_scenario(const Scenario &scenario);
 // at or before the frame, or of its first one before that.
 inline int32_t depth_at(const Object &object, int32_t frame) {
     const std::vector<DepthKey> &keys = object.timeline.depth;
-    int32_t depth = keys.empty() ? 0 : keys.front().depth;
-    for (const DepthKey &k : keys) {
-        if (k.frame > frame) {
-            break;
-        }
-        depth = k.depth;
+    if (keys.empty()) {
+        return 0;
     }
-    return depth;
+    // The first keyframe after the frame (their frames increase).
+    const auto next =
+        std::upper_bound(keys.begin(), keys.end(), frame, [](int32_t f, const DepthKey &k) { return f < k.frame; });
+    return next == keys.begin() ? keys.front().depth : (next - 1)->depth;
 }
 
 // Frames of growth of an object in the given frame (0-based).
