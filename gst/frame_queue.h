@@ -19,7 +19,7 @@
 
 #include "frame_pixels.h"
 #include "frame_source.h"
-#include "generator/ordered_pipeline.h"
+#include "generator/frames/ordered_pipeline.h"
 
 namespace sygst {
 

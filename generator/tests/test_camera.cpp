@@ -16,14 +16,14 @@
 #include <utility>
 #include <vector>
 
-#include "generator/camera.h"
-#include "generator/dataset_json.h"
-#include "generator/dataset_plan.h"
-#include "generator/ground_truth.h"
-#include "generator/outputs.h"
-#include "generator/scenario.h"
-#include "generator/scenario_json.h"
-#include "generator/sequence.h"
+#include "generator/datasets/dataset_json.h"
+#include "generator/datasets/dataset_plan.h"
+#include "generator/formats/outputs.h"
+#include "generator/frames/sequence.h"
+#include "generator/scene/camera.h"
+#include "generator/scene/scenario.h"
+#include "generator/scene/scenario_json.h"
+#include "generator/truth/ground_truth.h"
 #include "recorded.h"
 #include "sypolygon.hpp"
 #include "test_objects.h"

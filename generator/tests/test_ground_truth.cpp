@@ -15,11 +15,11 @@
 #include <utility>
 #include <vector>
 
-#include "generator/detections.h"
-#include "generator/ground_truth.h"
-#include "generator/scenario.h"
-#include "generator/scenario_json.h"
-#include "generator/sequence.h"
+#include "generator/frames/sequence.h"
+#include "generator/scene/scenario.h"
+#include "generator/scene/scenario_json.h"
+#include "generator/truth/detections.h"
+#include "generator/truth/ground_truth.h"
 #include "recorded.h"
 #include "sypolygon.hpp"
 #include "test_objects.h"

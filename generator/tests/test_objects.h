@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "generator/scenario.h"
+#include "generator/scene/scenario.h"
 
 namespace sytest {
 

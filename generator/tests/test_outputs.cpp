@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "generator/outputs.h"
-#include "generator/scenario.h"
+#include "generator/formats/outputs.h"
+#include "generator/scene/scenario.h"
 
 namespace fs = std::filesystem;
 

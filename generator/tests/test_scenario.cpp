@@ -15,11 +15,11 @@
 #include <utility>
 #include <vector>
 
-#include "generator/dataset_json.h"
-#include "generator/scenario.h"
-#include "generator/scenario_file.h"
-#include "generator/scenario_json.h"
-#include "generator/shapes.h"
+#include "generator/datasets/dataset_json.h"
+#include "generator/scene/scenario.h"
+#include "generator/scene/scenario_file.h"
+#include "generator/scene/scenario_json.h"
+#include "generator/scene/shapes.h"
 #include "test_objects.h"
 
 namespace fs = std::filesystem;

@@ -20,14 +20,15 @@
 #include <utility>
 #include <vector>
 
-#include "generator/camera.h"
-#include "generator/coco.h"
-#include "generator/flow.h"
-#include "generator/masks.h"
-#include "generator/outputs.h"
-#include "generator/sequence.h"
-#include "generator/shapes.h"
-#include "generator/text_out.h"
+#include "generator/formats/coco.h"
+#include "generator/formats/flo_file.h"
+#include "generator/formats/outputs.h"
+#include "generator/frames/sequence.h"
+#include "generator/scene/camera.h"
+#include "generator/scene/shapes.h"
+#include "generator/scene/text_out.h"
+#include "generator/truth/flow.h"
+#include "generator/truth/masks.h"
 #include "test_objects.h"
 
 namespace {

@@ -1,0 +1,38 @@
+// What the scenario's readers and checks share: the messages that name a
+// field ("objects[2].radius: must lie in 1..16383") and the JSON readers
+// that check a field's type before its value. Internal to the core.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "generator/scene/scenario.h"
+
+namespace syr::fields {
+
+using nlohmann::json;
+
+// Throws InputError "field: problem".
+[[noreturn]] void fail(const std::string &field, const std::string &problem);
+void check_unit(const std::string &field, float value);
+void check_range(const std::string &field, int64_t value, int64_t lo, int64_t hi);
+
+// A key or text from the file as it may be shown: printable ASCII as it is,
+// a backslash and a quote escaped, every other byte as \xNN.
+std::string escaped(const std::string &text);
+// Refuses every key of node that allowed does not name; at prefixes the
+// field in the message.
+void only_fields(const json &node, const std::string &at, std::initializer_list<const char *> allowed);
+int32_t to_int(const json &node, const std::string &field);
+// Read as a double and rounded once to single precision: the same float on
+// every machine.
+float to_float(const json &node, const std::string &field);
+double to_double(const json &node, const std::string &field);
+void to_range(const json &node, const std::string &field, double &lo, double &hi);
+void to_pair(const json &node, const std::string &field, int32_t &a, int32_t &b);
+void to_color(const json &node, const std::string &field, float (&color)[3]);
+
+} // namespace syr::fields

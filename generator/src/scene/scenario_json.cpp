@@ -1,0 +1,348 @@
+// Reading a scenario from a JSON file. Every field is checked for its type
+// and name; an unknown field is an error (it is most likely a typo).
+//
+// {
+//   "size": [640, 480], "frames": 100, "fps": 25, "format": "yc",
+//   "background": {"color": [0.35, 0.5, 0.5], "noise": 0.03, "tile": 40, "contrast": 0.12},
+//   "objects": [
+//     {"shape": "rect", "position": [60, 300], "size": [120, 70], "color": [0.8, 0.3, 0.6],
+//      "noise": 0.04, "edge_smooth": 0.3, "speed": [3, -1], "scale_rate": 0.0, "scale_period": 0,
+//      "appear": 1, "disappear": 80, "border": "bounce", "accel": {"by": [1, 0], "every": 10},
+//      "random_walk": {"every": 5, "jitter": 1, "max_speed": 6, "seed": 0}, "depth": [[1, 0], [40, 2]],
+//      "keyframes": [{"frame": 50, "color": [0.3, 0.5, 0.5]}, {"frame": 80, "noise": 0.1, "edge_smooth": 1}]},
+//     {"shape": "rect", "path": [[0, 0, 1], [90, 40, 30], [90, 40, 45]], "size": [20, 20]},
+//     {"shape": "circle", "position": [420, 50], "radius": 40},
+//     {"shape": "polygon", "position": [200, 330], "vertices": [[0, 0], [40, 10], [10, 40]]}
+//   ],
+//   "detections": {"miss_rate": 0.05, "occluded_miss": 0.95, "jitter": 2, "false_positives": 0.5,
+//                  "score": [0.5, 0.95], "score_noise": 0.05, "false_score": [0.1, 0.6]},
+//   "camera": {"path": [[0, 0, 1], [80, 20, 60], [80, 20, 70]], "shake": [2, 1], "shake_seed": 7,
+//              "gain": [[1, 1.0], [100, 0.6]]}
+// }
+//
+// Messages name the file and the field, never the parser's own words; keys
+// and texts from the file are shown escaped, so a message stays one line.
+#include <cfloat>
+#include <cmath>
+#include <cstdio>
+#include <initializer_list>
+#include <limits>
+
+#include <nlohmann/json.hpp>
+
+#include "generator/scene/scenario_json.h"
+
+#include "generator/scene/scenario_file.h"
+#include "generator/scene/shapes.h"
+#include "scene/fields.h"
+#include "scene/json_structure.h"
+#include "scene/shape_table.h"
+#include "scene/timeline_fields.h"
+
+namespace syr {
+namespace {
+
+using namespace fields;
+
+// A frame as the file counts it (1-based), kept 0-based.
+int32_t frame_of(const json &node, const std::string &field) {
+    const int32_t f = to_int(node, field);
+    check_range(field, f, 1, max_frames);
+    return f - 1;
+}
+
+// [{"frame": 50, "color": [y, cb, cr], "noise": n, "edge_smooth": e}, ...],
+// each keyframe naming its frame and at least one of the three.
+std::vector<AppearanceKey> read_keyframes(const json &node, const std::string &field) {
+    if (!node.is_array()) {
+        fail(field, "must be a list of keyframes {\"frame\": N, \"color\"/\"noise\"/\"edge_smooth\": ...}");
+    }
+    std::vector<AppearanceKey> keys;
+    for (size_t k = 0; k < node.size(); ++k) {
+        const json &item = node[k];
+        const std::string at = field + "[" + std::to_string(k) + "].";
+        if (!item.is_object()) {
+            fail(at.substr(0, at.size() - 1), "must be an object");
+        }
+        only_fields(item, at, {"frame", "color", "noise", "edge_smooth"});
+        if (!item.contains("frame")) {
+            fail(at + "frame", "missing");
+        }
+        AppearanceKey key;
+        key.frame = frame_of(item["frame"], at + "frame");
+        if (item.contains("color")) {
+            to_color(item["color"], at + "color", key.color);
+            key.has_color = true;
+        }
+        if (item.contains("noise")) {
+            key.noise = to_float(item["noise"], at + "noise");
+            key.has_noise = true;
+        }
+        if (item.contains("edge_smooth")) {
+            key.edge_smooth = to_float(item["edge_smooth"], at + "edge_smooth");
+            key.has_edge_smooth = true;
+        }
+        if (!key.has_color && !key.has_noise && !key.has_edge_smooth) {
+            fail(at.substr(0, at.size() - 1), "names none of color, noise, edge_smooth");
+        }
+        keys.push_back(key);
+    }
+    return keys;
+}
+
+// A list of fixed-length lists of numbers: [[a, b, frame], ...].
+const json &rows_of(const json &node, const std::string &field, size_t width, const char *form) {
+    if (!node.is_array()) {
+        fail(field, std::string("must be a list of ") + form);
+    }
+    for (const json &row : node) {
+        if (!row.is_array() || row.size() != width) {
+            fail(field, std::string("must be a list of ") + form);
+        }
+    }
+    return node;
+}
+
+Camera read_camera(const json &node) {
+    if (!node.is_object()) {
+        fail("camera", "must be an object");
+    }
+    only_fields(node, "camera.", {"path", "shake", "shake_seed", "gain"});
+    Camera c;
+    if (node.contains("path")) {
+        for (const json &w : rows_of(node["path"], "camera.path", 3, "[dx, dy, frame] waypoints")) {
+            c.path.push_back({to_int(w[0], "camera.path"), to_int(w[1], "camera.path"), frame_of(w[2], "camera.path")});
+        }
+    }
+    if (node.contains("shake")) {
+        to_pair(node["shake"], "camera.shake", c.shake_x, c.shake_y);
+    }
+    if (node.contains("shake_seed")) {
+        const json &seed = node["shake_seed"];
+        if (!seed.is_number_integer() || (!seed.is_number_unsigned() && seed.get<int64_t>() < 0) ||
+            (seed.is_number_unsigned() && seed.get<uint64_t>() > UINT32_MAX)) {
+            fail("camera.shake_seed", "must be a whole number in 0..4294967295");
+        }
+        c.shake_seed = static_cast<uint32_t>(seed.get<uint64_t>());
+    }
+    if (node.contains("gain")) {
+        for (const json &k : rows_of(node["gain"], "camera.gain", 2, "[frame, gain] keyframes")) {
+            c.gain.push_back({frame_of(k[0], "camera.gain"), to_float(k[1], "camera.gain")});
+        }
+    }
+    return c;
+}
+
+Object read_object(const json &node, const std::string &at) {
+    if (!node.is_object()) {
+        fail(at.substr(0, at.size() - 1), "must be an object");
+    }
+    // The fields of every object, and of every shape (each shape refuses
+    // the others' below).
+    for (const auto &item : node.items()) {
+        bool known = false;
+        for (const char *common : {"shape", "position", "color", "noise", "edge_smooth", "speed", "scale_rate",
+                                   "scale_period", "keyframes"}) {
+            known = known || item.key() == common;
+        }
+        for (const char *field : timeline_fields::names) {
+            known = known || item.key() == field;
+        }
+        for (const ShapeRecord &r : shape_table()) {
+            known = known || r.has_field(item.key());
+        }
+        if (!known) {
+            fail(at + escaped(item.key()), "unknown field");
+        }
+    }
+    Object o;
+    if (!node.contains("shape") || !node["shape"].is_string()) {
+        fail(at + "shape", "missing; one of " + shape_names());
+    }
+    const auto name = node["shape"].get<std::string>();
+    const std::optional<Shape> shape = shape_named(name);
+    if (!shape) {
+        fail(at + "shape", "'" + escaped(name) + "' is not one of " + shape_names());
+    }
+    o.shape = *shape;
+    const ShapeRecord &record = shape_record(o.shape);
+    const std::string a_shape = std::string(record.article) + " " + name;
+    const auto need = [&](const char *field) -> const json & {
+        if (!node.contains(field)) {
+            fail(at + field, "missing for " + a_shape);
+        }
+        return node[field];
+    };
+    record.read(need, at, o);
+    // The fields of every other shape, in the order of the table.
+    for (const ShapeRecord &other : shape_table()) {
+        for (const std::string_view field : other.fields) {
+            if (!field.empty() && !record.has_field(field) && node.contains(field)) {
+                fail(at + std::string(field), "does not apply to " + a_shape);
+            }
+        }
+    }
+    timeline_fields::read(node, at, o);
+    if (o.timeline.path.empty()) {
+        to_pair(need("position"), at + "position", o.x, o.y);
+    }
+    if (node.contains("color")) {
+        to_color(node["color"], at + "color", o.color);
+    }
+    if (node.contains("noise")) {
+        o.noise = to_float(node["noise"], at + "noise");
+    }
+    if (node.contains("edge_smooth")) {
+        o.edge_smooth = to_float(node["edge_smooth"], at + "edge_smooth");
+    }
+    if (node.contains("speed")) {
+        to_pair(node["speed"], at + "speed", o.speed_x, o.speed_y);
+    }
+    if (node.contains("scale_rate")) {
+        o.scale_rate = to_float(node["scale_rate"], at + "scale_rate");
+    }
+    if (node.contains("scale_period")) {
+        o.scale_period = to_int(node["scale_period"], at + "scale_period");
+    }
+    if (node.contains("keyframes")) {
+        o.keyframes = read_keyframes(node["keyframes"], at + "keyframes");
+    }
+    return o;
+}
+
+DetectionOptions read_detections(const json &node) {
+    if (!node.is_object()) {
+        fail("detections", "must be an object");
+    }
+    only_fields(node, "detections.",
+                {"miss_rate", "occluded_miss", "jitter", "false_positives", "score", "score_noise", "false_score"});
+    DetectionOptions d;
+    const auto number = [&](const char *name, double &value) {
+        if (node.contains(name)) {
+            value = to_double(node[name], std::string("detections.") + name);
+        }
+    };
+    number("miss_rate", d.miss_rate);
+    number("occluded_miss", d.occluded_miss);
+    number("false_positives", d.false_positives);
+    number("score_noise", d.score_noise);
+    if (node.contains("jitter")) {
+        d.jitter = to_int(node["jitter"], "detections.jitter");
+    }
+    if (node.contains("score")) {
+        to_range(node["score"], "detections.score", d.score_low, d.score_high);
+    }
+    if (node.contains("false_score")) {
+        to_range(node["false_score"], "detections.false_score", d.false_score_low, d.false_score_high);
+    }
+    return d;
+}
+
+// Where a parse stopped, as a line and a column (1-based, in bytes).
+std::string position_of(const std::string &text, size_t byte) {
+    size_t line = 1;
+    size_t column = 1;
+    for (size_t i = 0; i + 1 < byte && i < text.size(); ++i) {
+        if (text[i] == '\n') {
+            ++line;
+            column = 1;
+        } else {
+            ++column;
+        }
+    }
+    return "line " + std::to_string(line) + ", column " + std::to_string(column);
+}
+
+} // namespace
+
+Scenario load_scenario(const std::string &path, std::string *dataset) {
+    return parse_scenario(read_scenario_file(path), path, dataset);
+}
+
+Scenario parse_scenario(const std::string &text, const std::string &path, std::string *dataset) {
+    if (text.size() > max_scenario_bytes) {
+        throw InputError("scenario '" + path + "': larger than the " + std::to_string(max_scenario_bytes >> 20) +
+                         " MiB a scenario may have");
+    }
+    json root;
+    try {
+        root = parse_checked(text);
+    } catch (const InputError &e) {
+        throw InputError("scenario '" + path + "': " + e.what());
+    } catch (const json::parse_error &e) {
+        throw InputError("scenario '" + path + "': not JSON (" + position_of(text, e.byte) + ")");
+    } catch (const json::exception &) {
+        // A number beyond what a double holds, and the like.
+        throw InputError("scenario '" + path + "': not JSON that can be read (a number out of range?)");
+    }
+    if (!root.is_object()) {
+        throw InputError("scenario '" + path + "': the top level must be a JSON object");
+    }
+    Scenario s;
+    try {
+        if (dataset != nullptr) {
+            // The ranges of a dataset's scenes; their objects are drawn, not listed.
+            only_fields(root, "", {"size", "frames", "fps", "format", "detections", "dataset"});
+            *dataset = root.contains("dataset") ? root["dataset"].dump() : "";
+            root["objects"] = json::array();
+        } else {
+            only_fields(root, "", {"size", "frames", "fps", "format", "background", "objects", "detections", "camera"});
+        }
+        if (root.contains("size")) {
+            to_pair(root["size"], "size", s.width, s.height);
+        }
+        if (root.contains("frames")) {
+            s.frames = to_int(root["frames"], "frames");
+        }
+        if (root.contains("fps")) {
+            s.fps = to_int(root["fps"], "fps");
+        }
+        if (root.contains("detections")) {
+            s.detections = read_detections(root["detections"]);
+        }
+        if (root.contains("camera")) {
+            s.camera = read_camera(root["camera"]);
+        }
+        if (root.contains("format")) {
+            const json &f = root["format"];
+            if (f == "yc") {
+                s.format = Format::yc;
+            } else if (f == "luma") {
+                s.format = Format::luma;
+            } else {
+                fail("format", "must be \"yc\" or \"luma\"");
+            }
+        }
+        if (root.contains("background")) {
+            const json &b = root["background"];
+            if (!b.is_object()) {
+                fail("background", "must be an object");
+            }
+            only_fields(b, "background.", {"color", "noise", "tile", "contrast"});
+            if (b.contains("color")) {
+                to_color(b["color"], "background.color", s.background.color);
+            }
+            if (b.contains("noise")) {
+                s.background.noise = to_float(b["noise"], "background.noise");
+            }
+            if (b.contains("tile")) {
+                s.background.tile = to_int(b["tile"], "background.tile");
+            }
+            if (b.contains("contrast")) {
+                s.background.contrast = to_float(b["contrast"], "background.contrast");
+            }
+        }
+        if (!root.contains("objects") || !root["objects"].is_array()) {
+            fail("objects", "missing; a list of objects");
+        }
+        const json &objects = root["objects"];
+        for (size_t k = 0; k < objects.size(); ++k) {
+            s.objects.push_back(read_object(objects[k], "objects[" + std::to_string(k) + "]."));
+        }
+    } catch (const InputError &e) {
+        throw InputError("scenario '" + path + "': " + e.what());
+    }
+    return s;
+}
+
+} // namespace syr
