@@ -496,7 +496,7 @@ struct OutputRecord {
     uint64_t (*bytes)(const Scenario &s, const OutputSettings &o);
     // Its arguments in dataset.json, as members of a JSON object ("" for
     // none), and where they go among the others (the first outputs' places
-    // are those of the trees of today).
+    // are fixed, so that every tree keeps its dataset.json).
     std::string (*arguments)(const OutputSettings &o);
     int argument_rank;
     // Whether a front end that reads the outputs from memory takes it

@@ -154,8 +154,8 @@ uint64_t estimated_bytes(const Scenario &scenario, const OutputSettings &setting
 // The settings' arguments that decide a dataset's bytes, as the members of
 // a JSON object in text ("\"image_format\":\"png\",..."), in their
 // dataset.json order: those of the first outputs always, a later output's
-// only where it differs from its default, so that the trees of today keep
-// their dataset.json.
+// only where it differs from its default, so that a tree made before an
+// output joined keeps its dataset.json.
 std::string output_arguments(const OutputSettings &settings);
 
 // Extension of the frames, with its dot, as seqinfo.ini states it.
