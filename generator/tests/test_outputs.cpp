@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "generator/formats/flo_file.h"
 #include "generator/formats/outputs.h"
 #include "generator/scene/scenario.h"
 
@@ -68,8 +69,8 @@ TEST(Outputs, TheSettingsChooseTheOutputsInTheOrderOfTheTable) {
     EXPECT_EQ(syr::frame_file("img1", 42, ".png"), "img1/000042.png");
 }
 
-// dataset.json's arguments of today: a tree made before an output joined
-// the table keeps its bytes.
+// dataset.json's arguments keep their order: a tree made before an output
+// joined the table keeps its bytes.
 TEST(Outputs, DatasetArgumentsKeepTheirOrder) {
     EXPECT_EQ(syr::output_arguments(syr::OutputSettings{}),
               R"("image_format":"png","overlay":true,"y4m":true,"y4m_range":"limited","detections":false)");
@@ -92,15 +93,20 @@ TEST(Outputs, DatasetArgumentsKeepTheirOrder) {
               R"("flow":true,"camera_motion":true,"kitti":true)");
 }
 
-// The estimate counts the truth beyond boxes: the flow exactly, the others
-// on the high side of what a run writes.
+// The estimate counts the truth beyond boxes: the flow exactly (a file the
+// writer makes, in whole 4 KiB blocks, for every frame but the last), the
+// others on the high side of what a run writes.
 TEST(Outputs, EstimateCountsEachOutput) {
     const syr::Scenario s = syr::builtin_scenario(640, 480, 10);
     const syr::OutputSettings plain;
     const uint64_t base = syr::estimated_bytes(s, plain);
     syr::OutputSettings flow;
     flow.flow = true;
-    EXPECT_EQ(syr::estimated_bytes(s, flow) - base, 9u * ((12 + (640u * 480u * 8u) + 4095) / 4096 * 4096));
+    const fs::path flo = fs::absolute("scratch_estimate.flo");
+    ASSERT_TRUE(syr::write_flo(flo.string(), s.width, s.height, std::vector<float>(size_t{640} * 480 * 2)));
+    const uint64_t blocks = (fs::file_size(flo) + 4095) / 4096;
+    fs::remove(flo);
+    EXPECT_EQ(syr::estimated_bytes(s, flow) - base, 9u * blocks * 4096u);
     for (bool syr::OutputSettings::*member :
          {&syr::OutputSettings::masks, &syr::OutputSettings::coco, &syr::OutputSettings::id_maps}) {
         syr::OutputSettings o;

@@ -29,7 +29,16 @@
 namespace syr {
 namespace {
 
+// Records made in memory (make_products()) have no work directory: they
+// make each frame's products and no folder or file.
+bool in_memory(const std::string &work) {
+    return work.empty();
+}
+
 void make_folder(const std::string &work, const std::string &folder) {
+    if (in_memory(work)) {
+        return;
+    }
     if (mkdir((work + "/" + folder).c_str(), 0777) != 0) {
         throw OutputError(folder, errno_reason());
     }
@@ -52,7 +61,7 @@ public:
         : work_(work), png_(o.image_format == ImageFormat::png), ext_(image_ext(o, s.format == Format::luma)) {
         make_folder(work_, "img1");
     }
-    void prepare(const OutputFrame &f, OutputFrame::Made & /*made*/) const override {
+    void write(const OutputFrame &f, const OutputFrame::Made & /*made*/) const override {
         const std::string name = frame_file("img1", f.number, ext_);
         const std::string path = work_ + "/" + name;
         errno = 0;
@@ -81,7 +90,7 @@ public:
         make_folder(work_, "overlay");
     }
     bool needs_truth() const override { return true; }
-    void prepare(const OutputFrame &f, OutputFrame::Made & /*made*/) const override {
+    void write(const OutputFrame &f, const OutputFrame::Made & /*made*/) const override {
         const std::string name = frame_file("overlay", f.number, ext_);
         const sy::scene scene = truth_scene(f.truth, width_, height_);
         if (!scene) {
@@ -123,6 +132,9 @@ private:
 class Rows : public FrameOutput {
 public:
     Rows(const std::string &work, const char *name, const char *kind) : name_(name), kind_(kind) {
+        if (in_memory(work)) {
+            return;
+        }
         const std::string path = work + "/" + name;
         const std::string dir = path.substr(0, path.rfind('/'));
         // The run's directory is new: a folder that is there already was
@@ -247,7 +259,7 @@ public:
     }
     bool needs_truth() const override { return true; }
     unsigned truth_needs() const override { return need_labels; }
-    void prepare(const OutputFrame &f, OutputFrame::Made & /*made*/) const override {
+    void write(const OutputFrame &f, const OutputFrame::Made & /*made*/) const override {
         const std::string name = frame_file("ids", f.number, ".png");
         errno = 0;
         if (!write_png16(work_ + "/" + name, f.labels.ids.data(), f.labels.width, f.labels.height)) {
@@ -270,15 +282,18 @@ public:
     }
     bool needs_truth() const override { return true; }
     unsigned truth_needs() const override { return need_steps; }
-    void prepare(const OutputFrame &f, OutputFrame::Made & /*made*/) const override {
+    void prepare(const OutputFrame &f, OutputFrame::Made &made) const override {
+        if (f.number < frames_) {
+            frame_flow(f.labels, f.steps, f.camera_now, f.camera_next, made.flow);
+        }
+    }
+    void write(const OutputFrame &f, const OutputFrame::Made &made) const override {
         if (f.number >= frames_) {
             return;
         }
-        std::vector<float> uv;
-        frame_flow(f.labels, f.steps, f.camera_now, f.camera_next, uv);
         const std::string name = frame_file("flow", f.number, ".flo");
         errno = 0;
-        if (!write_flo(work_ + "/" + name, f.labels.width, f.labels.height, uv)) {
+        if (!write_flo(work_ + "/" + name, f.labels.width, f.labels.height, made.flow)) {
             throw OutputError(name, errno_reason());
         }
     }
@@ -369,6 +384,9 @@ public:
         }
         finished_ = true;
         Rows::finish();
+        if (in_memory(work_)) {
+            return;
+        }
         const std::string path = work_ + "/" + kitti_seqmap_name;
         const std::string text = kitti_seqmap_line(0, frames_);
         errno = 0;
@@ -566,9 +584,12 @@ struct OutputRecord {
     uint64_t (*bytes)(const Scenario &s, const OutputSettings &o);
     // Its arguments in dataset.json, as members of a JSON object ("" for
     // none), and where they go among the others (the first outputs' places
-    // are those of the trees of today).
+    // are fixed, so that every tree keeps its dataset.json).
     std::string (*arguments)(const OutputSettings &o);
     int argument_rank;
+    // Whether a front end that reads the outputs from memory takes it
+    // (make_products()): it then makes its products without a directory.
+    bool memory = false;
 };
 
 std::string flag(const char *name, bool value) {
@@ -590,12 +611,12 @@ const OutputRecord table[] = {
          return o.gt_min_visibility > 0.0 ? "\"gt_min_visibility\":" + nlohmann::json(o.gt_min_visibility).dump()
                                           : std::string();
      },
-     4},
+     4, true},
     // Follows from the scenario alone: no argument of its own.
     {[](const Scenario &s, const OutputSettings &) { return s.camera.has_value(); }, make<CameraRows>, camera_bytes,
-     [](const OutputSettings &) { return std::string(); }, 6},
+     [](const OutputSettings &) { return std::string(); }, 6, true},
     {[](const Scenario &, const OutputSettings &o) { return o.detections; }, make<DetectionRows>, det_bytes,
-     [](const OutputSettings &o) { return flag("detections", o.detections); }, 3},
+     [](const OutputSettings &o) { return flag("detections", o.detections); }, 3, true},
     {[](const Scenario &, const OutputSettings &o) { return o.y4m; }, make<Stream>, y4m_bytes,
      [](const OutputSettings &o) {
          return flag("y4m", o.y4m) + ",\"y4m_range\":\"" + (o.y4m_range == Y4mRange::limited ? "limited" : "full") +
@@ -607,19 +628,19 @@ const OutputRecord table[] = {
     // The truth beyond boxes, and the rows not considered; each named in
     // dataset.json only where it is asked for.
     {[](const Scenario &, const OutputSettings &o) { return o.masks; }, make<MaskRows>, masks_bytes,
-     [](const OutputSettings &o) { return o.masks ? flag("masks", true) : std::string(); }, 7},
+     [](const OutputSettings &o) { return o.masks ? flag("masks", true) : std::string(); }, 7, true},
     {[](const Scenario &, const OutputSettings &o) { return o.coco; }, make<CocoInstances>, coco_bytes,
-     [](const OutputSettings &o) { return o.coco ? flag("coco", true) : std::string(); }, 8},
+     [](const OutputSettings &o) { return o.coco ? flag("coco", true) : std::string(); }, 8, true},
     {[](const Scenario &, const OutputSettings &o) { return o.id_maps; }, make<IdMaps>, id_maps_bytes,
-     [](const OutputSettings &o) { return o.id_maps ? flag("id_maps", true) : std::string(); }, 9},
+     [](const OutputSettings &o) { return o.id_maps ? flag("id_maps", true) : std::string(); }, 9, true},
     {[](const Scenario &, const OutputSettings &o) { return o.flow; }, make<Flow>, flow_bytes,
-     [](const OutputSettings &o) { return o.flow ? flag("flow", true) : std::string(); }, 10},
+     [](const OutputSettings &o) { return o.flow ? flag("flow", true) : std::string(); }, 10, true},
     // The formats that other benchmarks read.
     {[](const Scenario &, const OutputSettings &o) { return o.camera_motion; }, make<CameraMotionRows>,
      camera_motion_bytes,
-     [](const OutputSettings &o) { return o.camera_motion ? flag("camera_motion", true) : std::string(); }, 11},
+     [](const OutputSettings &o) { return o.camera_motion ? flag("camera_motion", true) : std::string(); }, 11, true},
     {[](const Scenario &, const OutputSettings &o) { return o.kitti; }, make<KittiRows>, kitti_bytes,
-     [](const OutputSettings &o) { return o.kitti ? flag("kitti", true) : std::string(); }, 12},
+     [](const OutputSettings &o) { return o.kitti ? flag("kitti", true) : std::string(); }, 12, true},
 };
 
 } // namespace
@@ -643,6 +664,16 @@ std::vector<std::unique_ptr<FrameOutput>> make_outputs(const Scenario &scenario,
     for (const OutputRecord &r : table) {
         if (r.wanted(scenario, settings)) {
             out.push_back(r.create(scenario, settings, work));
+        }
+    }
+    return out;
+}
+
+std::vector<std::unique_ptr<FrameOutput>> make_products(const Scenario &scenario, const OutputSettings &settings) {
+    std::vector<std::unique_ptr<FrameOutput>> out;
+    for (const OutputRecord &r : table) {
+        if (r.memory && r.wanted(scenario, settings)) {
+            out.push_back(r.create(scenario, settings, std::string()));
         }
     }
     return out;
