@@ -102,8 +102,8 @@ ordered_json scenario_object(const Scenario &s) {
         k["scale_rate"] = number(o.scale_rate);
         k["scale_period"] = o.scale_period;
         timeline_fields::write(o, k);
-        // Fields added later are written only where they are used, so the
-        // scenarios of today keep their text. Frames as the file counts them.
+        // Optional fields are written only where they are used, so that a
+        // scenario without them keeps its text. Frames as the file counts them.
         if (!o.keyframes.empty()) {
             ordered_json keys = ordered_json::array();
             for (const AppearanceKey &key : o.keyframes) {

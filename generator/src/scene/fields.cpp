@@ -41,6 +41,14 @@ void only_fields(const json &node, const std::string &at, std::initializer_list<
     }
 }
 
+void require(const json &node, const std::string &at, std::initializer_list<const char *> names) {
+    for (const char *name : names) {
+        if (!node.contains(name)) {
+            fail(at + name, "missing");
+        }
+    }
+}
+
 int32_t to_int(const json &node, const std::string &field) {
     if (!node.is_number_integer()) {
         fail(field, "must be an integer");

@@ -26,6 +26,8 @@ std::string escaped(const std::string &text);
 // Refuses every key of node that allowed does not name; at prefixes the
 // field in the message.
 void only_fields(const json &node, const std::string &at, std::initializer_list<const char *> allowed);
+// Throws "at<name>: missing" for the first of names that node lacks.
+void require(const json &node, const std::string &at, std::initializer_list<const char *> names);
 int32_t to_int(const json &node, const std::string &field);
 // Read as a double and rounded once to single precision: the same float on
 // every machine.

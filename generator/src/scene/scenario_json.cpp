@@ -38,7 +38,7 @@
 #include "generator/scene/scenario_file.h"
 #include "generator/scene/shapes.h"
 #include "scene/fields.h"
-#include "scene/json_structure.h"
+#include "scene/parse_checked.h"
 #include "scene/shape_table.h"
 #include "scene/timeline_fields.h"
 
@@ -68,9 +68,7 @@ std::vector<AppearanceKey> read_keyframes(const json &node, const std::string &f
             fail(at.substr(0, at.size() - 1), "must be an object");
         }
         only_fields(item, at, {"frame", "color", "noise", "edge_smooth"});
-        if (!item.contains("frame")) {
-            fail(at + "frame", "missing");
-        }
+        fields::require(item, at, {"frame"});
         AppearanceKey key;
         key.frame = frame_of(item["frame"], at + "frame");
         if (item.contains("color")) {

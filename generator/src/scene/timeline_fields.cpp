@@ -66,11 +66,7 @@ void read_walk(const json &node, const std::string &field, Timeline &t) {
         fail(field, "must be an object {\"every\": N, \"jitter\": J, \"max_speed\": M, \"seed\": S}");
     }
     fields::only_fields(node, field + ".", {"every", "jitter", "max_speed", "seed"});
-    for (const char *need : {"every", "jitter", "max_speed"}) {
-        if (!node.contains(need)) {
-            fail(field + "." + need, "missing");
-        }
-    }
+    fields::require(node, field + ".", {"every", "jitter", "max_speed"});
     t.walk_every = to_int(node["every"], field + ".every");
     check_range(field + ".every", t.walk_every, 1, max_frames);
     t.walk_jitter = to_int(node["jitter"], field + ".jitter");

@@ -145,8 +145,8 @@ struct Scenario {
     std::vector<Object> objects;
     // How the synthetic detections are made, when they are asked for.
     DetectionOptions detections;
-    // Pan, shake and gain (camera.h); none: a still camera, and the frames
-    // of today.
+    // Pan, shake and gain (camera.h); none: a still camera at the scene's
+    // origin and a gain of 1.
     std::optional<Camera> camera;
 };
 
