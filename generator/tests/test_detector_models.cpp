@@ -150,6 +150,7 @@ TEST(DetectorModels, FramesAreTheSameInAnyOrderAndOnAnyThread) {
     const syr::Detector shared(o, 5, 640, 480);
     std::vector<std::string> threaded(frames + 1);
     std::vector<std::thread> workers;
+    workers.reserve(4);
     for (int32_t w = 0; w < 4; ++w) {
         workers.emplace_back([&, w] {
             for (int32_t f = 1 + w; f <= frames; f += 4) {
@@ -407,7 +408,9 @@ TEST(DetectorModels, MeasuredRatesMatchTheirSettings) {
             for (const auto &frame : r.frames) {
                 for (const syr::Truth &t : four) {
                     seen += 1.0;
-                    missed += std::none_of(frame.begin(), frame.end(), [&](const auto &d) { return finds(d, t); });
+                    missed += std::none_of(frame.begin(), frame.end(), [&](const auto &d) { return finds(d, t); })
+                                  ? 1.0
+                                  : 0.0;
                 }
             }
         }
@@ -468,7 +471,9 @@ TEST(DetectorModels, MeasuredRatesMatchTheirSettings) {
             for (const auto &frame : r.frames) {
                 for (const syr::Truth &t : half) {
                     seen += 1.0;
-                    missed += std::none_of(frame.begin(), frame.end(), [&](const auto &d) { return finds(d, t); });
+                    missed += std::none_of(frame.begin(), frame.end(), [&](const auto &d) { return finds(d, t); })
+                                  ? 1.0
+                                  : 0.0;
                 }
             }
         }
