@@ -1,5 +1,6 @@
 #include "options.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
@@ -217,6 +218,22 @@ constexpr OptionRow option_table[] = {
      }},
     {"--detections", "", false, "--detections", "also write det/det.txt, detections derived from the ground truth",
      [](Parsed &p, const std::string &, const std::string &) { p.options.outputs.detections = true; }},
+    {"--detector", "", true, "--detector NAME",
+     "also write det/NAME.txt, the detections of a named detector:\nideal, good, noisy, bursty or crowded "
+     "(may be given more than once)",
+     [](Parsed &p, const std::string &option, const std::string &text) {
+         if (detector_profile(text) == nullptr) {
+             throw InputError(option + ": '" + text + "' is not " + detector_profile_names());
+         }
+         std::vector<std::string> &names = p.options.outputs.detectors;
+         if (std::find(names.begin(), names.end(), text) != names.end()) {
+             throw InputError(option + ": '" + text + "' is given twice");
+         }
+         names.push_back(text);
+     }},
+    {"--provenance", "", false, "--provenance",
+     "also write det/det_provenance.txt (and det/NAME_provenance.txt):\nwhere each detection comes from",
+     [](Parsed &p, const std::string &, const std::string &) { p.options.outputs.provenance = true; }},
     {"--masks", "", false, "--masks", "also write gt/gt_mots.txt, each object's visible mask (MOTS, COCO RLE)",
      [](Parsed &p, const std::string &, const std::string &) { p.options.outputs.masks = true; }},
     {"--coco", "", false, "--coco",
@@ -323,6 +340,9 @@ void check_conflicts(const Parsed &p) {
     }
     if (o.camera && !o.objects) {
         throw InputError("--camera needs --objects N: a scenario file has its own \"camera\" field");
+    }
+    if (o.outputs.provenance && !o.outputs.detections && o.outputs.detectors.empty()) {
+        throw InputError("--provenance needs --detections or --detector NAME");
     }
     if (o.out_dir && p.out_given) {
         throw InputError("--out and --out-dir cannot be used together");

@@ -6,6 +6,7 @@
 //   scene/     what a sequence is made of: scenario.h (built in, random or
 //              JSON), shapes.h (the shape table), camera.h, appearance.h
 //              (looks over time), motion.h, detection_options.h,
+//              detector_profiles.h (named detectors),
 //              scenario_json.h, scenario_file.h, splitmix64.h, text_out.h
 //              (the number format of the row files, errno messages)
 //   frames/    sequence.h (the objects in motion, frame by frame),
@@ -39,6 +40,7 @@
 #include "generator/scene/appearance.h"
 #include "generator/scene/camera.h"
 #include "generator/scene/detection_options.h"
+#include "generator/scene/detector_profiles.h"
 #include "generator/scene/scenario.h"
 #include "generator/scene/scenario_file.h"
 #include "generator/scene/scenario_json.h"

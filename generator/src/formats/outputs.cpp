@@ -22,6 +22,7 @@
 #include "generator/formats/output_error.h"
 #include "generator/formats/png_writer.h"
 #include "generator/formats/preview_output.h"
+#include "generator/scene/detector_profiles.h"
 #include "generator/scene/text_out.h"
 #include "generator/truth/detections.h"
 #include "platform/vision.h"
@@ -47,6 +48,17 @@ void make_folder(const std::string &work, const std::string &folder) {
 const char *const y4m_name = "sequence.y4m";
 const char *const gt_name = "gt/gt.txt";
 const char *const det_name = "det/det.txt";
+const char *const det_provenance_name = "det/det_provenance.txt";
+
+// det/<name><ending> of the profile K of detector_profiles().
+std::string profile_file(size_t k, const char *ending) {
+    return "det/" + std::string(detector_profiles()[k].name) + ending;
+}
+
+// Whether the settings name profile K.
+bool asks(const OutputSettings &o, size_t k) {
+    return std::find(o.detectors.begin(), o.detectors.end(), detector_profiles()[k].name) != o.detectors.end();
+}
 const char *const mots_name = "gt/gt_mots.txt";
 const char *const coco_name = "annotations/instances.json";
 const char *const camera_name = "gt/camera.txt";
@@ -131,16 +143,16 @@ private:
 // A row file (gt/gt.txt, det/det.txt) that grows a frame at a time.
 class Rows : public FrameOutput {
 public:
-    Rows(const std::string &work, const char *name, const char *kind) : name_(name), kind_(kind) {
+    Rows(const std::string &work, std::string name, std::string kind) : name_(std::move(name)), kind_(std::move(kind)) {
         if (in_memory(work)) {
             return;
         }
-        const std::string path = work + "/" + name;
+        const std::string path = work + "/" + name_;
         const std::string dir = path.substr(0, path.rfind('/'));
         // The run's directory is new: a folder that is there already was
         // made by an earlier file of the table (gt/ holds two).
         if ((mkdir(dir.c_str(), 0777) != 0 && errno != EEXIST) || !file_.open(path)) {
-            throw OutputError(name, errno_reason());
+            throw OutputError(name_, errno_reason());
         }
     }
     bool needs_truth() const override { return true; }
@@ -166,8 +178,8 @@ public:
     std::pair<std::string, std::string> file() const override { return {kind_, name_}; }
 
 private:
-    const char *name_;
-    const char *kind_;
+    std::string name_;
+    std::string kind_;
     RowFile file_;
 };
 
@@ -317,6 +329,79 @@ public:
 
 private:
     Detector detector_;
+};
+
+// det/<profile>.txt: the detections of a named detector
+// (detector_profiles.h), from streams of its own.
+template <size_t K> class ProfileRows : public Rows {
+public:
+    ProfileRows(const Scenario &s, const OutputSettings &o, const std::string &work)
+        : Rows(work, profile_file(K, ".txt"), "detector:" + std::string(profile().name)),
+          detector_(profile().options, detector_profile_seed(profile(), o.seed), s.width, s.height) {}
+    void prepare(const OutputFrame &f, OutputFrame::Made &made) const override {
+        made.text = detector_.frame_lines(f.number, f.truth);
+    }
+
+private:
+    static const DetectorProfile &profile() { return detector_profiles()[K]; }
+    Detector detector_;
+};
+
+// det/det_provenance.txt, det/<profile>_provenance.txt: where each line of
+// the detection file comes from (provenance_lines in detections.h). The
+// detections are made again, as a detector's frame depends on nothing but
+// its seed, the frame and the truth. In memory a frame's lines count from
+// 1; in the file they count the detection file's lines.
+class ProvenanceRows : public Rows {
+public:
+    ProvenanceRows(const DetectionOptions &options, uint32_t seed, const Scenario &s, const std::string &work,
+                   std::string name, std::string kind)
+        : Rows(work, std::move(name), std::move(kind)), detector_(options, seed, s.width, s.height) {}
+    void prepare(const OutputFrame &f, OutputFrame::Made &made) const override {
+        made.text = provenance_lines(detector_.frame_detections(f.number, f.truth), 1);
+    }
+    void commit(const OutputFrame &f, OutputFrame::Made &made) override {
+        std::string numbered;
+        int64_t lines = 0;
+        for (size_t at = 0; at < made.text.size(); at = made.text.find('\n', at) + 1, ++lines) {
+            const size_t comma = made.text.find(',', at);
+            numbered += std::to_string(lines_ + lines + 1);
+            numbered.append(made.text, comma, made.text.find('\n', at) + 1 - comma);
+        }
+        made.text = std::move(numbered);
+        Rows::commit(f, made);
+        lines_ += lines;
+        last_lines_ = lines;
+        last_frame_ = f.number;
+    }
+    void remove(int32_t number) override {
+        if (number == last_frame_) {
+            lines_ -= last_lines_;
+            last_lines_ = 0;
+            last_frame_ = 0;
+        }
+        Rows::remove(number);
+    }
+
+private:
+    Detector detector_;
+    int64_t lines_ = 0; // in the file
+    int64_t last_lines_ = 0;
+    int32_t last_frame_ = 0;
+};
+
+class DetectionProvenance : public ProvenanceRows {
+public:
+    DetectionProvenance(const Scenario &s, const OutputSettings &o, const std::string &work)
+        : ProvenanceRows(s.detections, o.seed, s, work, det_provenance_name, "provenance") {}
+};
+
+template <size_t K> class ProfileProvenance : public ProvenanceRows {
+public:
+    ProfileProvenance(const Scenario &s, const OutputSettings &o, const std::string &work)
+        : ProvenanceRows(detector_profiles()[K].options, detector_profile_seed(detector_profiles()[K], o.seed), s, work,
+                         profile_file(K, "_provenance.txt"), "provenance:" + std::string(detector_profiles()[K].name)) {
+    }
 };
 
 // gt/camera.txt: the camera's offset and gain in every frame, written for
@@ -507,9 +592,22 @@ uint64_t camera_bytes(const Scenario &s, const OutputSettings & /*o*/) {
     return in_blocks(static_cast<uint64_t>(s.frames) * camera_row);
 }
 
+// A row per object (and its duplicate) and false positive, per frame.
+uint64_t detection_bytes(const Scenario &s, const DetectionOptions &d, uint64_t row) {
+    const double rows =
+        (static_cast<double>(s.objects.size()) * (1.0 + d.duplicates)) + std::max(0.0, d.false_positives);
+    return in_blocks(static_cast<uint64_t>(std::ceil(static_cast<double>(s.frames) * rows)) * row);
+}
+
 uint64_t det_bytes(const Scenario &s, const OutputSettings & /*o*/) {
-    const double rows = static_cast<double>(s.objects.size()) + std::max(0.0, s.detections.false_positives);
-    return in_blocks(static_cast<uint64_t>(std::ceil(static_cast<double>(s.frames) * rows)) * det_row);
+    return detection_bytes(s, s.detections, det_row);
+}
+
+// "123456,fp_lookalike,-1,0.123456": at most 40 characters.
+constexpr uint64_t provenance_row = 40;
+
+uint64_t provenance_bytes(const Scenario &s, const OutputSettings & /*o*/) {
+    return detection_bytes(s, s.detections, provenance_row);
 }
 
 // The stream exactly: its header line, then "FRAME\n" and the samples of
@@ -596,6 +694,33 @@ std::string flag(const char *name, bool value) {
     return std::string("\"") + name + "\":" + (value ? "true" : "false");
 }
 
+template <size_t K> constexpr OutputRecord profile_record() {
+    return {[](const Scenario &, const OutputSettings &o) { return asks(o, K); },
+            make<ProfileRows<K>>,
+            [](const Scenario &s, const OutputSettings & /*o*/) {
+                return detection_bytes(s, detector_profiles()[K].options, det_row);
+            },
+            [](const OutputSettings &o) {
+                if (K != 0 || o.detectors.empty()) {
+                    return std::string();
+                }
+                return "\"detectors\":" + nlohmann::json(o.detectors).dump();
+            },
+            13,
+            true};
+}
+
+template <size_t K> constexpr OutputRecord provenance_record() {
+    return {[](const Scenario &, const OutputSettings &o) { return o.provenance && asks(o, K); },
+            make<ProfileProvenance<K>>,
+            [](const Scenario &s, const OutputSettings & /*o*/) {
+                return detection_bytes(s, detector_profiles()[K].options, provenance_row);
+            },
+            [](const OutputSettings &) { return std::string(); },
+            15,
+            true};
+}
+
 // In the order of the summary's "files", which is also the order in which
 // folders are made and row files finish.
 const OutputRecord table[] = {
@@ -641,6 +766,21 @@ const OutputRecord table[] = {
      [](const OutputSettings &o) { return o.camera_motion ? flag("camera_motion", true) : std::string(); }, 11, true},
     {[](const Scenario &, const OutputSettings &o) { return o.kitti; }, make<KittiRows>, kitti_bytes,
      [](const OutputSettings &o) { return o.kitti ? flag("kitti", true) : std::string(); }, 12, true},
+    // The named detectors and the provenance of every detection file; the
+    // first names them all in dataset.json.
+    profile_record<0>(),
+    profile_record<1>(),
+    profile_record<2>(),
+    profile_record<3>(),
+    profile_record<4>(),
+    {[](const Scenario &, const OutputSettings &o) { return o.detections && o.provenance; }, make<DetectionProvenance>,
+     provenance_bytes, [](const OutputSettings &o) { return o.provenance ? flag("provenance", true) : std::string(); },
+     14, true},
+    provenance_record<0>(),
+    provenance_record<1>(),
+    provenance_record<2>(),
+    provenance_record<3>(),
+    provenance_record<4>(),
 };
 
 } // namespace

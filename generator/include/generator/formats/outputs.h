@@ -1,6 +1,7 @@
 // The per-frame outputs of a run: the frames (img1/), their overlays
 // (overlay/), the ground truth (gt/gt.txt), the camera (gt/camera.txt, for a
-// scenario with one), the detections (det/det.txt), the y4m stream, the
+// scenario with one), the detections (det/det.txt, det/<profile>.txt and
+// their provenance), the y4m stream, the
 // contact sheet (preview.png), and the truth beyond boxes: instance masks
 // (gt/gt_mots.txt), COCO instances (annotations/instances.json), id maps
 // (ids/), optical flow (flow/), the background's motion
@@ -52,6 +53,11 @@ struct OutputSettings {
     bool flow = false;          // flow/NNNNNN.flo
     bool camera_motion = false; // gt/camera_motion.txt
     bool kitti = false;         // label_02/0000.txt, KITTI tracking
+    // Named detectors (detector_profiles.h), each once: det/<name>.txt.
+    std::vector<std::string> detectors;
+    // det/det_provenance.txt and det/<name>_provenance.txt beside each
+    // detection file: where each of its lines comes from.
+    bool provenance = false;
 };
 
 // What the outputs ask of a frame's ground truth beyond its rows.
