@@ -193,15 +193,13 @@ GstFlowReturn FrameQueue::start(int32_t n, bool wait, const Allocate &allocate) 
                                   } catch (const std::exception &e) {
                                       job->message = e.what();
                                   } catch (...) {
-                                      job->message =
-                                          "cannot count the ground truth of frame " + std::to_string(number);
+                                      job->message = "cannot count the ground truth of frame " + std::to_string(number);
                                   }
                               } else if (!job->written) {
                                   job->fault = Fault::convert;
                               }
                               if (job->fault == Fault::none) {
-                                  attach_truth(job->buffer, frame.truth, masks ? &frame.masks : nullptr, width,
-                                               height);
+                                  attach_truth(job->buffer, frame.truth, masks ? &frame.masks : nullptr, width, height);
                               }
                               {
                                   const std::lock_guard<std::mutex> lock(done_mutex_);
