@@ -12,9 +12,12 @@
 #include <unistd.h>
 
 #include "formats/overlay_pixels.h"
+#include "formats/written_file.h"
+#include "generator/formats/camera_motion.h"
 #include "generator/formats/coco.h"
 #include "generator/formats/contact_sheet.h"
 #include "generator/formats/flo_file.h"
+#include "generator/formats/kitti.h"
 #include "generator/formats/mot_files.h"
 #include "generator/formats/output_error.h"
 #include "generator/formats/png_writer.h"
@@ -47,6 +50,9 @@ const char *const det_name = "det/det.txt";
 const char *const mots_name = "gt/gt_mots.txt";
 const char *const coco_name = "annotations/instances.json";
 const char *const camera_name = "gt/camera.txt";
+const char *const camera_motion_name = "gt/camera_motion.txt";
+const char *const kitti_name = "label_02/0000.txt";
+const char *const kitti_seqmap_name = "evaluate_tracking.seqmap.training";
 
 // img1/NNNNNN: the frames, as PNG or as the library's own PPM/PGM.
 class Images : public FrameOutput {
@@ -332,6 +338,73 @@ private:
     Scenario camera_; // the camera alone
 };
 
+// gt/camera_motion.txt: the background's motion from each frame to the
+// next, a row for every frame but the last, written with the later frame of
+// its pair, so that the file holds only pairs of frames that are done.
+class CameraMotionRows : public Rows {
+public:
+    CameraMotionRows(const Scenario &s, const OutputSettings & /*o*/, const std::string &work)
+        : Rows(work, camera_motion_name, "camera_motion") {
+        camera_.frames = s.frames;
+        camera_.camera = s.camera;
+    }
+    bool needs_truth() const override { return false; }
+    void prepare(const OutputFrame &f, OutputFrame::Made &made) const override {
+        if (f.number > 1) {
+            made.text = camera_motion_line(f.number - 1, background_motion(camera_offset(camera_, f.number - 2),
+                                                                           camera_offset(camera_, f.number - 1)));
+        }
+    }
+
+private:
+    Scenario camera_; // the camera alone
+};
+
+// label_02/0000.txt: KITTI tracking rows, and beside them the seqmap of
+// the frames the file holds, written as the run ends, so that KITTI's
+// evaluators read the run's directory as it is.
+class KittiRows : public Rows {
+public:
+    KittiRows(const Scenario &s, const OutputSettings &o, const std::string &work)
+        : Rows(work, kitti_name, "kitti"), scenario_(s), work_(work), min_visibility_(o.gt_min_visibility) {}
+    void prepare(const OutputFrame &f, OutputFrame::Made &made) const override {
+        made.text = kitti_lines(scenario_, f.number, f.truth, min_visibility_);
+    }
+    void commit(const OutputFrame &frame, OutputFrame::Made &made) override {
+        Rows::commit(frame, made);
+        frames_ = frame.number;
+    }
+    void remove(int32_t number) override {
+        Rows::remove(number);
+        frames_ = std::min(frames_, number - 1);
+    }
+    void finish() override {
+        if (finished_) {
+            return;
+        }
+        finished_ = true;
+        Rows::finish();
+        if (in_memory(work_)) {
+            return;
+        }
+        const std::string path = work_ + "/" + kitti_seqmap_name;
+        const std::string text = kitti_seqmap_line(0, frames_);
+        errno = 0;
+        std::FILE *file = std::fopen(path.c_str(), "wb");
+        if (file == nullptr ||
+            !close_written(file, path, std::fwrite(text.data(), 1, text.size(), file) == text.size())) {
+            throw OutputError(kitti_seqmap_name, errno_reason());
+        }
+    }
+
+private:
+    const Scenario &scenario_;
+    std::string work_;
+    double min_visibility_;
+    int32_t frames_ = 0;
+    bool finished_ = false;
+};
+
 // sequence.y4m, or the stream on standard output.
 class Stream : public FrameOutput {
 public:
@@ -483,6 +556,21 @@ uint64_t flow_bytes(const Scenario &s, const OutputSettings & /*o*/) {
            in_blocks(12 + (static_cast<uint64_t>(s.width) * static_cast<uint64_t>(s.height) * 8));
 }
 
+// "t,1,0,dx,0,1,dy,1,0,dx,0,1,dy,0,0,1": offsets of up to five characters.
+constexpr uint64_t camera_motion_row = 64;
+
+uint64_t camera_motion_bytes(const Scenario &s, const OutputSettings & /*o*/) {
+    return in_blocks(static_cast<uint64_t>(std::max(s.frames - 1, 0)) * camera_motion_row);
+}
+
+// "frame id Pedestrian 0.00 0 -10 left top right bottom" and the 3D
+// unknowns: a row per object per frame, and the seqmap's block.
+constexpr uint64_t kitti_row = 96;
+
+uint64_t kitti_bytes(const Scenario &s, const OutputSettings & /*o*/) {
+    return in_blocks(static_cast<uint64_t>(s.frames) * s.objects.size() * kitti_row) + block;
+}
+
 uint64_t preview_bytes(const Scenario &s, const OutputSettings & /*o*/) {
     const SheetLayout l = sheet_layout(s.width, s.height, std::min(s.frames, sheet_cells));
     return in_blocks(static_cast<uint64_t>(std::ceil(static_cast<double>(l.width) * l.height * 3 * png_share)));
@@ -547,6 +635,12 @@ const OutputRecord table[] = {
      [](const OutputSettings &o) { return o.id_maps ? flag("id_maps", true) : std::string(); }, 9, true},
     {[](const Scenario &, const OutputSettings &o) { return o.flow; }, make<Flow>, flow_bytes,
      [](const OutputSettings &o) { return o.flow ? flag("flow", true) : std::string(); }, 10, true},
+    // The formats that other benchmarks read.
+    {[](const Scenario &, const OutputSettings &o) { return o.camera_motion; }, make<CameraMotionRows>,
+     camera_motion_bytes,
+     [](const OutputSettings &o) { return o.camera_motion ? flag("camera_motion", true) : std::string(); }, 11, true},
+    {[](const Scenario &, const OutputSettings &o) { return o.kitti; }, make<KittiRows>, kitti_bytes,
+     [](const OutputSettings &o) { return o.kitti ? flag("kitti", true) : std::string(); }, 12, true},
 };
 
 } // namespace

@@ -3,7 +3,9 @@
 // scenario with one), the detections (det/det.txt), the y4m stream, the
 // contact sheet (preview.png), and the truth beyond boxes: instance masks
 // (gt/gt_mots.txt), COCO instances (annotations/instances.json), id maps
-// (ids/) and optical flow (flow/). Each is one record of the table in
+// (ids/), optical flow (flow/), the background's motion
+// (gt/camera_motion.txt) and the labels of other benchmarks (KITTI's
+// label_02/). Each is one record of the table in
 // outputs.cpp: its folder and file pattern, whether a run's settings ask for
 // it, how a frame's part of it is made and written, how an interrupted
 // frame's files are removed, its entry in the summary's "files", and its
@@ -44,10 +46,12 @@ struct OutputSettings {
     // gt.txt rows of objects less visible than this get 0 as their
     // "consider" flag (column 7); 0 keeps every row considered.
     double gt_min_visibility = 0.0;
-    bool masks = false;   // gt/gt_mots.txt
-    bool coco = false;    // annotations/instances.json
-    bool id_maps = false; // ids/NNNNNN.png
-    bool flow = false;    // flow/NNNNNN.flo
+    bool masks = false;         // gt/gt_mots.txt
+    bool coco = false;          // annotations/instances.json
+    bool id_maps = false;       // ids/NNNNNN.png
+    bool flow = false;          // flow/NNNNNN.flo
+    bool camera_motion = false; // gt/camera_motion.txt
+    bool kitti = false;         // label_02/0000.txt, KITTI tracking
 };
 
 // What the outputs ask of a frame's ground truth beyond its rows.
