@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "formats/overlay_pixels.h"
+#include "generator/formats/camera_file.h"
 #include "generator/formats/coco.h"
 #include "generator/formats/contact_sheet.h"
 #include "generator/formats/flo_file.h"
