@@ -60,6 +60,12 @@ TEST(Outputs, TheSettingsChooseTheOutputsInTheOrderOfTheTable) {
                                             {"coco", "annotations/instances.json"},
                                             {"id_maps", "ids/%06d.png"},
                                             {"flow", "flow/%06d.flo"}}));
+    syr::OutputSettings others = few;
+    others.camera_motion = others.kitti = true;
+    EXPECT_EQ(files_of(others, true), (Files{{"images", "img1/%06d.pgm"},
+                                             {"gt", "gt/gt.txt"},
+                                             {"camera_motion", "gt/camera_motion.txt"},
+                                             {"kitti", "label_02/0000.txt"}}));
     EXPECT_EQ(syr::frame_file("img1", 42, ".png"), "img1/000042.png");
 }
 
@@ -82,6 +88,9 @@ TEST(Outputs, DatasetArgumentsKeepTheirOrder) {
     EXPECT_EQ(syr::output_arguments(o),
               R"("image_format":"ppm","overlay":false,"y4m":false,"y4m_range":"full","detections":true,)"
               R"("gt_min_visibility":0.25,"masks":true,"coco":true,"id_maps":true,"flow":true)");
+    o.camera_motion = o.kitti = true;
+    EXPECT_EQ(syr::output_arguments(o).substr(syr::output_arguments(o).find("\"flow\"")),
+              R"("flow":true,"camera_motion":true,"kitti":true)");
 }
 
 // The estimate counts the truth beyond boxes: the flow exactly (a file the
@@ -106,6 +115,13 @@ TEST(Outputs, EstimateCountsEachOutput) {
         // 7 KB of id map a frame.
         EXPECT_GT(syr::estimated_bytes(s, o) - base, 10u * 7000u);
     }
+    // A KITTI row is some 85 bytes, a camera-motion row some 40.
+    syr::OutputSettings kitti;
+    kitti.kitti = true;
+    EXPECT_GE(syr::estimated_bytes(s, kitti) - base, 10u * 8u * 85u);
+    syr::OutputSettings motion;
+    motion.camera_motion = true;
+    EXPECT_GE(syr::estimated_bytes(s, motion) - base, 9u * 40u);
 }
 
 } // namespace
