@@ -1,5 +1,6 @@
 #include "generator/datasets/dataset_json.h"
 
+#include "scene/motion_fields.h"
 #include "scene/shape_table.h"
 #include "scene/timeline_fields.h"
 
@@ -94,14 +95,28 @@ ordered_json scenario_object(const Scenario &s) {
         const ShapeRecord &record = shape_record(o.shape);
         k["shape"] = record.name;
         record.write(o, k);
-        k["position"] = {o.x, o.y};
+        // The motion's fields in their places: its start and its speed
+        // among the looks, the rest after the object's life.
+        ordered_json motion;
+        motion_record(o.motion).write(o, motion);
+        const auto take = [&](const char *field) {
+            if (motion.contains(field)) {
+                k[field] = motion[field];
+                motion.erase(field);
+            }
+        };
+        take("position");
         k["color"] = color(o.color);
         k["noise"] = number(o.noise);
         k["edge_smooth"] = number(o.edge_smooth);
-        k["speed"] = {o.speed_x, o.speed_y};
+        take("speed");
         k["scale_rate"] = number(o.scale_rate);
         k["scale_period"] = o.scale_period;
-        timeline_fields::write(o, k);
+        timeline_fields::write_life(o.timeline, k);
+        for (const auto &field : motion.items()) {
+            k[field.key()] = field.value();
+        }
+        timeline_fields::write_depth(o.timeline, k);
         // Optional fields are written only where they are used, so that a
         // scenario without them keeps its text. Frames as the file counts them.
         if (!o.keyframes.empty()) {

@@ -38,6 +38,7 @@
 #include "generator/scene/scenario_file.h"
 #include "generator/scene/shapes.h"
 #include "scene/fields.h"
+#include "scene/motion_fields.h"
 #include "scene/parse_checked.h"
 #include "scene/shape_table.h"
 #include "scene/timeline_fields.h"
@@ -46,13 +47,6 @@ namespace syr {
 namespace {
 
 using namespace fields;
-
-// A frame as the file counts it (1-based), kept 0-based.
-int32_t frame_of(const json &node, const std::string &field) {
-    const int32_t f = to_int(node, field);
-    check_range(field, f, 1, max_frames);
-    return f - 1;
-}
 
 // [{"frame": 50, "color": [y, cb, cr], "noise": n, "edge_smooth": e}, ...],
 // each keyframe naming its frame and at least one of the three.
@@ -142,13 +136,14 @@ Object read_object(const json &node, const std::string &at) {
     // the others' below).
     for (const auto &item : node.items()) {
         bool known = false;
-        for (const char *common : {"shape", "position", "color", "noise", "edge_smooth", "speed", "scale_rate",
-                                   "scale_period", "keyframes"}) {
+        for (const char *common :
+             {"shape", "color", "noise", "edge_smooth", "scale_rate", "scale_period", "keyframes"}) {
             known = known || item.key() == common;
         }
         for (const char *field : timeline_fields::names) {
             known = known || item.key() == field;
         }
+        known = known || motion_fields::known(item.key());
         for (const ShapeRecord &r : shape_table()) {
             known = known || r.has_field(item.key());
         }
@@ -183,10 +178,8 @@ Object read_object(const json &node, const std::string &at) {
             }
         }
     }
-    timeline_fields::read(node, at, o);
-    if (o.timeline.path.empty()) {
-        to_pair(need("position"), at + "position", o.x, o.y);
-    }
+    timeline_fields::read(node, at, o.timeline);
+    motion_fields::read(need, node, at, o);
     if (node.contains("color")) {
         to_color(node["color"], at + "color", o.color);
     }
@@ -195,9 +188,6 @@ Object read_object(const json &node, const std::string &at) {
     }
     if (node.contains("edge_smooth")) {
         o.edge_smooth = to_float(node["edge_smooth"], at + "edge_smooth");
-    }
-    if (node.contains("speed")) {
-        to_pair(node["speed"], at + "speed", o.speed_x, o.speed_y);
     }
     if (node.contains("scale_rate")) {
         o.scale_rate = to_float(node["scale_rate"], at + "scale_rate");
