@@ -2,6 +2,7 @@
 // frame pipeline and the same output records, read from memory.
 #include "sy_render_shim.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -68,6 +69,24 @@ OutputSettings settings_of(const syr_options &o) {
     s.detections = o.detections != 0;
     s.masks = s.coco = s.id_maps = o.masks != 0;
     s.flow = o.flow != 0;
+    // The names as sy-render's --detector takes them, each once.
+    const std::string names = o.detectors != nullptr ? o.detectors : "";
+    for (size_t at = 0; !names.empty() && at <= names.size();) {
+        const size_t comma = std::min(names.find(',', at), names.size());
+        const std::string name = names.substr(at, comma - at);
+        if (detector_profile(name) == nullptr) {
+            throw InputError("detectors: '" + name + "' is not " + detector_profile_names());
+        }
+        if (std::find(s.detectors.begin(), s.detectors.end(), name) != s.detectors.end()) {
+            throw InputError("detectors: '" + name + "' is given twice");
+        }
+        s.detectors.push_back(name);
+        at = comma + 1;
+    }
+    s.provenance = o.provenance != 0;
+    if (s.provenance && !s.detections && s.detectors.empty()) {
+        throw InputError("provenance needs detections or detectors");
+    }
     return s;
 }
 

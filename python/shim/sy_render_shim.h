@@ -46,7 +46,11 @@ typedef struct syr_truth {
  * override the scenario where they are not negative. seed is --seed. The
  * flags (0 or 1) ask for each frame's det.txt lines (detections), its
  * masks (the id map, the MOTS lines and the COCO annotations) and its flow
- * to the next frame. */
+ * to the next frame. detectors names sy-render's --detector profiles,
+ * comma-separated (null or "" for none), each frame's lines then read as
+ * "detector:NAME"; provenance (0 or 1) is --provenance, the lines of each
+ * detection file's provenance read as "provenance" (det.txt's) and
+ * "provenance:NAME", numbered from 1 in each frame. */
 typedef struct syr_options {
     const char *scenario_json;
     const char *scenario_file;
@@ -61,6 +65,8 @@ typedef struct syr_options {
     int32_t detections;
     int32_t masks;
     int32_t flow;
+    const char *detectors;
+    int32_t provenance;
 } syr_options;
 
 /* Opens a run. Null on failure, with a one-line message in error;

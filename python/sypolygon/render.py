@@ -63,6 +63,8 @@ class _Options(ctypes.Structure):
         ("detections", ctypes.c_int32),
         ("masks", ctypes.c_int32),
         ("flow", ctypes.c_int32),
+        ("detectors", ctypes.c_char_p),
+        ("provenance", ctypes.c_int32),
     ]
 
 
@@ -108,8 +110,8 @@ class TruthRow(namedtuple("TruthRow", "frame id bb_left bb_top bb_width bb_heigh
     __slots__ = ()
 
 
-class Frame(namedtuple("Frame", "number image truth gt_lines det_lines id_map flow mots_lines coco",
-                       defaults=(None, None, "", ()))):
+class Frame(namedtuple("Frame", "number image truth gt_lines det_lines id_map flow mots_lines coco detector_lines "
+                       "provenance_lines", defaults=(None, None, "", (), None, None))):
     """One frame of a render(): its number (from 1), the frame as an Image
     (Y/Cb/Cr or luma, as the scenario says), its ground truth (TruthRow,
     in drawing order), and the frame's lines of gt.txt and det.txt (the
@@ -120,7 +122,13 @@ class Frame(namedtuple("Frame", "number image truth gt_lines det_lines id_map fl
     ids/NNNNNN.png holds it; mots_lines, the frame's lines of gt_mots.txt;
     and coco, its COCO annotations (dicts, as annotations/instances.json
     holds them). With render(flow=True): flow, a (height, width, 2) float32
-    array of u, v, as flow/NNNNNN.flo holds it (None for the last frame)."""
+    array of u, v, as flow/NNNNNN.flo holds it (None for the last frame).
+
+    detector_lines maps each name of render(detectors=...) to the frame's
+    lines of det/NAME.txt. With render(provenance=True), provenance_lines
+    maps "det" (for det_lines) and each detector's name to the frame's lines
+    of its provenance file, "line,kind,gt_id,iou", the lines numbered from 1
+    in the frame."""
 
     __slots__ = ()
 
@@ -198,7 +206,7 @@ class _Run:
 
 
 def render(scenario=None, frames=None, *, size=None, format=None, fps=None, seed=1, objects=None, detections=False,
-           masks=False, flow=False):
+           masks=False, flow=False, detectors=(), provenance=False):
     """Renders a sequence as sy-render does and yields a Frame for each frame.
 
     scenario: a scenario as a dict (the JSON of sy-render's --scenario), a
@@ -209,7 +217,9 @@ def render(scenario=None, frames=None, *, size=None, format=None, fps=None, seed
     `sy-render --seed SEED` with the same scenario and options. masks=True
     gives each Frame its id map, MOTS lines and COCO annotations (sy-render's
     --id-maps, --masks, --coco), flow=True its optical flow (--flow); they
-    need NumPy.
+    need NumPy. detectors names sy-render's --detector profiles ('ideal',
+    'good', 'noisy', 'bursty', 'crowded'), each once, and provenance=True is
+    --provenance: each Frame then carries their lines.
 
     Bad arguments raise TypeError or ValueError at once, before the first
     frame (a scenario file that cannot be opened raises OSError, and one that
@@ -236,6 +246,12 @@ def render(scenario=None, frames=None, *, size=None, format=None, fps=None, seed
     detections = _args.flag(detections, "detections")
     masks = _args.flag(masks, "masks")
     flow = _args.flag(flow, "flow")
+    if isinstance(detectors, (str, bytes)) or not all(isinstance(d, str) for d in detectors):
+        raise TypeError("detectors must be a sequence of names, such as ('good', 'noisy')")
+    detectors = tuple(detectors)
+    if any("," in d or not d for d in detectors):
+        raise ValueError(f"detectors: {detectors!r} holds a name that is empty or has a comma")
+    provenance = _args.flag(provenance, "provenance")
     if masks or flow:
         import numpy  # noqa: F401  (raises ImportError before the first frame)
 
@@ -243,7 +259,7 @@ def render(scenario=None, frames=None, *, size=None, format=None, fps=None, seed
     error = ctypes.create_string_buffer(512)
     bad = ctypes.c_int32()
     options = _Options(text, file, name, width, height, frames, count, code, fps, seed, int(detections), int(masks),
-                       int(flow))
+                       int(flow), ",".join(detectors).encode(), int(provenance))
     handle = lib.syr_open(ctypes.byref(options), error, len(error), ctypes.byref(bad))
     if not handle:
         message = error.value.decode(errors="replace")
@@ -253,7 +269,8 @@ def render(scenario=None, frames=None, *, size=None, format=None, fps=None, seed
         raise (ValueError if bad.value else Error)(message)
     info = (ctypes.c_int32 * 5)()
     lib.syr_describe(handle, info)
-    return _frames(_Run(lib, handle), (info[1], info[0]) if masks or flow else None)
+    named = (detectors, ((("det",) if detections else ()) + detectors) if provenance else ())
+    return _frames(_Run(lib, handle), (info[1], info[0]) if masks or flow else None, named)
 
 
 def _truth_pixels(lib, handle, shape):
@@ -276,7 +293,7 @@ def _text(lib, handle, kind):
     return text.decode() if text is not None else ""
 
 
-def _frames(run, shape=None):
+def _frames(run, shape=None, named=((), ())):
     lib = run.lib
     error = ctypes.create_string_buffer(512)
     try:
@@ -301,7 +318,11 @@ def _frames(run, shape=None):
             )
             gt = _text(lib, run.handle, b"gt")
             det = _text(lib, run.handle, b"detections")
-            extra = _truth_pixels(lib, run.handle, shape) if shape else ()
-            yield Frame(number, image, truth, gt, det, *extra)
+            extra = _truth_pixels(lib, run.handle, shape) if shape else (None, None, "", ())
+            detectors, proven = named
+            lines = {d: _text(lib, run.handle, b"detector:" + d.encode()) for d in detectors}
+            origins = {d: _text(lib, run.handle, b"provenance" if d == "det" else b"provenance:" + d.encode())
+                       for d in proven}
+            yield Frame(number, image, truth, gt, det, *extra, lines, origins)
     finally:
         run.close()

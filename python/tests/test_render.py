@@ -94,6 +94,28 @@ def test_frames_and_rows_equal_sy_render(sy_render, tmp_path, kwargs, args):
             assert row.visible_pixels <= row.pixels
 
 
+def test_detectors_and_provenance_equal_sy_render(sy_render, tmp_path):
+    out = tmp_path / "run"
+    subprocess.run([sy_render, "--frames", "6", "--size", "160x120", "--seed", "5", "--detections", "--detector",
+                    "crowded", "--detector", "ideal", "--provenance", "--no-y4m", "--no-overlay", "--quiet",
+                    "--out-dir", str(out)], check=True, cwd=tmp_path)
+    frames = list(sp.render(None, 6, size=(160, 120), seed=5, detections=True, detectors=("crowded", "ideal"),
+                            provenance=True))
+    for name in ("crowded", "ideal"):
+        assert "".join(f.detector_lines[name] for f in frames) == (out / "det" / f"{name}.txt").read_text()
+    for key, file in (("det", "det_provenance.txt"), ("crowded", "crowded_provenance.txt"),
+                      ("ideal", "ideal_provenance.txt")):
+        # The frame's lines count from 1; the file's count its own lines.
+        numbered, line = [], 0
+        for frame in frames:
+            for row in frame.provenance_lines[key].splitlines():
+                line += 1
+                numbered.append(f"{line},{row.split(',', 1)[1]}")
+        assert "\n".join(numbered) + "\n" == (out / "det" / file).read_text(), key
+    assert frames[0].provenance_lines["det"].splitlines()[0].startswith("1,")
+    assert list(sp.render(None, 1))[0].detector_lines == {}
+
+
 # Scenario files that every front end renders alike, through the core.
 SHARED_SCENARIOS = sorted((Path(__file__).resolve().parents[2] / "generator" / "tests" / "scenarios").glob("*.json"))
 
@@ -204,6 +226,11 @@ def test_frames_are_the_callers_and_numpy_views_work():
         (lambda: sp.render({"objects": [{"shape": "hexagon"}]}), ValueError, r"objects\[0\]\.shape"),
         (lambda: sp.render({"objects": [], "fps": 0}), ValueError, "fps: must lie in 1..1000"),
         (lambda: sp.render("/no/such/scene.json"), FileNotFoundError, "scene.json"),
+        (lambda: sp.render(None, 2, detectors=("perfect",)), ValueError, "'perfect' is not ideal, good"),
+        (lambda: sp.render(None, 2, detectors=("good", "good")), ValueError, "given twice"),
+        (lambda: sp.render(None, 2, detectors="good"), TypeError, "sequence of names"),
+        (lambda: sp.render(None, 2, detectors=("good,noisy",)), ValueError, "comma"),
+        (lambda: sp.render(None, 2, provenance=True), ValueError, "provenance needs"),
     ],
 )
 def test_bad_arguments_raise_before_the_first_frame(call, error, match):
