@@ -11,6 +11,7 @@
 #include <iterator>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <sstream>
 #include <string>
 #include <sys/mount.h>
@@ -808,6 +809,14 @@ TEST_F(SyRender, BadInputGetsOneLineNamingTheProblem) {
         {{"--detector", "perfect"}, 2, "--detector: 'perfect' is not ideal, good, noisy, bursty or crowded"},
         {{"--detector", "good", "--detector", "good"}, 2, "--detector: 'good' is given twice"},
         {{"--provenance"}, 2, "--provenance needs --detections or --detector NAME"},
+        {{"--frame-step", "0"}, 2, "--frame-step: 0 is out of range (1..1000)"},
+        {{"--frame-step", "2", "--flow"}, 2, "--flow cannot be used with --frame-step"},
+        {{"--drop", "1.5", "--detections"}, 2, "--drop: '1.5' is not a number from 0 to 1"},
+        {{"--drop", "0.5"}, 2, "--drop needs --detections or --detector NAME"},
+        {{"--detect-every", "3"}, 2, "--detect-every needs --detections or --detector NAME"},
+        {{"--dataset", "2", "--out-dir", "d", "--frame-step", "2"},
+         2,
+         "--frame-step, --drop and --detect-every cannot be used with --dataset"},
         {{"--out", long_prefix}, 2, "--out: the prefix has 51 characters, at most 50 are allowed"},
         {{"--scenario", "missing.json"}, 2, "scenario 'missing.json': No such file or directory"},
         {{"--scenario", "broken.json"}, 2, "scenario 'broken.json': not JSON"},
@@ -916,6 +925,63 @@ TEST_F(SyRender, DetectorsWriteTheirFilesAndTheirProvenance) {
     }
     // The ideal detector is the ground truth.
     EXPECT_EQ(lines_of(slurp(dir_ / "named/det/ideal.txt")).size(), gt.size());
+}
+
+// Every K-th world frame: the files number the frames shown, each with the
+// rows of its world frame in the run that shows them all; seqinfo.ini and
+// gt/timestamps.txt state the timing; dropped frames and those that the
+// detectors skip have no detections.
+TEST_F(SyRender, FrameStepShowsTheWorldsFramesAndStatesTheirTiming) {
+    const std::vector<std::string> base = {
+        "--frames", "40",       "--objects",    "9",       "--events",     "--camera",       "--seed", "4", "--size",
+        "160x120",  "--no-y4m", "--no-overlay", "--quiet", "--detections", "--image-format", "ppm"};
+    std::vector<std::string> all = base;
+    all.insert(all.end(), {"--out-dir", "all"});
+    ASSERT_EQ(run(all).status, 0);
+    std::vector<std::string> third = base;
+    third.insert(third.end(), {"--frame-step", "3", "--drop", "0.3", "--detect-every", "2", "--out-dir", "third"});
+    ASSERT_EQ(run(third).status, 0);
+    const auto by_frame = [](const std::string &text) {
+        std::map<long, std::vector<std::string>> rows;
+        for (const std::string &line : lines_of(text)) {
+            rows[fields(line)[0]].push_back(line.substr(line.find(',')));
+        }
+        return rows;
+    };
+    const auto every = by_frame(slurp(dir_ / "all/gt/gt.txt"));
+    const auto shown = by_frame(slurp(dir_ / "third/gt/gt.txt"));
+    ASSERT_EQ(shown.size(), 14u); // (40 - 1) / 3 + 1
+    for (const auto &[n, rows] : shown) {
+        EXPECT_EQ(rows, every.at(1 + ((n - 1) * 3))) << "frame " << n;
+    }
+    const auto camera_all = by_frame(slurp(dir_ / "all/gt/camera.txt"));
+    for (const auto &[n, rows] : by_frame(slurp(dir_ / "third/gt/camera.txt"))) {
+        EXPECT_EQ(rows, camera_all.at(1 + ((n - 1) * 3))) << "frame " << n;
+    }
+    const auto info = read_ini(dir_ / "third/seqinfo.ini");
+    EXPECT_EQ(info.at("frameRate"), "8");
+    EXPECT_EQ(info.at("seqLength"), "14");
+    EXPECT_EQ(count_numbered(dir_ / "third/img1", ".ppm"), 14u);
+    const std::vector<std::string> times = lines_of(slurp(dir_ / "third/gt/timestamps.txt"));
+    ASSERT_EQ(times.size(), 14u);
+    EXPECT_EQ(times[1], "2,120000");
+    EXPECT_EQ(times[13], "14,1560000");
+    std::set<long> dropped;
+    for (const std::string &line : lines_of(slurp(dir_ / "third/det/dropped.txt"))) {
+        dropped.insert(std::stol(line));
+    }
+    EXPECT_FALSE(dropped.empty());
+    std::set<long> detected;
+    for (const std::string &line : lines_of(slurp(dir_ / "third/det/det.txt"))) {
+        detected.insert(fields(line)[0]);
+    }
+    for (const long n : detected) {
+        EXPECT_EQ((n - 1) % 2, 0) << n;
+        EXPECT_EQ(dropped.count(n), 0u) << n;
+    }
+    EXPECT_GE(detected.size(), 3u);
+    EXPECT_EQ(read_ini(dir_ / "all/seqinfo.ini").at("frameRate"), "25");
+    EXPECT_FALSE(fs::exists(dir_ / "all/gt/timestamps.txt"));
 }
 
 // A write that fails half-way says so, and renames what was done to

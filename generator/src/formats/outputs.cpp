@@ -24,6 +24,7 @@
 #include "generator/formats/png_writer.h"
 #include "generator/formats/preview_output.h"
 #include "generator/scene/detector_profiles.h"
+#include "generator/scene/splitmix64.h"
 #include "generator/scene/text_out.h"
 #include "generator/truth/detections.h"
 #include "platform/vision.h"
@@ -320,16 +321,64 @@ private:
 
 // det/det.txt: detections derived from the ground truth, from their own
 // stream seeded by the run's seed.
-class DetectionRows : public Rows {
+// A detector as a run's frames meet it: in world frames, the lines
+// numbered by the frames shown, silent in the frames that it does not see.
+class TimedDetector {
 public:
-    DetectionRows(const Scenario &s, const OutputSettings &o, const std::string &work)
-        : Rows(work, det_name, "detections"), detector_(s.detections, o.seed, s.width, s.height) {}
-    void prepare(const OutputFrame &f, OutputFrame::Made &made) const override {
-        made.text = detector_.frame_lines(f.number, f.truth);
+    TimedDetector(const DetectionOptions &options, uint32_t seed, const Scenario &s, const OutputSettings &o)
+        : detector_(options, seed, s.width, s.height), settings_(o) {}
+    std::vector<Detection> of(const OutputFrame &f) const {
+        if (!detector_sees(settings_, f.number)) {
+            return {};
+        }
+        return detector_.frame_detections(f.world_frame(), f.truth);
     }
 
 private:
     Detector detector_;
+    OutputSettings settings_;
+};
+
+class DetectionRows : public Rows {
+public:
+    DetectionRows(const Scenario &s, const OutputSettings &o, const std::string &work)
+        : Rows(work, det_name, "detections"), detector_(s.detections, o.seed, s, o) {}
+    void prepare(const OutputFrame &f, OutputFrame::Made &made) const override {
+        made.text = detection_lines(f.number, detector_.of(f));
+    }
+
+private:
+    TimedDetector detector_;
+};
+
+// det/dropped.txt: the frames whose detections --drop lost, one a line.
+class DroppedRows : public Rows {
+public:
+    DroppedRows(const Scenario & /*s*/, const OutputSettings &o, const std::string &work)
+        : Rows(work, "det/dropped.txt", "dropped"), settings_(o) {}
+    bool needs_truth() const override { return false; }
+    void prepare(const OutputFrame &f, OutputFrame::Made &made) const override {
+        made.text = frame_dropped(settings_, f.number) ? std::to_string(f.number) + "\n" : "";
+    }
+
+private:
+    OutputSettings settings_;
+};
+
+// gt/timestamps.txt: "frame,microseconds" for each frame.
+class TimestampRows : public Rows {
+public:
+    TimestampRows(const Scenario &s, const OutputSettings & /*o*/, const std::string &work)
+        : Rows(work, "gt/timestamps.txt", "timestamps"), scenario_(s) {
+        scenario_.objects.clear();
+    }
+    bool needs_truth() const override { return false; }
+    void prepare(const OutputFrame &f, OutputFrame::Made &made) const override {
+        made.text = std::to_string(f.number) + "," + std::to_string(frame_microseconds(scenario_, f.number)) + "\n";
+    }
+
+private:
+    Scenario scenario_; // its timing alone
 };
 
 // det/<profile>.txt: the detections of a named detector
@@ -338,14 +387,14 @@ template <size_t K> class ProfileRows : public Rows {
 public:
     ProfileRows(const Scenario &s, const OutputSettings &o, const std::string &work)
         : Rows(work, profile_file(K, ".txt"), "detector:" + std::string(profile().name)),
-          detector_(profile().options, detector_profile_seed(profile(), o.seed), s.width, s.height) {}
+          detector_(profile().options, detector_profile_seed(profile(), o.seed), s, o) {}
     void prepare(const OutputFrame &f, OutputFrame::Made &made) const override {
-        made.text = detector_.frame_lines(f.number, f.truth);
+        made.text = detection_lines(f.number, detector_.of(f));
     }
 
 private:
     static const DetectorProfile &profile() { return detector_profiles()[K]; }
-    Detector detector_;
+    TimedDetector detector_;
 };
 
 // det/det_provenance.txt, det/<profile>_provenance.txt: where each line of
@@ -355,11 +404,11 @@ private:
 // 1; in the file they count the detection file's lines.
 class ProvenanceRows : public Rows {
 public:
-    ProvenanceRows(const DetectionOptions &options, uint32_t seed, const Scenario &s, const std::string &work,
-                   std::string name, std::string kind)
-        : Rows(work, std::move(name), std::move(kind)), detector_(options, seed, s.width, s.height) {}
+    ProvenanceRows(const DetectionOptions &options, uint32_t seed, const Scenario &s, const OutputSettings &o,
+                   const std::string &work, std::string name, std::string kind)
+        : Rows(work, std::move(name), std::move(kind)), detector_(options, seed, s, o) {}
     void prepare(const OutputFrame &f, OutputFrame::Made &made) const override {
-        made.text = provenance_lines(detector_.frame_detections(f.number, f.truth), 1);
+        made.text = provenance_lines(detector_.of(f), 1);
     }
     void commit(const OutputFrame &f, OutputFrame::Made &made) override {
         std::string numbered;
@@ -385,7 +434,7 @@ public:
     }
 
 private:
-    Detector detector_;
+    TimedDetector detector_;
     int64_t lines_ = 0; // in the file
     int64_t last_lines_ = 0;
     int32_t last_frame_ = 0;
@@ -394,15 +443,15 @@ private:
 class DetectionProvenance : public ProvenanceRows {
 public:
     DetectionProvenance(const Scenario &s, const OutputSettings &o, const std::string &work)
-        : ProvenanceRows(s.detections, o.seed, s, work, det_provenance_name, "provenance") {}
+        : ProvenanceRows(s.detections, o.seed, s, o, work, det_provenance_name, "provenance") {}
 };
 
 template <size_t K> class ProfileProvenance : public ProvenanceRows {
 public:
     ProfileProvenance(const Scenario &s, const OutputSettings &o, const std::string &work)
-        : ProvenanceRows(detector_profiles()[K].options, detector_profile_seed(detector_profiles()[K], o.seed), s, work,
-                         profile_file(K, "_provenance.txt"), "provenance:" + std::string(detector_profiles()[K].name)) {
-    }
+        : ProvenanceRows(detector_profiles()[K].options, detector_profile_seed(detector_profiles()[K], o.seed), s, o,
+                         work, profile_file(K, "_provenance.txt"),
+                         "provenance:" + std::string(detector_profiles()[K].name)) {}
 };
 
 // gt/camera.txt: the camera's offset and gain in every frame, written for
@@ -412,12 +461,12 @@ class CameraRows : public Rows {
 public:
     CameraRows(const Scenario &s, const OutputSettings & /*o*/, const std::string &work)
         : Rows(work, camera_name, "camera") {
-        camera_.frames = s.frames;
+        camera_.frames = world_frame(s, s.frames);
         camera_.camera = s.camera;
     }
     bool needs_truth() const override { return false; }
     void prepare(const OutputFrame &f, OutputFrame::Made &made) const override {
-        made.text = camera_line(f.number, camera_at(camera_, f.number - 1));
+        made.text = camera_line(f.number, camera_at(camera_, f.world_frame() - 1));
     }
 
 private:
@@ -497,7 +546,7 @@ public:
     Stream(const Scenario &s, const OutputSettings &o, const std::string &work) : to_stdout_(o.y4m_stdout) {
         errno = 0;
         const std::string path = to_stdout_ ? "-" : work + "/" + y4m_name;
-        if (!y4m_.open(path, s.width, s.height, s.format == Format::luma, s.fps, o.y4m_range)) {
+        if (!y4m_.open(path, s.width, s.height, s.format == Format::luma, shown_frame_rate(s), o.y4m_range)) {
             throw error();
         }
     }
@@ -619,7 +668,7 @@ uint64_t y4m_bytes(const Scenario &s, const OutputSettings &o) {
     }
     const bool luma = s.format == Format::luma;
     const std::string header = "YUV4MPEG2 W" + std::to_string(s.width) + " H" + std::to_string(s.height) + " F" +
-                               std::to_string(s.fps) + ":1 Ip A1:1 " + (luma ? "C420jpeg" : "C444") +
+                               std::to_string(shown_frame_rate(s)) + ":1 Ip A1:1 " + (luma ? "C420jpeg" : "C444") +
                                " XCOLORRANGE=" + (o.y4m_range == Y4mRange::limited ? "LIMITED" : "FULL") + "\n";
     const uint64_t w = static_cast<uint64_t>(s.width);
     const uint64_t h = static_cast<uint64_t>(s.height);
@@ -782,9 +831,48 @@ const OutputRecord table[] = {
     provenance_record<2>(),
     provenance_record<3>(),
     provenance_record<4>(),
+    // The timing of the frames and of the detections.
+    {[](const Scenario &, const OutputSettings &o) { return o.drop > 0.0; }, make<DroppedRows>,
+     [](const Scenario &s, const OutputSettings &o) {
+         return in_blocks((static_cast<uint64_t>(std::ceil(s.frames * o.drop * 1.5)) + 1) * 7);
+     },
+     [](const OutputSettings &o) { return o.drop > 0.0 ? "\"drop\":" + nlohmann::json(o.drop).dump() : std::string(); },
+     16, true},
+    {[](const Scenario &, const OutputSettings &o) { return o.timestamps; }, make<TimestampRows>,
+     [](const Scenario &s, const OutputSettings & /*o*/) { return in_blocks(static_cast<uint64_t>(s.frames) * 18); },
+     [](const OutputSettings &o) {
+         std::string out = o.timestamps ? flag("timestamps", true) : std::string();
+         if (o.detect_every > 1) {
+             out += (out.empty() ? "" : ",") + std::string("\"detect_every\":") + std::to_string(o.detect_every);
+         }
+         return out;
+     },
+     17, true},
 };
 
 } // namespace
+
+bool frame_dropped(const OutputSettings &settings, int32_t number) {
+    if (settings.drop <= 0.0) {
+        return false;
+    }
+    SplitMix64 rng(((static_cast<uint64_t>(settings.seed) << 32) | static_cast<uint32_t>(number)) ^
+                   0x082efa98ec4e6c89ULL);
+    return rng.unit() < settings.drop;
+}
+
+bool detector_sees(const OutputSettings &settings, int32_t number) {
+    return (number - 1) % settings.detect_every == 0 && !frame_dropped(settings, number);
+}
+
+int32_t shown_frame_rate(const Scenario &scenario) {
+    return std::max(1, ((2 * scenario.fps) + scenario.frame_step) / (2 * scenario.frame_step));
+}
+
+int64_t frame_microseconds(const Scenario &scenario, int32_t number) {
+    const int64_t world = int64_t{number - 1} * scenario.frame_step;
+    return ((world * 2000000) + scenario.fps) / (2 * int64_t{scenario.fps});
+}
 
 std::string image_ext(const OutputSettings &settings, bool luma) {
     if (settings.image_format == ImageFormat::png) {

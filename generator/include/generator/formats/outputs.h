@@ -58,7 +58,28 @@ struct OutputSettings {
     // det/det_provenance.txt and det/<name>_provenance.txt beside each
     // detection file: where each of its lines comes from.
     bool provenance = false;
+    // Timing of the detections (detector_sees()): the chance that a frame's
+    // detections are lost as in a stalled stream (listed in
+    // det/dropped.txt), and the detectors' period in frames shown.
+    double drop = 0.0;
+    int32_t detect_every = 1;
+    // gt/timestamps.txt: each frame's time in microseconds.
+    bool timestamps = false;
 };
+
+// Whether --drop loses frame n's detections: u < drop for the first uniform
+// u of the splitmix64 state ((seed << 32) | n) ^ 0x082efa98ec4e6c89 (no draw
+// when drop is 0).
+bool frame_dropped(const OutputSettings &settings, int32_t number);
+// Whether the detectors report frame n (from 1) at all: n - 1 is a multiple
+// of detect_every and the frame is not dropped. Every detection file and its
+// provenance is empty for the others.
+bool detector_sees(const OutputSettings &settings, int32_t number);
+// seqinfo.ini's frameRate: fps / frame_step, rounded half up, at least 1.
+int32_t shown_frame_rate(const Scenario &scenario);
+// The time of frame n (from 1) in microseconds from the first: that of
+// world frame 1 + (n - 1) x frame_step at fps, rounded half up.
+int64_t frame_microseconds(const Scenario &scenario, int32_t number);
 
 // What the outputs ask of a frame's ground truth beyond its rows.
 enum TruthNeed : unsigned {
@@ -72,6 +93,9 @@ enum TruthNeed : unsigned {
 // the frame's files are written in order.
 struct OutputFrame {
     int32_t number = 0; // 1-based
+    // The world frame that it shows (1-based; 0: the same as number).
+    int32_t world = 0;
+    int32_t world_frame() const { return world > 0 ? world : number; }
     sy::image frame;
     // Filled before the outputs that need the ground truth are prepared
     // (fill_truth()), with what they need of it.
