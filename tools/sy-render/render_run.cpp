@@ -26,8 +26,8 @@ struct RenderRun::FrameJob {
     const FrameObjects *objects = nullptr;
 };
 
-RenderRun::RenderRun(const Scenario &scenario, const Options &options, const std::string &work)
-    : scenario_(scenario), options_(options), work_(work), outputs_(make_outputs(scenario, options.outputs, work)),
+RenderRun::RenderRun(const Scenario &scenario, const Options &options, const std::string &work, const SequenceId &id)
+    : scenario_(scenario), options_(options), work_(work), outputs_(make_outputs(scenario, options.outputs, work, id)),
       jobs_(options.jobs.value_or(default_jobs())) {}
 
 void RenderRun::prepare_truth(FrameJob &job) const {
