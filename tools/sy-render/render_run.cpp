@@ -124,8 +124,21 @@ void RenderRun::render() {
 }
 
 void RenderRun::finish() {
+    // Every output finishes, also after one has failed, so that the others
+    // (the contact sheet among them) keep what they hold; the first failure
+    // is the one reported.
+    std::exception_ptr first;
     for (const auto &output : outputs_) {
-        output->finish();
+        try {
+            output->finish();
+        } catch (...) {
+            if (!first) {
+                first = std::current_exception();
+            }
+        }
+    }
+    if (first) {
+        std::rethrow_exception(first);
     }
 }
 
