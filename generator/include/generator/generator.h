@@ -5,7 +5,8 @@
 //
 //   scene/     what a sequence is made of: scenario.h (built in, random or
 //              JSON), shapes.h (the shape table), camera.h, appearance.h
-//              (looks over time), motion.h, detection_options.h,
+//              (looks over time), motion_kinds.h (the kinds of motion),
+//              motion.h (their steps), keyframes.h, detection_options.h,
 //              scenario_json.h, scenario_file.h, splitmix64.h, text_out.h
 //              (the number format of the row files, errno messages)
 //   frames/    sequence.h (the objects in motion, frame by frame),
@@ -16,8 +17,8 @@
 //              masks.h, flow.h, detections.h, stats.h
 //   formats/   outputs.h (the table of per-frame outputs), output_files.h
 //              (their files on disk: layout, whole-checks, gathered
-//              files), whole_files.h, mot_files.h, png_writer.h,
-//              flo_file.h, y4m.h, coco.h, ...
+//              files), whole_files.h, mot_files.h, camera_file.h,
+//              png_writer.h, flo_file.h, y4m.h, coco.h, ...
 //   datasets/  dataset_plan.h (seeds and scenes), dataset_json.h,
 //              difficulty.h (--difficulty), dataset_run.h (a shard's run
 //              over the tree, resume), dataset_lock.h, sequence_dirs.h
@@ -31,6 +32,7 @@
 #include "generator/datasets/dataset_run.h"
 #include "generator/datasets/difficulty.h"
 #include "generator/datasets/sequence_dirs.h"
+#include "generator/formats/camera_file.h"
 #include "generator/formats/coco.h"
 #include "generator/formats/flo_file.h"
 #include "generator/formats/mot_files.h"
@@ -47,6 +49,9 @@
 #include "generator/scene/appearance.h"
 #include "generator/scene/camera.h"
 #include "generator/scene/detection_options.h"
+#include "generator/scene/keyframes.h"
+#include "generator/scene/motion.h"
+#include "generator/scene/motion_kinds.h"
 #include "generator/scene/scenario.h"
 #include "generator/scene/scenario_file.h"
 #include "generator/scene/scenario_json.h"

@@ -13,9 +13,13 @@
 #include <unistd.h>
 
 #include "formats/overlay_pixels.h"
+#include "formats/written_file.h"
+#include "generator/formats/camera_file.h"
+#include "generator/formats/camera_motion.h"
 #include "generator/formats/coco.h"
 #include "generator/formats/contact_sheet.h"
 #include "generator/formats/flo_file.h"
+#include "generator/formats/kitti.h"
 #include "generator/formats/mot_files.h"
 #include "generator/formats/output_error.h"
 #include "generator/formats/output_files.h"
@@ -30,7 +34,16 @@
 namespace syr {
 namespace {
 
+// Records made in memory (make_products()) have no work directory: they
+// make each frame's products and no folder or file.
+bool in_memory(const std::string &work) {
+    return work.empty();
+}
+
 void make_folder(const std::string &work, const std::string &folder) {
+    if (in_memory(work)) {
+        return;
+    }
     if (mkdir((work + "/" + folder).c_str(), 0777) != 0) {
         throw OutputError(folder, errno_reason());
     }
@@ -42,6 +55,9 @@ const char *const det_name = "det/det.txt";
 const char *const mots_name = "gt/gt_mots.txt";
 const char *const coco_name = "annotations/instances.json";
 const char *const camera_name = "gt/camera.txt";
+const char *const camera_motion_name = "gt/camera_motion.txt";
+const char *const kitti_name = "label_02/0000.txt";
+const char *const kitti_seqmap_name = "evaluate_tracking.seqmap.training";
 
 // img1/NNNNNN: the frames, as PNG or as the library's own PPM/PGM.
 class Images : public FrameOutput {
@@ -50,7 +66,7 @@ public:
         : work_(work), png_(o.image_format == ImageFormat::png), ext_(image_ext(o, s.format == Format::luma)) {
         make_folder(work_, "img1");
     }
-    void prepare(const OutputFrame &f, OutputFrame::Made & /*made*/) const override {
+    void write(const OutputFrame &f, const OutputFrame::Made & /*made*/) const override {
         const std::string name = frame_file("img1", f.number, ext_);
         const std::string path = work_ + "/" + name;
         errno = 0;
@@ -79,7 +95,7 @@ public:
         make_folder(work_, "overlay");
     }
     bool needs_truth() const override { return true; }
-    void prepare(const OutputFrame &f, OutputFrame::Made & /*made*/) const override {
+    void write(const OutputFrame &f, const OutputFrame::Made & /*made*/) const override {
         const std::string name = frame_file("overlay", f.number, ext_);
         const sy::scene scene = truth_scene(f.truth, width_, height_);
         if (!scene) {
@@ -121,6 +137,9 @@ private:
 class Rows : public FrameOutput {
 public:
     Rows(const std::string &work, const char *name, const char *kind) : name_(name), kind_(kind) {
+        if (in_memory(work)) {
+            return;
+        }
         const std::string path = work + "/" + name;
         const std::string dir = path.substr(0, path.rfind('/'));
         // The run's directory is new: a folder that is there already was
@@ -245,7 +264,7 @@ public:
     }
     bool needs_truth() const override { return true; }
     unsigned truth_needs() const override { return need_labels; }
-    void prepare(const OutputFrame &f, OutputFrame::Made & /*made*/) const override {
+    void write(const OutputFrame &f, const OutputFrame::Made & /*made*/) const override {
         const std::string name = frame_file("ids", f.number, ".png");
         errno = 0;
         if (!write_png16(work_ + "/" + name, f.labels.ids.data(), f.labels.width, f.labels.height)) {
@@ -268,15 +287,18 @@ public:
     }
     bool needs_truth() const override { return true; }
     unsigned truth_needs() const override { return need_steps; }
-    void prepare(const OutputFrame &f, OutputFrame::Made & /*made*/) const override {
+    void prepare(const OutputFrame &f, OutputFrame::Made &made) const override {
+        if (f.number < frames_) {
+            frame_flow(f.labels, f.steps, f.camera_now, f.camera_next, made.flow);
+        }
+    }
+    void write(const OutputFrame &f, const OutputFrame::Made &made) const override {
         if (f.number >= frames_) {
             return;
         }
-        std::vector<float> uv;
-        frame_flow(f.labels, f.steps, f.camera_now, f.camera_next, uv);
         const std::string name = frame_file("flow", f.number, ".flo");
         errno = 0;
-        if (!write_flo(work_ + "/" + name, f.labels.width, f.labels.height, uv)) {
+        if (!write_flo(work_ + "/" + name, f.labels.width, f.labels.height, made.flow)) {
             throw OutputError(name, errno_reason());
         }
     }
@@ -319,6 +341,73 @@ public:
 
 private:
     Scenario camera_; // the camera alone
+};
+
+// gt/camera_motion.txt: the background's motion from each frame to the
+// next, a row for every frame but the last, written with the later frame of
+// its pair, so that the file holds only pairs of frames that are done.
+class CameraMotionRows : public Rows {
+public:
+    CameraMotionRows(const Scenario &s, const OutputSettings & /*o*/, const std::string &work)
+        : Rows(work, camera_motion_name, "camera_motion") {
+        camera_.frames = s.frames;
+        camera_.camera = s.camera;
+    }
+    bool needs_truth() const override { return false; }
+    void prepare(const OutputFrame &f, OutputFrame::Made &made) const override {
+        if (f.number > 1) {
+            made.text = camera_motion_line(f.number - 1, background_motion(camera_offset(camera_, f.number - 2),
+                                                                           camera_offset(camera_, f.number - 1)));
+        }
+    }
+
+private:
+    Scenario camera_; // the camera alone
+};
+
+// label_02/0000.txt: KITTI tracking rows, and beside them the seqmap of
+// the frames the file holds, written as the run ends, so that KITTI's
+// evaluators read the run's directory as it is.
+class KittiRows : public Rows {
+public:
+    KittiRows(const Scenario &s, const OutputSettings &o, const std::string &work)
+        : Rows(work, kitti_name, "kitti"), scenario_(s), work_(work), min_visibility_(o.gt_min_visibility) {}
+    void prepare(const OutputFrame &f, OutputFrame::Made &made) const override {
+        made.text = kitti_lines(scenario_, f.number, f.truth, min_visibility_);
+    }
+    void commit(const OutputFrame &frame, OutputFrame::Made &made) override {
+        Rows::commit(frame, made);
+        frames_ = frame.number;
+    }
+    void remove(int32_t number) override {
+        Rows::remove(number);
+        frames_ = std::min(frames_, number - 1);
+    }
+    void finish() override {
+        if (finished_) {
+            return;
+        }
+        finished_ = true;
+        Rows::finish();
+        if (in_memory(work_)) {
+            return;
+        }
+        const std::string path = work_ + "/" + kitti_seqmap_name;
+        const std::string text = kitti_seqmap_line(0, frames_);
+        errno = 0;
+        std::FILE *file = std::fopen(path.c_str(), "wb");
+        if (file == nullptr ||
+            !close_written(file, path, std::fwrite(text.data(), 1, text.size(), file) == text.size())) {
+            throw OutputError(kitti_seqmap_name, errno_reason());
+        }
+    }
+
+private:
+    const Scenario &scenario_;
+    std::string work_;
+    double min_visibility_;
+    int32_t frames_ = 0;
+    bool finished_ = false;
 };
 
 // sequence.y4m, or the stream on standard output.
@@ -485,6 +574,21 @@ uint64_t flow_bytes(const Scenario &s, const OutputSettings & /*o*/) {
            in_blocks(12 + (static_cast<uint64_t>(s.width) * static_cast<uint64_t>(s.height) * 8));
 }
 
+// "t,1,0,dx,0,1,dy,1,0,dx,0,1,dy,0,0,1": offsets of up to five characters.
+constexpr uint64_t camera_motion_row = 64;
+
+uint64_t camera_motion_bytes(const Scenario &s, const OutputSettings & /*o*/) {
+    return in_blocks(static_cast<uint64_t>(std::max(s.frames - 1, 0)) * camera_motion_row);
+}
+
+// "frame id Pedestrian 0.00 0 -10 left top right bottom" and the 3D
+// unknowns: a row per object per frame, and the seqmap's block.
+constexpr uint64_t kitti_row = 96;
+
+uint64_t kitti_bytes(const Scenario &s, const OutputSettings & /*o*/) {
+    return in_blocks(static_cast<uint64_t>(s.frames) * s.objects.size() * kitti_row) + block;
+}
+
 uint64_t preview_bytes(const Scenario &s, const OutputSettings & /*o*/) {
     const SheetLayout l = sheet_layout(s.width, s.height, std::min(s.frames, sheet_cells));
     return in_blocks(static_cast<uint64_t>(std::ceil(static_cast<double>(l.width) * l.height * 3 * png_share)));
@@ -547,30 +651,44 @@ bool overlays_whole(const SequenceOnDisk &q) {
                         ppm ? netpbm_size(*q.scenario, 3) : 0);
 }
 
-// A row file whose rows are of frames 1..frames, in order: each line's
-// first field (ended by ',' in the MOTChallenge rows, ' ' in the MOTS ones)
-// a frame number no lower than the one before. Reads the file.
-bool rows_of_frames(const std::string &path, int32_t frames) {
+// A row file whose rows are of frames first..last, in order: each line's
+// first field (ended by ',' in the MOTChallenge rows, ' ' in the MOTS and
+// KITTI ones) a frame number no lower than the one before. Reads the file.
+bool rows_of_frames(const std::string &path, int64_t first, int64_t last) {
     if (!rows_whole(path)) {
         return false;
     }
     bool exists = false;
     const std::string text = read_text(path, exists);
-    int64_t last = 1;
+    int64_t before = first;
     for (size_t at = 0; at < text.size();) {
         const size_t end = text.find('\n', at);
         int64_t frame = 0;
         size_t k = at;
-        for (; k < end && text[k] >= '0' && text[k] <= '9' && frame <= frames; ++k) {
+        for (; k < end && text[k] >= '0' && text[k] <= '9' && frame <= last; ++k) {
             frame = frame * 10 + (text[k] - '0');
         }
-        if (k == at || k == end || (text[k] != ',' && text[k] != ' ') || frame < last || frame > frames) {
+        if (k == at || k == end || (text[k] != ',' && text[k] != ' ') || frame < before || frame > last) {
             return false;
         }
-        last = frame;
+        before = frame;
         at = end + 1;
     }
     return true;
+}
+
+// A row file of exactly `count` rows, row k (1-based) beginning "k,".
+bool numbered_rows(const std::string &path, int32_t count) {
+    bool exists = false;
+    const std::string text = rows_whole(path) ? read_text(path, exists) : "";
+    int32_t row = 0;
+    for (size_t at = 0; at < text.size(); at = text.find('\n', at) + 1) {
+        const std::string head = std::to_string(++row) + ",";
+        if (text.compare(at, head.size(), head) != 0) {
+            return false;
+        }
+    }
+    return exists && row == count;
 }
 
 void gt_files(const Scenario & /*s*/, const OutputSettings & /*o*/, Entries &out) {
@@ -601,17 +719,7 @@ void camera_files(const Scenario & /*s*/, const OutputSettings & /*o*/, Entries 
 
 // A row a frame, each beginning with its frame number.
 bool camera_whole(const SequenceOnDisk &q) {
-    const std::string path = q.dir + "/" + camera_name;
-    bool exists = false;
-    const std::string text = rows_whole(path) ? read_text(path, exists) : "";
-    int32_t frame = 0;
-    for (size_t at = 0; at < text.size(); at = text.find('\n', at) + 1) {
-        const std::string head = std::to_string(++frame) + ",";
-        if (text.compare(at, head.size(), head) != 0) {
-            return false;
-        }
-    }
-    return exists && frame == q.scenario->frames;
+    return numbered_rows(q.dir + "/" + camera_name, q.scenario->frames);
 }
 
 void det_files(const Scenario & /*s*/, const OutputSettings & /*o*/, Entries &out) {
@@ -619,7 +727,7 @@ void det_files(const Scenario & /*s*/, const OutputSettings & /*o*/, Entries &ou
 }
 
 bool det_whole(const SequenceOnDisk &q) {
-    return rows_of_frames(q.dir + "/" + det_name, q.scenario->frames);
+    return rows_of_frames(q.dir + "/" + det_name, 1, q.scenario->frames);
 }
 
 void y4m_files(const Scenario & /*s*/, const OutputSettings &o, Entries &out) {
@@ -654,7 +762,7 @@ void masks_files(const Scenario & /*s*/, const OutputSettings & /*o*/, Entries &
 }
 
 bool masks_whole(const SequenceOnDisk &q) {
-    return rows_of_frames(q.dir + "/" + mots_name, q.scenario->frames);
+    return rows_of_frames(q.dir + "/" + mots_name, 1, q.scenario->frames);
 }
 
 void coco_files(const Scenario & /*s*/, const OutputSettings & /*o*/, Entries &out) {
@@ -689,6 +797,26 @@ void flow_files(const Scenario &s, const OutputSettings & /*o*/, Entries &out) {
 
 bool flow_whole(const SequenceOnDisk &q) {
     return frames_whole(q, "flow", ".flo", q.scenario->frames - 1, flo_size(*q.scenario));
+}
+
+void camera_motion_files(const Scenario & /*s*/, const OutputSettings & /*o*/, Entries &out) {
+    out.insert(out.end(), {"gt/", camera_motion_name});
+}
+
+// A row for each pair of frames, numbered by the earlier one.
+bool camera_motion_whole(const SequenceOnDisk &q) {
+    return numbered_rows(q.dir + "/" + camera_motion_name, q.scenario->frames - 1);
+}
+
+void kitti_files(const Scenario & /*s*/, const OutputSettings & /*o*/, Entries &out) {
+    out.insert(out.end(), {"label_02/", kitti_name, kitti_seqmap_name});
+}
+
+// Rows of frames 0..frames - 1, and the seqmap of every frame.
+bool kitti_whole(const SequenceOnDisk &q) {
+    bool exists = false;
+    return rows_of_frames(q.dir + "/" + kitti_name, 0, q.scenario->frames - 1) &&
+           read_head(q.dir + "/" + kitti_seqmap_name, 4096, exists) == kitti_seqmap_line(0, q.scenario->frames);
 }
 
 // The files of a whole dataset that outputs gather from its sequences.
@@ -759,13 +887,16 @@ struct OutputRecord {
     uint64_t (*bytes)(const Scenario &s, const OutputSettings &o);
     // Its arguments in dataset.json, as members of a JSON object ("" for
     // none), and where they go among the others (the first outputs' places
-    // are those of the trees of today).
+    // are fixed, so that every tree keeps its dataset.json).
     std::string (*arguments)(const OutputSettings &o);
     int argument_rank;
+    // Whether a front end that reads the outputs from memory takes it
+    // (make_products()): it then makes its products without a directory.
+    bool memory = false;
     // Its entries in a complete run's directory (sequence_files), and
     // whether they are whole there (sequence_whole).
-    void (*files)(const Scenario &s, const OutputSettings &o, Entries &out);
-    bool (*whole)(const SequenceOnDisk &q);
+    void (*files)(const Scenario &s, const OutputSettings &o, Entries &out) = nullptr;
+    bool (*whole)(const SequenceOnDisk &q) = nullptr;
     // The file of a whole dataset that it gathers, or null.
     const Gathering *gathered = nullptr;
 };
@@ -781,42 +912,52 @@ const OutputRecord table[] = {
      [](const OutputSettings &o) {
          return std::string("\"image_format\":\"") + (o.image_format == ImageFormat::png ? "png" : "ppm") + "\"";
      },
-     0, images_files, images_whole},
+     0, false, images_files, images_whole},
     {[](const Scenario &, const OutputSettings &o) { return o.overlay; }, make<Overlays>, overlays_bytes,
-     [](const OutputSettings &o) { return flag("overlay", o.overlay); }, 1, overlays_files, overlays_whole},
+     [](const OutputSettings &o) { return flag("overlay", o.overlay); }, 1, false, overlays_files,
+     overlays_whole},
     {[](const Scenario &, const OutputSettings &) { return true; }, make<GroundTruthRows>, gt_bytes,
      [](const OutputSettings &o) {
          return o.gt_min_visibility > 0.0 ? "\"gt_min_visibility\":" + nlohmann::json(o.gt_min_visibility).dump()
                                           : std::string();
      },
-     4, gt_files, gt_whole},
+     4, true, gt_files, gt_whole},
     // Follows from the scenario alone: no argument of its own.
     {[](const Scenario &s, const OutputSettings &) { return s.camera.has_value(); }, make<CameraRows>, camera_bytes,
-     [](const OutputSettings &) { return std::string(); }, 6, camera_files, camera_whole},
+     [](const OutputSettings &) { return std::string(); }, 6, true, camera_files, camera_whole},
     {[](const Scenario &, const OutputSettings &o) { return o.detections; }, make<DetectionRows>, det_bytes,
-     [](const OutputSettings &o) { return flag("detections", o.detections); }, 3, det_files, det_whole},
+     [](const OutputSettings &o) { return flag("detections", o.detections); }, 3, true, det_files, det_whole},
     {[](const Scenario &, const OutputSettings &o) { return o.y4m; }, make<Stream>, y4m_bytes,
      [](const OutputSettings &o) {
          return flag("y4m", o.y4m) + ",\"y4m_range\":\"" + (o.y4m_range == Y4mRange::limited ? "limited" : "full") +
                 "\"";
      },
-     2, y4m_files, y4m_whole},
+     2, false, y4m_files, y4m_whole},
     {[](const Scenario &, const OutputSettings &o) { return o.preview; }, make_preview_record, preview_bytes,
-     [](const OutputSettings &o) { return o.preview ? flag("preview", true) : std::string(); }, 5, preview_files,
-     preview_whole, &dataset_preview},
+     [](const OutputSettings &o) { return o.preview ? flag("preview", true) : std::string(); }, 5, false,
+     preview_files, preview_whole, &dataset_preview},
     // The truth beyond boxes, and the rows not considered; each named in
     // dataset.json only where it is asked for.
     {[](const Scenario &, const OutputSettings &o) { return o.masks; }, make<MaskRows>, masks_bytes,
-     [](const OutputSettings &o) { return o.masks ? flag("masks", true) : std::string(); }, 7, masks_files,
+     [](const OutputSettings &o) { return o.masks ? flag("masks", true) : std::string(); }, 7, true, masks_files,
      masks_whole},
     {[](const Scenario &, const OutputSettings &o) { return o.coco; }, make<CocoInstances>, coco_bytes,
-     [](const OutputSettings &o) { return o.coco ? flag("coco", true) : std::string(); }, 8, coco_files, coco_whole,
-     &dataset_coco},
+     [](const OutputSettings &o) { return o.coco ? flag("coco", true) : std::string(); }, 8, true, coco_files,
+     coco_whole, &dataset_coco},
     {[](const Scenario &, const OutputSettings &o) { return o.id_maps; }, make<IdMaps>, id_maps_bytes,
-     [](const OutputSettings &o) { return o.id_maps ? flag("id_maps", true) : std::string(); }, 9, id_maps_files,
-     id_maps_whole},
+     [](const OutputSettings &o) { return o.id_maps ? flag("id_maps", true) : std::string(); }, 9, true,
+     id_maps_files, id_maps_whole},
     {[](const Scenario &, const OutputSettings &o) { return o.flow; }, make<Flow>, flow_bytes,
-     [](const OutputSettings &o) { return o.flow ? flag("flow", true) : std::string(); }, 10, flow_files, flow_whole},
+     [](const OutputSettings &o) { return o.flow ? flag("flow", true) : std::string(); }, 10, true, flow_files,
+     flow_whole},
+    // The formats that other benchmarks read.
+    {[](const Scenario &, const OutputSettings &o) { return o.camera_motion; }, make<CameraMotionRows>,
+     camera_motion_bytes,
+     [](const OutputSettings &o) { return o.camera_motion ? flag("camera_motion", true) : std::string(); }, 11, true,
+     camera_motion_files, camera_motion_whole},
+    {[](const Scenario &, const OutputSettings &o) { return o.kitti; }, make<KittiRows>, kitti_bytes,
+     [](const OutputSettings &o) { return o.kitti ? flag("kitti", true) : std::string(); }, 12, true, kitti_files,
+     kitti_whole},
 };
 
 } // namespace
@@ -879,6 +1020,16 @@ std::vector<GatheredFile> gathered_files(const OutputSettings &settings, const D
         if (r.gathered != nullptr && r.wanted(any, settings)) {
             const Gathering &g = *r.gathered;
             out.push_back(GatheredFile{g.path(tree), g.needs_every_sequence, g.whole, g.gather, g.temporary});
+        }
+    }
+    return out;
+}
+
+std::vector<std::unique_ptr<FrameOutput>> make_products(const Scenario &scenario, const OutputSettings &settings) {
+    std::vector<std::unique_ptr<FrameOutput>> out;
+    for (const OutputRecord &r : table) {
+        if (r.memory && r.wanted(scenario, settings)) {
+            out.push_back(r.create(scenario, settings, std::string(), SequenceId{}));
         }
     }
     return out;
