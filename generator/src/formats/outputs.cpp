@@ -914,8 +914,7 @@ const OutputRecord table[] = {
      },
      0, false, images_files, images_whole},
     {[](const Scenario &, const OutputSettings &o) { return o.overlay; }, make<Overlays>, overlays_bytes,
-     [](const OutputSettings &o) { return flag("overlay", o.overlay); }, 1, false, overlays_files,
-     overlays_whole},
+     [](const OutputSettings &o) { return flag("overlay", o.overlay); }, 1, false, overlays_files, overlays_whole},
     {[](const Scenario &, const OutputSettings &) { return true; }, make<GroundTruthRows>, gt_bytes,
      [](const OutputSettings &o) {
          return o.gt_min_visibility > 0.0 ? "\"gt_min_visibility\":" + nlohmann::json(o.gt_min_visibility).dump()
@@ -934,8 +933,8 @@ const OutputRecord table[] = {
      },
      2, false, y4m_files, y4m_whole},
     {[](const Scenario &, const OutputSettings &o) { return o.preview; }, make_preview_record, preview_bytes,
-     [](const OutputSettings &o) { return o.preview ? flag("preview", true) : std::string(); }, 5, false,
-     preview_files, preview_whole, &dataset_preview},
+     [](const OutputSettings &o) { return o.preview ? flag("preview", true) : std::string(); }, 5, false, preview_files,
+     preview_whole, &dataset_preview},
     // The truth beyond boxes, and the rows not considered; each named in
     // dataset.json only where it is asked for.
     {[](const Scenario &, const OutputSettings &o) { return o.masks; }, make<MaskRows>, masks_bytes,
@@ -945,8 +944,8 @@ const OutputRecord table[] = {
      [](const OutputSettings &o) { return o.coco ? flag("coco", true) : std::string(); }, 8, true, coco_files,
      coco_whole, &dataset_coco},
     {[](const Scenario &, const OutputSettings &o) { return o.id_maps; }, make<IdMaps>, id_maps_bytes,
-     [](const OutputSettings &o) { return o.id_maps ? flag("id_maps", true) : std::string(); }, 9, true,
-     id_maps_files, id_maps_whole},
+     [](const OutputSettings &o) { return o.id_maps ? flag("id_maps", true) : std::string(); }, 9, true, id_maps_files,
+     id_maps_whole},
     {[](const Scenario &, const OutputSettings &o) { return o.flow; }, make<Flow>, flow_bytes,
      [](const OutputSettings &o) { return o.flow ? flag("flow", true) : std::string(); }, 10, true, flow_files,
      flow_whole},
