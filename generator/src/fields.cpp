@@ -116,4 +116,14 @@ void check_range(const std::string &field, int64_t value, int64_t lo, int64_t hi
     }
 }
 
+void check_count(const std::string &field, size_t count, int64_t least, int64_t most, const char *what) {
+    const std::string has = ", this one has " + std::to_string(count);
+    if (count < static_cast<uint64_t>(least)) {
+        fail(field, "at least " + std::to_string(least) + " " + what + " are needed" + has);
+    }
+    if (count > static_cast<uint64_t>(most)) {
+        fail(field, "at most " + std::to_string(most) + " " + what + " are allowed" + has);
+    }
+}
+
 } // namespace syr::fields

@@ -15,10 +15,21 @@ namespace syr::fields {
 
 using nlohmann::json;
 
+// The most entries of one list of a scenario: a polygon's vertices, a
+// path's waypoints, the keyframes of a depth, of a look and of the camera's
+// pan and gain. A file may hold millions in its 64 MiB, and each one costs
+// work in every frame that is drawn.
+inline constexpr int64_t max_list_entries = 10000;
+
 // Throws InputError "field: problem".
 [[noreturn]] void fail(const std::string &field, const std::string &problem);
 void check_unit(const std::string &field, float value);
 void check_range(const std::string &field, int64_t value, int64_t lo, int64_t hi);
+// Refuses a list of fewer than least or more than most entries, in words
+// that count them ("at most 10000 keyframes are allowed, this one has
+// 10001"), so that the limit is not read as one on the values; what names
+// the entries in the plural.
+void check_count(const std::string &field, size_t count, int64_t least, int64_t most, const char *what);
 
 // A key or text from the file as it may be shown: printable ASCII as it is,
 // a backslash and a quote escaped, every other byte as \xNN.

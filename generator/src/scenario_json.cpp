@@ -264,6 +264,11 @@ Scenario parse_scenario(const std::string &text, const std::string &path, std::s
         throw InputError("scenario '" + path + "': larger than the " + std::to_string(max_scenario_bytes >> 20) +
                          " MiB a scenario may have");
     }
+    // The parser takes a NUL byte for the end of the text and would drop
+    // whatever follows it unseen; JSON text has none.
+    if (const size_t nul = text.find('\0'); nul != std::string::npos) {
+        throw InputError("scenario '" + path + "': not JSON (a NUL byte at " + position_of(text, nul + 1) + ")");
+    }
     json root;
     try {
         root = parse_checked(text);

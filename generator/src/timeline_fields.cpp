@@ -18,8 +18,6 @@ using nlohmann::ordered_json;
 constexpr std::array<const char *, 3> border_names = {"bounce", "exit", "wrap"};
 // Depths in a file; their order is all that counts.
 constexpr int32_t max_depth = 1000000;
-// Waypoints of a path, keyframes of a depth.
-constexpr int64_t max_path = 10000;
 
 // A frame as the file counts it (1-based), kept 0-based.
 int32_t frame_of(const json &node, const std::string &field) {
@@ -96,6 +94,14 @@ void read_depth(const json &node, const std::string &field, Timeline &t) {
     }
 }
 
+// One number of a list's entry, named as such: a list's field names
+// several numbers, and a count besides.
+void check_entry(const std::string &field, int64_t value, int64_t lo, int64_t hi, const char *what) {
+    if (value < lo || value > hi) {
+        fail(field, std::string(what) + " must lie in " + std::to_string(lo) + ".." + std::to_string(hi));
+    }
+}
+
 // Frames that must increase strictly, as in a list of keyframes.
 template <typename Key> void check_increasing(const std::vector<Key> &keys, const std::string &field) {
     for (size_t i = 1; i < keys.size(); ++i) {
@@ -158,12 +164,12 @@ void check(const Object &o, const std::string &at) {
         if (t.border != Border::bounce || t.accel_every != 0 || t.walk_every != 0) {
             fail(at + "path", "an object with a path has no border, accel or random_walk");
         }
-        check_range(at + "path", static_cast<int64_t>(t.path.size()), 1, max_path);
+        fields::check_count(at + "path", t.path.size(), 1, fields::max_list_entries, "waypoints");
         constexpr int32_t reach = 16383;
         for (const Waypoint &w : t.path) {
-            check_range(at + "path", w.x, -reach, reach);
-            check_range(at + "path", w.y, -reach, reach);
-            check_range(at + "path", int64_t{w.frame} + 1, 1, max_frames);
+            check_entry(at + "path", w.x, -reach, reach, "a waypoint's x");
+            check_entry(at + "path", w.y, -reach, reach, "a waypoint's y");
+            check_entry(at + "path", int64_t{w.frame} + 1, 1, max_frames, "a waypoint's frame");
         }
         check_increasing(t.path, at + "path");
     }
@@ -177,10 +183,10 @@ void check(const Object &o, const std::string &at) {
         check_range(at + "random_walk.jitter", t.walk_jitter, 0, max_speed);
         check_range(at + "random_walk.max_speed", t.walk_max, 0, max_speed);
     }
-    check_range(at + "depth", static_cast<int64_t>(t.depth.size()), 0, max_path);
+    fields::check_count(at + "depth", t.depth.size(), 0, fields::max_list_entries, "keyframes");
     for (const DepthKey &k : t.depth) {
-        check_range(at + "depth", int64_t{k.frame} + 1, 1, max_frames);
-        check_range(at + "depth", k.depth, -max_depth, max_depth);
+        check_entry(at + "depth", int64_t{k.frame} + 1, 1, max_frames, "a keyframe's frame");
+        check_entry(at + "depth", k.depth, -max_depth, max_depth, "a depth");
     }
     check_increasing(t.depth, at + "depth");
 }

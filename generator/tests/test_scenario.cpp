@@ -225,6 +225,9 @@ TEST(Scenario, JsonScenariosNameTheFileAndTheField) {
     };
     const std::vector<Case> cases = {
         {file("broken.json", "{\"objects\": [\n  {\"shape\": \"rect\",, }]}"), "not JSON (line 2, column 20)"},
+        // The parser would stop at the NUL and never see the rest.
+        {file("nul.json", std::string("{\"objects\": []}\n\0{\"size\": [1, 1]}", 33)),
+         "not JSON (a NUL byte at line 2, column 1)"},
         {file("key.json", "{\"objects\": [], \"a\\nb\\u0001\\\"\": 1}"), "a\\x0ab\\x01\\\": unknown field"},
         {file("shape.json", "{\"objects\": [{\"shape\": \"r\\u001b[31m\", \"position\": [0, 0]}]}"),
          "objects[0].shape: 'r\\x1b[31m' is not one of"},
