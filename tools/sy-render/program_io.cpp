@@ -81,7 +81,7 @@ std::string base_name(const std::string &path) {
 }
 
 std::string partial_pattern(const std::string &target) {
-    return parent_of(target) + "/." + base_name(target) + ".partial-XXXXXX";
+    return parent_of(target) + "/." + base_name(target) + std::string(partial_tail);
 }
 
 bool is_partial_of(const std::string &entry, const std::string &name) {

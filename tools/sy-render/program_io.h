@@ -3,7 +3,10 @@
 // is complete.
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <string>
+#include <string_view>
 
 namespace syr {
 
@@ -31,6 +34,11 @@ int put_stderr(const std::string &text);
 // renames it into place when done, or to <name>.incomplete (<name>_N.incomplete
 // when taken) when it is not.
 inline constexpr const char *incomplete_suffix = ".incomplete";
+inline constexpr std::string_view partial_tail = ".partial-XXXXXX";
+// The most bytes that those names add to the target's own: "." and
+// partial_tail, or "_1000" (the last name publish() tries) and the suffix.
+inline constexpr size_t beside_target_bytes =
+    std::max(1 + partial_tail.size(), std::string_view("_1000").size() + std::string_view(incomplete_suffix).size());
 // The directory that path lies in: "." for a bare name.
 std::string parent_of(const std::string &path);
 // The last part of path, trailing slashes ignored.
