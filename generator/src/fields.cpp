@@ -29,7 +29,7 @@ std::string escaped(const std::string &text) {
     return out;
 }
 
-void only_fields(const json &node, const std::string &at, std::initializer_list<const char *> allowed) {
+void only_fields(const json &node, const std::string &at, std::span<const char *const> allowed) {
     for (const auto &item : node.items()) {
         bool known = false;
         for (const char *name : allowed) {

@@ -4,7 +4,7 @@
 #pragma once
 
 #include <cstdint>
-#include <initializer_list>
+#include <span>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -36,7 +36,7 @@ void check_count(const std::string &field, size_t count, int64_t least, int64_t 
 std::string escaped(const std::string &text);
 // Refuses every key of node that allowed does not name; at prefixes the
 // field in the message.
-void only_fields(const json &node, const std::string &at, std::initializer_list<const char *> allowed);
+void only_fields(const json &node, const std::string &at, std::span<const char *const> allowed);
 int32_t to_int(const json &node, const std::string &field);
 // Read as a double and rounded once to single precision: the same float on
 // every machine.

@@ -22,11 +22,14 @@
 //
 // Messages name the file and the field, never the parser's own words; keys
 // and texts from the file are shown escaped, so a message stays one line.
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <initializer_list>
 #include <limits>
+#include <set>
+#include <span>
 
 #include <nlohmann/json.hpp>
 
@@ -43,6 +46,22 @@ namespace syr {
 namespace {
 
 using namespace fields;
+
+// The fields of each level of a scenario file; a shape's own and the
+// timeline's are in their tables.
+constexpr const char *top_fields[] = {"size",       "frames",  "fps",        "format",
+                                      "background", "objects", "detections", "camera"};
+// A dataset's scenario: its scenes' objects are drawn, not listed.
+constexpr const char *dataset_top_fields[] = {"size", "frames", "fps", "format", "detections", "dataset"};
+constexpr const char *background_fields[] = {"color", "noise", "tile", "contrast"};
+constexpr const char *object_fields[] = {"shape", "position",   "color",        "noise",    "edge_smooth",
+                                         "speed", "scale_rate", "scale_period", "keyframes"};
+constexpr const char *keyframe_fields[] = {"frame", "color", "noise", "edge_smooth"};
+constexpr const char *detection_fields[] = {"miss_rate", "occluded_miss", "jitter",     "false_positives",
+                                            "score",     "score_noise",   "false_score"};
+constexpr const char *camera_fields[] = {"path", "shake", "shake_seed", "gain"};
+// The names of "format", in the order of the Format enumerators.
+constexpr const char *format_names[] = {"yc", "luma"};
 
 // A frame as the file counts it (1-based), kept 0-based.
 int32_t frame_of(const json &node, const std::string &field) {
@@ -64,7 +83,7 @@ std::vector<AppearanceKey> read_keyframes(const json &node, const std::string &f
         if (!item.is_object()) {
             fail(at.substr(0, at.size() - 1), "must be an object");
         }
-        only_fields(item, at, {"frame", "color", "noise", "edge_smooth"});
+        only_fields(item, at, keyframe_fields);
         if (!item.contains("frame")) {
             fail(at + "frame", "missing");
         }
@@ -107,7 +126,7 @@ Camera read_camera(const json &node) {
     if (!node.is_object()) {
         fail("camera", "must be an object");
     }
-    only_fields(node, "camera.", {"path", "shake", "shake_seed", "gain"});
+    only_fields(node, "camera.", camera_fields);
     Camera c;
     if (node.contains("path")) {
         for (const json &w : rows_of(node["path"], "camera.path", 3, "[dx, dy, frame] waypoints")) {
@@ -141,8 +160,7 @@ Object read_object(const json &node, const std::string &at) {
     // the others' below).
     for (const auto &item : node.items()) {
         bool known = false;
-        for (const char *common : {"shape", "position", "color", "noise", "edge_smooth", "speed", "scale_rate",
-                                   "scale_period", "keyframes"}) {
+        for (const char *common : object_fields) {
             known = known || item.key() == common;
         }
         for (const char *field : timeline_fields::names) {
@@ -214,8 +232,7 @@ DetectionOptions read_detections(const json &node) {
     if (!node.is_object()) {
         fail("detections", "must be an object");
     }
-    only_fields(node, "detections.",
-                {"miss_rate", "occluded_miss", "jitter", "false_positives", "score", "score_noise", "false_score"});
+    only_fields(node, "detections.", detection_fields);
     DetectionOptions d;
     const auto number = [&](const char *name, double &value) {
         if (node.contains(name)) {
@@ -255,6 +272,30 @@ std::string position_of(const std::string &text, size_t byte) {
 
 } // namespace
 
+std::vector<std::string> scenario_names() {
+    std::set<std::string> names;
+    for (const auto &list :
+         {std::span<const char *const>(top_fields), std::span<const char *const>(dataset_top_fields),
+          std::span<const char *const>(background_fields), std::span<const char *const>(object_fields),
+          std::span<const char *const>(keyframe_fields), std::span<const char *const>(detection_fields),
+          std::span<const char *const>(camera_fields), std::span<const char *const>(format_names),
+          std::span<const char *const>(timeline_fields::names),
+          std::span<const char *const>(timeline_fields::accel_names),
+          std::span<const char *const>(timeline_fields::walk_names),
+          std::span<const char *const>(timeline_fields::border_names)}) {
+        names.insert(list.begin(), list.end());
+    }
+    for (const ShapeRecord &r : shape_table()) {
+        names.emplace(r.name);
+        for (const std::string_view field : r.fields) {
+            if (!field.empty()) {
+                names.emplace(field);
+            }
+        }
+    }
+    return {names.begin(), names.end()};
+}
+
 Scenario load_scenario(const std::string &path, std::string *dataset) {
     return parse_scenario(read_scenario_file(path), path, dataset);
 }
@@ -287,11 +328,11 @@ Scenario parse_scenario(const std::string &text, const std::string &path, std::s
     try {
         if (dataset != nullptr) {
             // The ranges of a dataset's scenes; their objects are drawn, not listed.
-            only_fields(root, "", {"size", "frames", "fps", "format", "detections", "dataset"});
+            only_fields(root, "", dataset_top_fields);
             *dataset = root.contains("dataset") ? root["dataset"].dump() : "";
             root["objects"] = json::array();
         } else {
-            only_fields(root, "", {"size", "frames", "fps", "format", "background", "objects", "detections", "camera"});
+            only_fields(root, "", top_fields);
         }
         if (root.contains("size")) {
             to_pair(root["size"], "size", s.width, s.height);
@@ -310,20 +351,19 @@ Scenario parse_scenario(const std::string &text, const std::string &path, std::s
         }
         if (root.contains("format")) {
             const json &f = root["format"];
-            if (f == "yc") {
-                s.format = Format::yc;
-            } else if (f == "luma") {
-                s.format = Format::luma;
-            } else {
+            const auto *named = std::find_if(std::begin(format_names), std::end(format_names),
+                                             [&](const char *name) { return f.is_string() && f == name; });
+            if (named == std::end(format_names)) {
                 fail("format", "must be \"yc\" or \"luma\"");
             }
+            s.format = static_cast<Format>(named - std::begin(format_names));
         }
         if (root.contains("background")) {
             const json &b = root["background"];
             if (!b.is_object()) {
                 fail("background", "must be an object");
             }
-            only_fields(b, "background.", {"color", "noise", "tile", "contrast"});
+            only_fields(b, "background.", background_fields);
             if (b.contains("color")) {
                 to_color(b["color"], "background.color", s.background.color);
             }

@@ -15,7 +15,6 @@ using fields::to_int;
 using nlohmann::json;
 using nlohmann::ordered_json;
 
-constexpr std::array<const char *, 3> border_names = {"bounce", "exit", "wrap"};
 // Depths in a file; their order is all that counts.
 constexpr int32_t max_depth = 1000000;
 
@@ -49,7 +48,7 @@ void read_accel(const json &node, const std::string &field, Timeline &t) {
     if (!node.is_object()) {
         fail(field, "must be an object {\"by\": [x, y], \"every\": N}");
     }
-    fields::only_fields(node, field + ".", {"by", "every"});
+    fields::only_fields(node, field + ".", accel_names);
     if (!node.contains("by") || !node.contains("every")) {
         fail(field, "needs both \"by\" and \"every\"");
     }
@@ -63,7 +62,7 @@ void read_walk(const json &node, const std::string &field, Timeline &t) {
     if (!node.is_object()) {
         fail(field, "must be an object {\"every\": N, \"jitter\": J, \"max_speed\": M, \"seed\": S}");
     }
-    fields::only_fields(node, field + ".", {"every", "jitter", "max_speed", "seed"});
+    fields::only_fields(node, field + ".", walk_names);
     for (const char *need : {"every", "jitter", "max_speed"}) {
         if (!node.contains(need)) {
             fail(field + "." + need, "missing");
@@ -125,12 +124,12 @@ void read(const json &node, const std::string &at, Object &o) {
     }
     if (node.contains("border")) {
         const json &b = node["border"];
-        const auto *named = std::find_if(border_names.begin(), border_names.end(),
+        const auto *named = std::find_if(std::begin(border_names), std::end(border_names),
                                          [&](const char *name) { return b.is_string() && b == name; });
-        if (named == border_names.end()) {
+        if (named == std::end(border_names)) {
             fail(at + "border", "must be \"bounce\", \"exit\" or \"wrap\"");
         }
-        t.border = static_cast<Border>(named - border_names.begin());
+        t.border = static_cast<Border>(named - std::begin(border_names));
     }
     if (node.contains("path")) {
         // The path is the whole motion: nothing else may move the object.

@@ -12,8 +12,13 @@
 
 namespace syr::timeline_fields {
 
-// The fields' names, for the reader's list of known fields.
+// The fields' names, for the reader's list of known fields; those of the
+// objects of "accel" and "random_walk"; the names of the borders, in the
+// order of the Border enumerators.
 inline constexpr const char *names[] = {"appear", "disappear", "border", "path", "accel", "random_walk", "depth"};
+inline constexpr const char *accel_names[] = {"by", "every"};
+inline constexpr const char *walk_names[] = {"every", "jitter", "max_speed", "seed"};
+inline constexpr const char *border_names[] = {"bounce", "exit", "wrap"};
 
 // Reads the fields that node has into o.timeline; with a "path", also the
 // object's position (its first waypoint). at prefixes the field names.

@@ -2,6 +2,7 @@
 // messages, and the shape table that both walk.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <csignal>
 #include <cstdint>
@@ -9,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <sys/stat.h>
 #include <thread>
@@ -251,6 +253,25 @@ TEST(Scenario, JsonScenariosNameTheFileAndTheField) {
         }
     }
     fs::remove_all(dir);
+}
+
+// The scenario fuzz target's dictionary holds every name of the reader's
+// tables as a JSON string, so that a new field or shape reaches the fuzzer.
+TEST(Scenario, TheFuzzDictionaryHoldsEveryNameOfTheReader) {
+    std::ifstream in(SY_FUZZ_DICT);
+    std::set<std::string> entries;
+    for (std::string line; std::getline(in, line);) {
+        entries.insert(line);
+    }
+    ASSERT_FALSE(entries.empty()) << SY_FUZZ_DICT;
+    const std::vector<std::string> names = syr::scenario_names();
+    // The tables of the shapes and of the timeline among them.
+    for (const char *name : {"polygon", "vertices", "radius", "random_walk", "max_speed", "wrap", "shake_seed"}) {
+        EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name;
+    }
+    for (const std::string &name : names) {
+        EXPECT_EQ(entries.count("\"\\\"" + name + "\\\"\""), 1u) << name << " is not in " << SY_FUZZ_DICT;
+    }
 }
 
 // Files that are not scenarios, or not files at all, are refused before
