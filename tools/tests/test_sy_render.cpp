@@ -601,9 +601,21 @@ TEST_F(SyRender, TruthBeyondBoxesHasTheSameChecksumOnEveryArchitecture) {
 // The README's pictures of docs/ are the overlays that the commands beside
 // them make, pixel for pixel, so they show what the renderer draws today.
 TEST_F(SyRender, ReadmePicturesAreWhatTheirCommandsMake) {
-    for (const auto &[name, frame] : {std::pair{"lookalike_crossing", "000018"}, std::pair{"camera_pan", "000030"}}) {
-        const std::string docs = SY_DOCS_DIR;
-        const Outcome r = run({"--scenario", docs + "/" + name + ".json", "--no-y4m", "--quiet", "--out-dir", name});
+    const std::string docs = SY_DOCS_DIR;
+    struct Case {
+        std::string name;
+        std::vector<std::string> args;
+        std::string frame;
+    };
+    const std::vector<Case> cases = {
+        {"overlay", {"--frames", "60"}, "000060"},
+        {"lookalike_crossing", {"--scenario", docs + "/lookalike_crossing.json"}, "000018"},
+        {"camera_pan", {"--scenario", docs + "/camera_pan.json"}, "000030"},
+    };
+    for (const auto &[name, args, frame] : cases) {
+        std::vector<std::string> all = args;
+        all.insert(all.end(), {"--no-y4m", "--quiet", "--out-dir", name});
+        const Outcome r = run(all);
         ASSERT_EQ(r.status, 0) << r.err;
         syr::RgbPicture made;
         syr::RgbPicture shown;
