@@ -7,7 +7,7 @@
 #include <gst/gst.h>
 
 #include "generator/generator.h"
-#include "generator/masks.h"
+#include "generator/truth/masks.h"
 
 namespace sygst {
 

@@ -15,11 +15,11 @@
 #include <utility>
 #include <vector>
 
-#include "generator/detections.h"
-#include "generator/ground_truth.h"
-#include "generator/scenario.h"
-#include "generator/scenario_json.h"
-#include "generator/sequence.h"
+#include "generator/frames/sequence.h"
+#include "generator/scene/scenario.h"
+#include "generator/scene/scenario_json.h"
+#include "generator/truth/detections.h"
+#include "generator/truth/ground_truth.h"
 #include "recorded.h"
 #include "sypolygon.hpp"
 #include "test_objects.h"
@@ -335,8 +335,7 @@ TEST_F(GroundTruth, SeededRunHasTheSameGroundTruthOnEveryArchitecture) {
     syr::Scenario s = syr::random_scenario(160, 120, 30, 40);
     for (int32_t k = 0; k < 8; ++k) {
         syr::Object o = ring(k * 20 - 10, (k * 37) % 100 - 5, {{0, 0}, {35, 28}, {35, 0}, {0, 28}, {18, -6}});
-        o.speed_x = k - 4;
-        o.speed_y = 3 - k;
+        o.motion = sytest::speed(k - 4, 3 - k);
         o.scale_rate = 0.02f;
         o.scale_period = 12;
         s.objects.push_back(o);

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "generator/scenario.h"
+#include "generator/scene/scenario.h"
 
 namespace sytest {
 
@@ -34,6 +34,14 @@ inline syr::Object ring(int32_t x, int32_t y, std::vector<sy_point> vertices) {
     syr::Object o = object(syr::Shape::polygon, x, y);
     o.vertices = std::move(vertices);
     return o;
+}
+
+// A motion at a constant speed, turning at the borders.
+inline syr::SpeedMotion speed(int32_t sx, int32_t sy) {
+    syr::SpeedMotion m;
+    m.speed_x = sx;
+    m.speed_y = sy;
+    return m;
 }
 
 // Luma frames of these objects on a black background without noise or

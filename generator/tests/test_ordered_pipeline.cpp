@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "generator/ordered_pipeline.h"
+#include "generator/frames/ordered_pipeline.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "generator/random_state.h"
+#include "generator/frames/random_state.h"
 
 namespace {
 

@@ -17,11 +17,11 @@
 #include <utility>
 #include <vector>
 
-#include "generator/dataset_json.h"
-#include "generator/scenario.h"
-#include "generator/scenario_file.h"
-#include "generator/scenario_json.h"
-#include "generator/shapes.h"
+#include "generator/datasets/dataset_json.h"
+#include "generator/scene/scenario.h"
+#include "generator/scene/scenario_file.h"
+#include "generator/scene/scenario_json.h"
+#include "generator/scene/shapes.h"
 #include "test_objects.h"
 
 namespace fs = std::filesystem;
@@ -72,8 +72,8 @@ TEST(Shapes, NamesAndClassesAreFixed) {
     EXPECT_EQ(syr::shape_names(), "\"rect\", \"circle\", \"polygon\"");
 }
 
-// What every seeded random scene and dataset plan of today draws: the list
-// is part of what a seed means.
+// What every seeded random scene and dataset plan draws: the list is part
+// of what a seed means.
 TEST(Shapes, RandomScenesDrawTheFirstListInOrder) {
     EXPECT_EQ(syr::random_shapes_v1,
               (std::array<syr::Shape, 3>{syr::Shape::rect, syr::Shape::circle, syr::Shape::polygon}));

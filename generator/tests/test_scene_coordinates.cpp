@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "generator/scene_coordinates.h"
+#include "generator/frames/scene_coordinates.h"
 
 namespace {
 

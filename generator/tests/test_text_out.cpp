@@ -1,7 +1,7 @@
 // The numbers of the row files, written from integers alone.
 #include <gtest/gtest.h>
 
-#include "generator/text_out.h"
+#include "generator/scene/text_out.h"
 
 namespace {
 

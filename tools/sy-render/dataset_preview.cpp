@@ -5,11 +5,11 @@
 #include <cstdio>
 #include <unistd.h>
 
-#include "generator/contact_sheet.h"
-#include "generator/png_reader.h"
-#include "generator/png_writer.h"
-#include "generator/preview_output.h"
-#include "generator/text_out.h"
+#include "generator/formats/contact_sheet.h"
+#include "generator/formats/png_reader.h"
+#include "generator/formats/png_writer.h"
+#include "generator/formats/preview_output.h"
+#include "generator/scene/text_out.h"
 #include "program_io.h"
 
 namespace syr {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "generator/dataset_plan.h"
+#include "generator/datasets/dataset_plan.h"
 
 namespace syr {
 

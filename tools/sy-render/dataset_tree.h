@@ -14,7 +14,7 @@
 #include <cstdint>
 #include <string>
 
-#include "generator/outputs.h"
+#include "generator/formats/outputs.h"
 
 namespace syr {
 

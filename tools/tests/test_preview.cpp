@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "generator/png_reader.h"
+#include "generator/formats/png_reader.h"
 #include "program_run.h"
 
 namespace fs = std::filesystem;

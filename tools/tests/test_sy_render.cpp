@@ -22,8 +22,8 @@
 #include "program_run.h"
 #include "recorded.h"
 
+#include "generator/formats/png_reader.h"
 #include "generator/generator.h"
-#include "generator/png_reader.h"
 
 namespace fs = std::filesystem;
 

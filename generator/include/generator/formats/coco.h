@@ -1,0 +1,42 @@
+// COCO instances: the detection layout that detector-training tools load,
+// with each object's visible mask, its amodal mask and its track.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "generator/scene/scenario.h"
+#include "generator/truth/ground_truth.h"
+#include "generator/truth/masks.h"
+
+namespace syr {
+
+// The frame's annotations as JSON objects joined by commas, one for each
+// object with visible pixels: "id" ((frame - 1) x objects + the object's
+// id, unique in the sequence), "image_id" (the frame), "category_id" (the
+// shape's class), "track_id" (the object's id), "bbox" (the tight box of
+// the visible mask, [x, y, w, h] 0-based), "amodal_bbox" (gt.txt's box,
+// 0-based), "area" (visible pixels), "segmentation" and
+// "amodal_segmentation" ({"size": [h, w], "counts": compressed RLE}),
+// "iscrowd" 0 and "visibility" (as gt.txt has it). amodal holds each
+// object's painted pixels (TruthPixels::amodal).
+std::string coco_annotations(const Scenario &scenario, int32_t frame, const std::vector<Truth> &truth,
+                             const std::vector<ObjectMask> &masks, const std::vector<PixelBox> &amodal);
+
+// The whole file of a sequence of `frames` frames whose images are
+// img1/NNNNNN<ext>: "images", "annotations" (each frame's
+// coco_annotations() text, empty ones included) and "categories", one for
+// each shape of the shape table.
+std::string coco_document(const Scenario &scenario, const std::string &ext,
+                          const std::vector<std::string> &annotations);
+
+// A dataset's file over the sequences' own files (name, text), in order:
+// image ids and track ids run on from one sequence to the next, the
+// annotations are numbered from 1, and file names are prefix + name + "/" +
+// the sequence's file name. Throws std::runtime_error naming a sequence
+// whose file does not parse.
+std::string merge_coco(const std::vector<std::pair<std::string, std::string>> &sequences, const std::string &prefix);
+
+} // namespace syr

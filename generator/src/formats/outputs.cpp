@@ -1,0 +1,730 @@
+// The table of per-frame outputs, and the outputs themselves.
+#include "generator/formats/outputs.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <iterator>
+#include <nlohmann/json.hpp>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "formats/overlay_pixels.h"
+#include "formats/written_file.h"
+#include "generator/formats/camera_file.h"
+#include "generator/formats/camera_motion.h"
+#include "generator/formats/coco.h"
+#include "generator/formats/contact_sheet.h"
+#include "generator/formats/flo_file.h"
+#include "generator/formats/kitti.h"
+#include "generator/formats/mot_files.h"
+#include "generator/formats/output_error.h"
+#include "generator/formats/png_writer.h"
+#include "generator/formats/preview_output.h"
+#include "generator/scene/text_out.h"
+#include "generator/truth/detections.h"
+#include "platform/vision.h"
+
+namespace syr {
+namespace {
+
+// Records made in memory (make_products()) have no work directory: they
+// make each frame's products and no folder or file.
+bool in_memory(const std::string &work) {
+    return work.empty();
+}
+
+void make_folder(const std::string &work, const std::string &folder) {
+    if (in_memory(work)) {
+        return;
+    }
+    if (mkdir((work + "/" + folder).c_str(), 0777) != 0) {
+        throw OutputError(folder, errno_reason());
+    }
+}
+
+const char *const y4m_name = "sequence.y4m";
+const char *const gt_name = "gt/gt.txt";
+const char *const det_name = "det/det.txt";
+const char *const mots_name = "gt/gt_mots.txt";
+const char *const coco_name = "annotations/instances.json";
+const char *const camera_name = "gt/camera.txt";
+const char *const camera_motion_name = "gt/camera_motion.txt";
+const char *const kitti_name = "label_02/0000.txt";
+const char *const kitti_seqmap_name = "evaluate_tracking.seqmap.training";
+
+// img1/NNNNNN: the frames, as PNG or as the library's own PPM/PGM.
+class Images : public FrameOutput {
+public:
+    Images(const Scenario &s, const OutputSettings &o, const std::string &work)
+        : work_(work), png_(o.image_format == ImageFormat::png), ext_(image_ext(o, s.format == Format::luma)) {
+        make_folder(work_, "img1");
+    }
+    void write(const OutputFrame &f, const OutputFrame::Made & /*made*/) const override {
+        const std::string name = frame_file("img1", f.number, ext_);
+        const std::string path = work_ + "/" + name;
+        errno = 0;
+        const bool ok = png_ ? save_png(f.frame, path) : f.frame.to_disk(path.c_str()) == 1;
+        if (!ok) {
+            throw OutputError(name, errno_reason());
+        }
+    }
+    void remove(int32_t number) override { unlink((work_ + "/" + frame_file("img1", number, ext_)).c_str()); }
+    std::pair<std::string, std::string> file() const override { return {"images", "img1/%06d" + ext_}; }
+
+private:
+    std::string work_;
+    bool png_;
+    std::string ext_;
+};
+
+// overlay/NNNNNN: the frame with each object's box and motion line in its
+// identity colour, as the library draws scene overlays; a luma frame is
+// drawn on a Y/Cb/Cr copy, so that the colours show.
+class Overlays : public FrameOutput {
+public:
+    Overlays(const Scenario &s, const OutputSettings &o, const std::string &work)
+        : work_(work), width_(s.width), height_(s.height), ppm_(o.image_format == ImageFormat::ppm),
+          ext_(ppm_ ? ".ppm" : ".png") {
+        make_folder(work_, "overlay");
+    }
+    bool needs_truth() const override { return true; }
+    void write(const OutputFrame &f, const OutputFrame::Made & /*made*/) const override {
+        const std::string name = frame_file("overlay", f.number, ext_);
+        const sy::scene scene = truth_scene(f.truth, width_, height_);
+        if (!scene) {
+            throw OutputError(name, "cannot build the frame's scene");
+        }
+        write(f.frame, scene, f.number, name);
+    }
+    void remove(int32_t number) override { unlink((work_ + "/" + frame_file("overlay", number, ext_)).c_str()); }
+    std::pair<std::string, std::string> file() const override { return {"overlays", "overlay/%06d" + ext_}; }
+
+private:
+    void write(const sy::image &frame, const sy::scene &scene, int32_t number, const std::string &name) const {
+        if (ppm_) {
+            if (!draw_overlay(frame, scene, work_ + "/" + name)) {
+                throw OutputError(name, errno_reason());
+            }
+            return;
+        }
+        // The library draws overlays only into a file: a PNG overlay passes
+        // through a PPM of its own frame in the run's hidden working directory
+        // (never the current directory), which goes as soon as it is read.
+        std::vector<uint8_t> pixels;
+        const int32_t width = frame.get_width();
+        const int32_t height = frame.get_height();
+        if (!overlay_rgb(frame, scene, work_ + "/.overlay-" + std::to_string(number) + ".ppm", pixels) ||
+            !write_png(work_ + "/" + name, pixels.data(), static_cast<size_t>(width) * 3, width, height, 3)) {
+            throw OutputError(name, errno_reason());
+        }
+    }
+
+    std::string work_;
+    int32_t width_;
+    int32_t height_;
+    bool ppm_;
+    std::string ext_;
+};
+
+// A row file (gt/gt.txt, det/det.txt) that grows a frame at a time.
+class Rows : public FrameOutput {
+public:
+    Rows(const std::string &work, const char *name, const char *kind) : name_(name), kind_(kind) {
+        if (in_memory(work)) {
+            return;
+        }
+        const std::string path = work + "/" + name;
+        const std::string dir = path.substr(0, path.rfind('/'));
+        // The run's directory is new: a folder that is there already was
+        // made by an earlier file of the table (gt/ holds two).
+        if ((mkdir(dir.c_str(), 0777) != 0 && errno != EEXIST) || !file_.open(path)) {
+            throw OutputError(name, errno_reason());
+        }
+    }
+    bool needs_truth() const override { return true; }
+    int commit_stage() const override { return 1; }
+    void commit(const OutputFrame & /*frame*/, OutputFrame::Made &made) override {
+        errno = 0;
+        if (!file_.add_frame(made.text)) {
+            throw OutputError(name_, errno_reason());
+        }
+    }
+    void remove(int32_t number) override {
+        if (!file_.cut(number - 1)) {
+            // Only a failed run cuts, and its first failure is the one
+            // reported.
+        }
+    }
+    void finish() override {
+        errno = 0;
+        if (!file_.close()) {
+            throw OutputError(name_, errno_reason());
+        }
+    }
+    std::pair<std::string, std::string> file() const override { return {kind_, name_}; }
+
+private:
+    const char *name_;
+    const char *kind_;
+    RowFile file_;
+};
+
+// gt/gt.txt: the ground truth, MOTChallenge rows; those of objects less
+// visible than --gt-min-visibility are not considered.
+class GroundTruthRows : public Rows {
+public:
+    GroundTruthRows(const Scenario & /*s*/, const OutputSettings &o, const std::string &work)
+        : Rows(work, gt_name, "gt"), min_visibility_(o.gt_min_visibility) {}
+    void prepare(const OutputFrame &f, OutputFrame::Made &made) const override {
+        for (const Truth &t : f.truth) {
+            made.text += mot_line(f.number, t, min_visibility_ <= 0.0 || t.visibility() >= min_visibility_);
+        }
+    }
+
+private:
+    double min_visibility_;
+};
+
+// gt/gt_mots.txt: each object's visible mask, MOTS rows.
+class MaskRows : public Rows {
+public:
+    MaskRows(const Scenario &s, const OutputSettings & /*o*/, const std::string &work)
+        : Rows(work, mots_name, "masks"), width_(s.width), height_(s.height) {}
+    unsigned truth_needs() const override { return need_masks; }
+    void prepare(const OutputFrame &f, OutputFrame::Made &made) const override {
+        made.text = mots_lines(f.number, f.masks, width_, height_);
+    }
+
+private:
+    int32_t width_;
+    int32_t height_;
+};
+
+// annotations/instances.json: COCO instances, kept a frame at a time and
+// written whole once the run ends.
+class CocoInstances : public FrameOutput {
+public:
+    CocoInstances(const Scenario &s, const OutputSettings &o, const std::string &work)
+        : scenario_(s), path_(work + "/" + coco_name), ext_(image_ext(o, s.format == Format::luma)) {
+        make_folder(work, "annotations");
+    }
+    bool needs_truth() const override { return true; }
+    unsigned truth_needs() const override { return need_masks | need_amodal; }
+    void prepare(const OutputFrame &f, OutputFrame::Made &made) const override {
+        made.text = coco_annotations(scenario_, f.number, f.truth, f.masks, f.amodal);
+    }
+    int commit_stage() const override { return 1; }
+    void commit(const OutputFrame & /*frame*/, OutputFrame::Made &made) override {
+        frames_.push_back(std::move(made.text));
+    }
+    void remove(int32_t number) override {
+        if (frames_.size() >= static_cast<size_t>(number)) {
+            frames_.resize(static_cast<size_t>(number - 1));
+        }
+    }
+    void finish() override {
+        if (finished_) {
+            return;
+        }
+        finished_ = true;
+        const std::string text = coco_document(scenario_, ext_, frames_);
+        std::FILE *file = std::fopen(path_.c_str(), "wb");
+        errno = 0;
+        bool ok = file != nullptr && std::fwrite(text.data(), 1, text.size(), file) == text.size();
+        const int err = errno;
+        ok = (file == nullptr || std::fclose(file) == 0) && ok;
+        if (!ok) {
+            unlink(path_.c_str());
+            errno = err;
+            throw OutputError(coco_name, errno_reason());
+        }
+    }
+    std::pair<std::string, std::string> file() const override { return {"coco", coco_name}; }
+
+private:
+    const Scenario &scenario_;
+    std::string path_;
+    std::string ext_;
+    std::vector<std::string> frames_;
+    bool finished_ = false;
+};
+
+// ids/NNNNNN.png: the label plane as a 16-bit grey PNG.
+class IdMaps : public FrameOutput {
+public:
+    IdMaps(const Scenario & /*s*/, const OutputSettings & /*o*/, const std::string &work) : work_(work) {
+        make_folder(work_, "ids");
+    }
+    bool needs_truth() const override { return true; }
+    unsigned truth_needs() const override { return need_labels; }
+    void write(const OutputFrame &f, const OutputFrame::Made & /*made*/) const override {
+        const std::string name = frame_file("ids", f.number, ".png");
+        errno = 0;
+        if (!write_png16(work_ + "/" + name, f.labels.ids.data(), f.labels.width, f.labels.height)) {
+            throw OutputError(name, errno_reason());
+        }
+    }
+    void remove(int32_t number) override { unlink((work_ + "/" + frame_file("ids", number, ".png")).c_str()); }
+    std::pair<std::string, std::string> file() const override { return {"id_maps", "ids/%06d.png"}; }
+
+private:
+    std::string work_;
+};
+
+// flow/NNNNNN.flo: the flow from each frame to the next, so for every frame
+// but the last.
+class Flow : public FrameOutput {
+public:
+    Flow(const Scenario &s, const OutputSettings & /*o*/, const std::string &work) : work_(work), frames_(s.frames) {
+        make_folder(work_, "flow");
+    }
+    bool needs_truth() const override { return true; }
+    unsigned truth_needs() const override { return need_steps; }
+    void prepare(const OutputFrame &f, OutputFrame::Made &made) const override {
+        if (f.number < frames_) {
+            frame_flow(f.labels, f.steps, f.camera_now, f.camera_next, made.flow);
+        }
+    }
+    void write(const OutputFrame &f, const OutputFrame::Made &made) const override {
+        if (f.number >= frames_) {
+            return;
+        }
+        const std::string name = frame_file("flow", f.number, ".flo");
+        errno = 0;
+        if (!write_flo(work_ + "/" + name, f.labels.width, f.labels.height, made.flow)) {
+            throw OutputError(name, errno_reason());
+        }
+    }
+    void remove(int32_t number) override { unlink((work_ + "/" + frame_file("flow", number, ".flo")).c_str()); }
+    std::pair<std::string, std::string> file() const override { return {"flow", "flow/%06d.flo"}; }
+
+private:
+    std::string work_;
+    int32_t frames_;
+};
+
+// det/det.txt: detections derived from the ground truth, from their own
+// stream seeded by the run's seed.
+class DetectionRows : public Rows {
+public:
+    DetectionRows(const Scenario &s, const OutputSettings &o, const std::string &work)
+        : Rows(work, det_name, "detections"), detector_(s.detections, o.seed, s.width, s.height) {}
+    void prepare(const OutputFrame &f, OutputFrame::Made &made) const override {
+        made.text = detector_.frame_lines(f.number, f.truth);
+    }
+
+private:
+    Detector detector_;
+};
+
+// gt/camera.txt: the camera's offset and gain in every frame, written for
+// a scenario that has a camera; what converts the image's ground truth into
+// the scene's (add dx, dy to a box).
+class CameraRows : public Rows {
+public:
+    CameraRows(const Scenario &s, const OutputSettings & /*o*/, const std::string &work)
+        : Rows(work, camera_name, "camera") {
+        camera_.frames = s.frames;
+        camera_.camera = s.camera;
+    }
+    bool needs_truth() const override { return false; }
+    void prepare(const OutputFrame &f, OutputFrame::Made &made) const override {
+        made.text = camera_line(f.number, camera_at(camera_, f.number - 1));
+    }
+
+private:
+    Scenario camera_; // the camera alone
+};
+
+// gt/camera_motion.txt: the background's motion from each frame to the
+// next, a row for every frame but the last, written with the later frame of
+// its pair, so that the file holds only pairs of frames that are done.
+class CameraMotionRows : public Rows {
+public:
+    CameraMotionRows(const Scenario &s, const OutputSettings & /*o*/, const std::string &work)
+        : Rows(work, camera_motion_name, "camera_motion") {
+        camera_.frames = s.frames;
+        camera_.camera = s.camera;
+    }
+    bool needs_truth() const override { return false; }
+    void prepare(const OutputFrame &f, OutputFrame::Made &made) const override {
+        if (f.number > 1) {
+            made.text = camera_motion_line(f.number - 1, background_motion(camera_offset(camera_, f.number - 2),
+                                                                           camera_offset(camera_, f.number - 1)));
+        }
+    }
+
+private:
+    Scenario camera_; // the camera alone
+};
+
+// label_02/0000.txt: KITTI tracking rows, and beside them the seqmap of
+// the frames the file holds, written as the run ends, so that KITTI's
+// evaluators read the run's directory as it is.
+class KittiRows : public Rows {
+public:
+    KittiRows(const Scenario &s, const OutputSettings &o, const std::string &work)
+        : Rows(work, kitti_name, "kitti"), scenario_(s), work_(work), min_visibility_(o.gt_min_visibility) {}
+    void prepare(const OutputFrame &f, OutputFrame::Made &made) const override {
+        made.text = kitti_lines(scenario_, f.number, f.truth, min_visibility_);
+    }
+    void commit(const OutputFrame &frame, OutputFrame::Made &made) override {
+        Rows::commit(frame, made);
+        frames_ = frame.number;
+    }
+    void remove(int32_t number) override {
+        Rows::remove(number);
+        frames_ = std::min(frames_, number - 1);
+    }
+    void finish() override {
+        if (finished_) {
+            return;
+        }
+        finished_ = true;
+        Rows::finish();
+        if (in_memory(work_)) {
+            return;
+        }
+        const std::string path = work_ + "/" + kitti_seqmap_name;
+        const std::string text = kitti_seqmap_line(0, frames_);
+        errno = 0;
+        std::FILE *file = std::fopen(path.c_str(), "wb");
+        if (file == nullptr ||
+            !close_written(file, path, std::fwrite(text.data(), 1, text.size(), file) == text.size())) {
+            throw OutputError(kitti_seqmap_name, errno_reason());
+        }
+    }
+
+private:
+    const Scenario &scenario_;
+    std::string work_;
+    double min_visibility_;
+    int32_t frames_ = 0;
+    bool finished_ = false;
+};
+
+// sequence.y4m, or the stream on standard output.
+class Stream : public FrameOutput {
+public:
+    Stream(const Scenario &s, const OutputSettings &o, const std::string &work) : to_stdout_(o.y4m_stdout) {
+        errno = 0;
+        const std::string path = to_stdout_ ? "-" : work + "/" + y4m_name;
+        if (!y4m_.open(path, s.width, s.height, s.format == Format::luma, s.fps, o.y4m_range)) {
+            throw error();
+        }
+    }
+    void prepare(const OutputFrame &f, OutputFrame::Made &made) const override {
+        errno = 0;
+        if (!y4m_.encode(f.frame, made.samples)) {
+            throw error();
+        }
+    }
+    int commit_stage() const override { return 2; }
+    void commit(const OutputFrame & /*frame*/, OutputFrame::Made &made) override {
+        errno = 0;
+        if (!y4m_.write_encoded(made.samples)) {
+            throw error();
+        }
+    }
+    void remove(int32_t number) override { y4m_.cut(number - 1); }
+    void finish() override {
+        errno = 0;
+        if (!y4m_.close()) {
+            throw error();
+        }
+    }
+    std::pair<std::string, std::string> file() const override {
+        return to_stdout_ ? std::pair<std::string, std::string>{}
+                          : std::pair<std::string, std::string>{"y4m", y4m_name};
+    }
+
+private:
+    // Standard output is no file of the directory.
+    OutputError error() const {
+        return to_stdout_ ? OutputError("", "cannot write standard output: " + errno_reason())
+                          : OutputError(y4m_name, errno_reason());
+    }
+
+    bool to_stdout_;
+    Y4mWriter y4m_;
+};
+
+template <class T>
+std::unique_ptr<FrameOutput> make(const Scenario &s, const OutputSettings &o, const std::string &work) {
+    return std::make_unique<T>(s, o, work);
+}
+
+// The sizes that the estimates start from. A file takes whole blocks of a
+// file system; 4 KiB is the common one.
+constexpr uint64_t block = 4096;
+// A PNG of a frame, as a share of the PPM: libpng at zlib level 1 with
+// Huffman coding only keeps noisy frames at about 0.77 of the PPM (the
+// PNG benchmark), and plain ones well below, so this is the high side.
+constexpr double png_share = 0.77;
+// A row of gt.txt ("frame,id,left,top,width,height,1,1,0.xxxxxx") and of
+// det.txt (with a score and "-1,-1,-1"), a little above their usual length.
+constexpr uint64_t gt_row = 48;
+constexpr uint64_t det_row = 56;
+
+uint64_t in_blocks(uint64_t bytes) {
+    return (bytes + block - 1) / block * block;
+}
+
+// The library's binary PPM (P6) or PGM (P5): header and samples.
+uint64_t netpbm_bytes(int32_t width, int32_t height, int channels) {
+    const std::string header = "P6\n" + std::to_string(width) + " " + std::to_string(height) + "\n255\n";
+    return header.size() + static_cast<uint64_t>(width) * static_cast<uint64_t>(height) * channels;
+}
+
+// One frame file, as PPM/PGM (exact) or PNG (estimated), in blocks.
+uint64_t frame_file_bytes(int32_t width, int32_t height, int channels, ImageFormat format) {
+    const uint64_t ppm = netpbm_bytes(width, height, channels);
+    return in_blocks(
+        format == ImageFormat::ppm ? ppm : static_cast<uint64_t>(std::ceil(static_cast<double>(ppm) * png_share)));
+}
+
+uint64_t images_bytes(const Scenario &s, const OutputSettings &o) {
+    const int channels = s.format == Format::luma ? 1 : 3;
+    return static_cast<uint64_t>(s.frames) * frame_file_bytes(s.width, s.height, channels, o.image_format);
+}
+
+uint64_t overlays_bytes(const Scenario &s, const OutputSettings &o) {
+    return static_cast<uint64_t>(s.frames) * frame_file_bytes(s.width, s.height, 3, o.image_format);
+}
+
+// A row for every object in every frame (objects that leave the frame
+// have none, so this is the high side).
+uint64_t gt_bytes(const Scenario &s, const OutputSettings & /*o*/) {
+    return in_blocks(static_cast<uint64_t>(s.frames) * s.objects.size() * gt_row);
+}
+
+// "frame,dx,dy,g.gggggg": a row a frame, offsets of up to five characters.
+constexpr uint64_t camera_row = 32;
+
+uint64_t camera_bytes(const Scenario &s, const OutputSettings & /*o*/) {
+    return in_blocks(static_cast<uint64_t>(s.frames) * camera_row);
+}
+
+uint64_t det_bytes(const Scenario &s, const OutputSettings & /*o*/) {
+    const double rows = static_cast<double>(s.objects.size()) + std::max(0.0, s.detections.false_positives);
+    return in_blocks(static_cast<uint64_t>(std::ceil(static_cast<double>(s.frames) * rows)) * det_row);
+}
+
+// The stream exactly: its header line, then "FRAME\n" and the samples of
+// every frame (4:4:4, or for luma 4:2:0 with its chroma planes rounded up).
+uint64_t y4m_bytes(const Scenario &s, const OutputSettings &o) {
+    if (o.y4m_stdout) {
+        return 0;
+    }
+    const bool luma = s.format == Format::luma;
+    const std::string header = "YUV4MPEG2 W" + std::to_string(s.width) + " H" + std::to_string(s.height) + " F" +
+                               std::to_string(s.fps) + ":1 Ip A1:1 " + (luma ? "C420jpeg" : "C444") +
+                               " XCOLORRANGE=" + (o.y4m_range == Y4mRange::limited ? "LIMITED" : "FULL") + "\n";
+    const uint64_t w = static_cast<uint64_t>(s.width);
+    const uint64_t h = static_cast<uint64_t>(s.height);
+    const uint64_t frame = luma ? w * h + 2 * ((w + 1) / 2) * ((h + 1) / 2) : 3 * w * h;
+    return in_blocks(header.size() + static_cast<uint64_t>(s.frames) * (6 + frame));
+}
+
+// A mask row: the line's head and its RLE, which takes a few characters per
+// run, and an object's outline crosses about two runs per column it spans.
+uint64_t mask_row(const Scenario &s) {
+    return 32 + (static_cast<uint64_t>(std::min(s.width, 256)) * 2 * 3);
+}
+
+uint64_t masks_bytes(const Scenario &s, const OutputSettings & /*o*/) {
+    return in_blocks(static_cast<uint64_t>(s.frames) * s.objects.size() * mask_row(s));
+}
+
+// A visible and an amodal RLE and some 300 characters of fields per
+// annotation, and 100 per image.
+uint64_t coco_bytes(const Scenario &s, const OutputSettings & /*o*/) {
+    return in_blocks(static_cast<uint64_t>(s.frames) * ((s.objects.size() * (300 + (2 * mask_row(s)))) + 100));
+}
+
+// A 16-bit PNG of mostly flat areas: a tenth of its samples at most.
+uint64_t id_maps_bytes(const Scenario &s, const OutputSettings & /*o*/) {
+    return static_cast<uint64_t>(s.frames) *
+           in_blocks(1024 + (static_cast<uint64_t>(s.width) * static_cast<uint64_t>(s.height) * 2 / 10));
+}
+
+// Exactly: the header and two floats a pixel, for every frame but the last.
+uint64_t flow_bytes(const Scenario &s, const OutputSettings & /*o*/) {
+    return static_cast<uint64_t>(std::max(s.frames - 1, 0)) *
+           in_blocks(12 + (static_cast<uint64_t>(s.width) * static_cast<uint64_t>(s.height) * 8));
+}
+
+// "t,1,0,dx,0,1,dy,1,0,dx,0,1,dy,0,0,1": offsets of up to five characters.
+constexpr uint64_t camera_motion_row = 64;
+
+uint64_t camera_motion_bytes(const Scenario &s, const OutputSettings & /*o*/) {
+    return in_blocks(static_cast<uint64_t>(std::max(s.frames - 1, 0)) * camera_motion_row);
+}
+
+// "frame id Pedestrian 0.00 0 -10 left top right bottom" and the 3D
+// unknowns: a row per object per frame, and the seqmap's block.
+constexpr uint64_t kitti_row = 96;
+
+uint64_t kitti_bytes(const Scenario &s, const OutputSettings & /*o*/) {
+    return in_blocks(static_cast<uint64_t>(s.frames) * s.objects.size() * kitti_row) + block;
+}
+
+uint64_t preview_bytes(const Scenario &s, const OutputSettings & /*o*/) {
+    const SheetLayout l = sheet_layout(s.width, s.height, std::min(s.frames, sheet_cells));
+    return in_blocks(static_cast<uint64_t>(std::ceil(static_cast<double>(l.width) * l.height * 3 * png_share)));
+}
+
+struct OutputRecord {
+    // Whether a run with these settings writes it.
+    bool (*wanted)(const Scenario &s, const OutputSettings &o);
+    std::unique_ptr<FrameOutput> (*create)(const Scenario &s, const OutputSettings &o, const std::string &work);
+    // The bytes of its files in a run (estimated_bytes).
+    uint64_t (*bytes)(const Scenario &s, const OutputSettings &o);
+    // Its arguments in dataset.json, as members of a JSON object ("" for
+    // none), and where they go among the others (the first outputs' places
+    // are fixed, so that every tree keeps its dataset.json).
+    std::string (*arguments)(const OutputSettings &o);
+    int argument_rank;
+    // Whether a front end that reads the outputs from memory takes it
+    // (make_products()): it then makes its products without a directory.
+    bool memory = false;
+};
+
+std::string flag(const char *name, bool value) {
+    return std::string("\"") + name + "\":" + (value ? "true" : "false");
+}
+
+// In the order of the summary's "files", which is also the order in which
+// folders are made and row files finish.
+const OutputRecord table[] = {
+    {[](const Scenario &, const OutputSettings &) { return true; }, make<Images>, images_bytes,
+     [](const OutputSettings &o) {
+         return std::string("\"image_format\":\"") + (o.image_format == ImageFormat::png ? "png" : "ppm") + "\"";
+     },
+     0},
+    {[](const Scenario &, const OutputSettings &o) { return o.overlay; }, make<Overlays>, overlays_bytes,
+     [](const OutputSettings &o) { return flag("overlay", o.overlay); }, 1},
+    {[](const Scenario &, const OutputSettings &) { return true; }, make<GroundTruthRows>, gt_bytes,
+     [](const OutputSettings &o) {
+         return o.gt_min_visibility > 0.0 ? "\"gt_min_visibility\":" + nlohmann::json(o.gt_min_visibility).dump()
+                                          : std::string();
+     },
+     4, true},
+    // Follows from the scenario alone: no argument of its own.
+    {[](const Scenario &s, const OutputSettings &) { return s.camera.has_value(); }, make<CameraRows>, camera_bytes,
+     [](const OutputSettings &) { return std::string(); }, 6, true},
+    {[](const Scenario &, const OutputSettings &o) { return o.detections; }, make<DetectionRows>, det_bytes,
+     [](const OutputSettings &o) { return flag("detections", o.detections); }, 3, true},
+    {[](const Scenario &, const OutputSettings &o) { return o.y4m; }, make<Stream>, y4m_bytes,
+     [](const OutputSettings &o) {
+         return flag("y4m", o.y4m) + ",\"y4m_range\":\"" + (o.y4m_range == Y4mRange::limited ? "limited" : "full") +
+                "\"";
+     },
+     2},
+    {[](const Scenario &, const OutputSettings &o) { return o.preview; }, make_preview, preview_bytes,
+     [](const OutputSettings &o) { return o.preview ? flag("preview", true) : std::string(); }, 5},
+    // The truth beyond boxes, and the rows not considered; each named in
+    // dataset.json only where it is asked for.
+    {[](const Scenario &, const OutputSettings &o) { return o.masks; }, make<MaskRows>, masks_bytes,
+     [](const OutputSettings &o) { return o.masks ? flag("masks", true) : std::string(); }, 7, true},
+    {[](const Scenario &, const OutputSettings &o) { return o.coco; }, make<CocoInstances>, coco_bytes,
+     [](const OutputSettings &o) { return o.coco ? flag("coco", true) : std::string(); }, 8, true},
+    {[](const Scenario &, const OutputSettings &o) { return o.id_maps; }, make<IdMaps>, id_maps_bytes,
+     [](const OutputSettings &o) { return o.id_maps ? flag("id_maps", true) : std::string(); }, 9, true},
+    {[](const Scenario &, const OutputSettings &o) { return o.flow; }, make<Flow>, flow_bytes,
+     [](const OutputSettings &o) { return o.flow ? flag("flow", true) : std::string(); }, 10, true},
+    // The formats that other benchmarks read.
+    {[](const Scenario &, const OutputSettings &o) { return o.camera_motion; }, make<CameraMotionRows>,
+     camera_motion_bytes,
+     [](const OutputSettings &o) { return o.camera_motion ? flag("camera_motion", true) : std::string(); }, 11, true},
+    {[](const Scenario &, const OutputSettings &o) { return o.kitti; }, make<KittiRows>, kitti_bytes,
+     [](const OutputSettings &o) { return o.kitti ? flag("kitti", true) : std::string(); }, 12, true},
+};
+
+} // namespace
+
+std::string image_ext(const OutputSettings &settings, bool luma) {
+    if (settings.image_format == ImageFormat::png) {
+        return ".png";
+    }
+    return luma ? ".pgm" : ".ppm";
+}
+
+std::string frame_file(const std::string &folder, int32_t number, const std::string &ext) {
+    char digits[16];
+    std::snprintf(digits, sizeof digits, "/%06d", number);
+    return folder + digits + ext;
+}
+
+std::vector<std::unique_ptr<FrameOutput>> make_outputs(const Scenario &scenario, const OutputSettings &settings,
+                                                       const std::string &work) {
+    std::vector<std::unique_ptr<FrameOutput>> out;
+    for (const OutputRecord &r : table) {
+        if (r.wanted(scenario, settings)) {
+            out.push_back(r.create(scenario, settings, work));
+        }
+    }
+    return out;
+}
+
+std::vector<std::unique_ptr<FrameOutput>> make_products(const Scenario &scenario, const OutputSettings &settings) {
+    std::vector<std::unique_ptr<FrameOutput>> out;
+    for (const OutputRecord &r : table) {
+        if (r.memory && r.wanted(scenario, settings)) {
+            out.push_back(r.create(scenario, settings, std::string()));
+        }
+    }
+    return out;
+}
+
+unsigned truth_needs(const std::vector<std::unique_ptr<FrameOutput>> &outputs) {
+    unsigned needs = 0;
+    for (const auto &o : outputs) {
+        needs |= o->truth_needs();
+    }
+    return needs;
+}
+
+void fill_truth(OutputFrame &frame, const FrameObjects &objects, unsigned needs) {
+    const bool labels = (needs & (need_labels | need_masks | need_steps)) != 0;
+    TruthPixels pixels;
+    pixels.labels = labels ? &frame.labels : nullptr;
+    pixels.amodal = (needs & need_amodal) != 0 ? &frame.amodal : nullptr;
+    frame.truth = frame_truth(objects, pixels);
+    if ((needs & need_masks) != 0) {
+        frame.masks = visible_masks(frame.truth, frame.labels);
+    }
+    if ((needs & need_steps) != 0) {
+        frame.steps = object_steps(objects);
+        frame.camera_now = camera_offset(objects.scenario(), objects.frame());
+        frame.camera_next = camera_offset(objects.scenario(), objects.frame() + 1);
+    }
+}
+
+uint64_t estimated_bytes(const Scenario &scenario, const OutputSettings &settings) {
+    uint64_t total = block; // seqinfo.ini
+    for (const OutputRecord &r : table) {
+        if (r.wanted(scenario, settings)) {
+            total += r.bytes(scenario, settings);
+        }
+    }
+    return total;
+}
+
+std::string output_arguments(const OutputSettings &settings) {
+    std::string out;
+    for (int rank = 0; rank < static_cast<int>(std::size(table)); ++rank) {
+        for (const OutputRecord &r : table) {
+            const std::string members = r.argument_rank == rank ? r.arguments(settings) : "";
+            if (!members.empty()) {
+                out += (out.empty() ? "" : ",") + members;
+            }
+        }
+    }
+    return out;
+}
+
+} // namespace syr
