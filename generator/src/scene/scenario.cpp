@@ -12,6 +12,7 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <variant>
 
 namespace syr {
 namespace {
@@ -233,8 +234,11 @@ void validate_scenario(const Scenario &s) {
     for (size_t k = 0; k < s.objects.size(); ++k) {
         const Object &o = s.objects[k];
         const std::string at = "objects[" + std::to_string(k) + "].";
-        check_range(at + "position", o.x, -reach, reach);
-        check_range(at + "position", o.y, -reach, reach);
+        // A path's first waypoint is its position, checked as a waypoint.
+        if (!std::holds_alternative<PathMotion>(o.motion)) {
+            check_range(at + "position", o.x, -reach, reach);
+            check_range(at + "position", o.y, -reach, reach);
+        }
         check_shape(o, at, reach);
         for (int c = 0; c < 3; ++c) {
             check_unit(at + "color", o.color[c]);
