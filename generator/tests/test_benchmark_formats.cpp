@@ -16,6 +16,7 @@
 #include <sstream>
 #include <string>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -488,9 +489,11 @@ PixelSet counts_mask(const nlohmann::json &counts, int32_t width, int32_t height
     return out;
 }
 
+// Moving at a constant speed, and leaving the image for good.
 syr::Object moving(syr::Object o, int32_t sx, int32_t sy) {
-    o.speed_x = sx;
-    o.speed_y = sy;
+    syr::SpeedMotion m = sytest::speed(sx, sy);
+    m.border = syr::Border::exit;
+    o.motion = m;
     return o;
 }
 
@@ -501,9 +504,6 @@ TEST(VisInstances, MasksOfEveryFrameAreWhatTheFrameShows) {
     syr::Scenario s = scene(64, 48,
                             {moving(rect(10, 10, 12, 12), 6, 0), rect(20, 8, 16, 16), moving(circle(50, 30, 8), 8, 0),
                              moving(ring(2, 30, sytest::bow_tie), -12, 0)});
-    for (syr::Object &o : s.objects) {
-        o.timeline.border = syr::Border::exit;
-    }
     s.frames = 4;
     syr::Sequence sequence(s);
     std::vector<std::string> frames;
@@ -519,7 +519,9 @@ TEST(VisInstances, MasksOfEveryFrameAreWhatTheFrameShows) {
         for (const syr::Truth &t : o.truth) {
             syr::Scenario now = s;
             for (size_t k = 0; k < s.objects.size(); ++k) {
-                now.objects[k].x += s.objects[k].speed_x * f;
+                if (const auto *m = std::get_if<syr::SpeedMotion>(&s.objects[k].motion)) {
+                    now.objects[k].x += m->speed_x * f;
+                }
             }
             c[t.id] = counted(now, static_cast<size_t>(t.id - 1), shown.back());
         }

@@ -138,8 +138,7 @@ PixelSet painted_alone(const syr::Scenario &s, size_t k) {
 }
 
 syr::Object moving(syr::Object o, int32_t sx, int32_t sy, float rate = 0.0f) {
-    o.speed_x = sx;
-    o.speed_y = sy;
+    o.motion = sytest::speed(sx, sy);
     o.scale_rate = rate;
     return o;
 }
@@ -438,10 +437,11 @@ TEST(TruthFlow, EqualsTheAnalyticMotionAndLandsOnTheObjectInTheNextFrame) {
                 double ev = c.now.y - c.next.y;
                 if (id != 0) {
                     const syr::Object &o = s.objects[static_cast<size_t>(id - 1)];
-                    const int32_t sx = turned ? -o.speed_x : o.speed_x;
+                    const auto &m = std::get<syr::SpeedMotion>(o.motion);
+                    const int32_t sx = turned ? -m.speed_x : m.speed_x;
                     const double grow = 1.0 + o.scale_rate;
                     eu = (o.x + sx) + ((x + c.now.x - o.x) * grow) - c.next.x - x;
-                    ev = (o.y + o.speed_y) + ((y + c.now.y - o.y) * grow) - c.next.y - y;
+                    ev = (o.y + m.speed_y) + ((y + c.now.y - o.y) * grow) - c.next.y - y;
                 }
                 ASSERT_EQ(u, static_cast<float>(eu)) << x << "," << y;
                 ASSERT_EQ(v, static_cast<float>(ev)) << x << "," << y;

@@ -14,6 +14,7 @@
 #include "formats/overlay_pixels.h"
 #include "formats/written_file.h"
 #include "generator/formats/bdd100k.h"
+#include "generator/formats/camera_file.h"
 #include "generator/formats/camera_motion.h"
 #include "generator/formats/coco.h"
 #include "generator/formats/contact_sheet.h"

@@ -112,6 +112,12 @@ void to_color(const json &node, const std::string &field, float (&color)[3]) {
     }
 }
 
+int32_t frame_of(const json &node, const std::string &field) {
+    const int32_t f = to_int(node, field);
+    check_range(field, f, 1, max_frames);
+    return f - 1;
+}
+
 void check_unit(const std::string &field, float value) {
     if (!(value >= 0.0f && value <= 1.0f)) {
         fail(field, "must lie in 0..1");

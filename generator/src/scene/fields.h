@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -36,5 +37,16 @@ double to_double(const json &node, const std::string &field);
 void to_range(const json &node, const std::string &field, double &lo, double &hi);
 void to_pair(const json &node, const std::string &field, int32_t &a, int32_t &b);
 void to_color(const json &node, const std::string &field, float (&color)[3]);
+// A frame as the file counts it (1..max_frames), kept 0-based.
+int32_t frame_of(const json &node, const std::string &field);
+
+// Frames that must increase strictly, as in a list of keyframes.
+template <typename Key> void check_increasing(const std::vector<Key> &keys, const std::string &field) {
+    for (size_t i = 1; i < keys.size(); ++i) {
+        if (keys[i].frame <= keys[i - 1].frame) {
+            fail(field, "frames must increase from one entry to the next (a pause is two places at one spot)");
+        }
+    }
+}
 
 } // namespace syr::fields

@@ -25,6 +25,8 @@ public:
     // The number (from 1) of the frame that next() gave last; 0 before the
     // first.
     int32_t number() const { return number_; }
+    // The background as painted once (Sequence::background()).
+    const sy::image &background() const { return sequence_.background(); }
     // Whether every frame of the scenario has been given.
     bool finished() const { return number_ >= sequence_.scenario().frames; }
 
