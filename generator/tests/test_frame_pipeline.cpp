@@ -277,7 +277,7 @@ TEST(FramePipeline, TheProductsInMemoryAreTheFilesContents) {
     std::vector<std::vector<float>> flows;
     std::vector<std::string> kinds;
     {
-        syr::FramePipeline files(syr::make_outputs(s, o, work.string()), syr::FramePipeline::Place::files,
+        syr::FramePipeline files(syr::make_outputs(s, o, work.string(), {}), syr::FramePipeline::Place::files,
                                  syr::FramePipeline::Failures::stop_run, 2, 4);
         syr::FramePipeline memory(syr::make_products(s, o), syr::FramePipeline::Place::memory,
                                   syr::FramePipeline::Failures::stop_run, 0, 1);

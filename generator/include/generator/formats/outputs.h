@@ -8,9 +8,10 @@
 // label_02/, BDD100K's bdd100k/, YouTube-VIS's annotations/vis.json). Each is one record of the table in
 // outputs.cpp: its folder and file pattern, whether a run's settings ask for
 // it, how a frame's part of it is made and written, how an interrupted
-// frame's files are removed, its entry in the summary's "files", and its
-// arguments in a
-// dataset's dataset.json. A new output is a new record there.
+// frame's files are removed, its entry in the summary's "files", its
+// arguments in a dataset's dataset.json, and its files on disk: their
+// layout, their whole-check, their size and any file of a whole dataset
+// gathered from them (output_files.h). A new output is a new record there.
 #pragma once
 
 #include <cstdint>
@@ -54,6 +55,14 @@ struct OutputSettings {
     bool kitti = false;         // label_02/0000.txt, KITTI tracking
     bool bdd100k = false;       // bdd100k/labels.json, BDD100K box tracking
     bool vis = false;           // annotations/vis.json, YouTube-VIS instances
+};
+
+// The sequence that a run's files belong to: the name that its
+// seqinfo.ini states, and its 0-based index in its dataset (0 outside
+// one).
+struct SequenceId {
+    std::string name;
+    int32_t index = 0;
 };
 
 // What the outputs ask of a frame's ground truth beyond its rows.
@@ -134,9 +143,10 @@ public:
 };
 
 // The outputs that the settings ask for, in the order of the table, their
-// folders and files made in the working directory; throws OutputError.
+// folders and files made in the working directory, for the sequence id;
+// throws OutputError.
 std::vector<std::unique_ptr<FrameOutput>> make_outputs(const Scenario &scenario, const OutputSettings &settings,
-                                                       const std::string &work);
+                                                       const std::string &work, const SequenceId &id);
 
 // The outputs that the settings ask for and that a front end reading from
 // memory can take (the rows, the camera, the detections, the masks, COCO
