@@ -8,6 +8,7 @@ compared with byte for byte: the element must draw what sy-render draws.
 import json
 import os
 import re
+import shlex
 import shutil
 import subprocess
 import sys
@@ -863,12 +864,26 @@ class Pipelines(TempDirCase):
         if shutil.which("ffprobe") is None:
             self.skipTest("ffprobe is not installed")
         out = Path(self.tmp) / "out.mp4"
-        subprocess.run(["gst-launch-1.0", "-q", "sypolygonsrc", "num-buffers=50", "!", "videoconvert", "!",
-                        "x264enc", "!", "mp4mux", "!", "filesink", f"location={out}"], check=True, timeout=300)
-        probe = subprocess.run(["ffprobe", "-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
-                                "stream=nb_read_frames,width,height", "-of", "csv=p=0", str(out)],
-                               capture_output=True, text=True, check=True)
-        self.assertEqual(probe.stdout.strip(), "640,480,50")
+        # The README's two routes to an MP4: the element's and the y4m
+        # stream's through ffmpeg, which give the same 4:2:0 at studio range.
+        subprocess.run(["gst-launch-1.0", "-q", "-e", "sypolygonsrc", "num-buffers=50", "!", "videoconvert", "!",
+                        "video/x-raw,format=I420,colorimetry=bt601", "!", "x264enc", "!", "mp4mux", "!", "filesink",
+                        f"location={out}"], check=True, timeout=300)
+        streams = [out]
+        if shutil.which("ffmpeg") is not None:
+            streamed = Path(self.tmp) / "streamed.mp4"
+            subprocess.run(f"{shlex.quote(SY_RENDER)} --frames 50 --y4m - --no-overlay --out-dir "
+                           f"{shlex.quote(str(Path(self.tmp) / 'run'))} | ffmpeg -loglevel error -i - -c:v libx264 "
+                           "-pix_fmt yuv420p -color_range tv -colorspace smpte170m -color_primaries smpte170m "
+                           f"-color_trc smpte170m {shlex.quote(str(streamed))}", shell=True, check=True, timeout=300)
+            streams.append(streamed)
+        for path in streams:
+            probe = subprocess.run(["ffprobe", "-v", "error", "-count_frames", "-select_streams", "v:0",
+                                    "-show_entries", "stream=nb_read_frames,width,height,pix_fmt,color_range,color_space",
+                                    "-of", "default=nw=1", str(path)], capture_output=True, text=True, check=True)
+            self.assertEqual(sorted(probe.stdout.split()),
+                             ["color_range=tv", "color_space=smpte170m", "height=480", "nb_read_frames=50",
+                              "pix_fmt=yuv420p", "width=640"], path.name)
 
     def test_launch_fails_cleanly_on_a_missing_scenario(self):
         run = subprocess.run(["gst-launch-1.0", "sypolygonsrc", "scenario=/nonexistent/s.json", "!", "fakesink"],

@@ -8,9 +8,11 @@
 #include <cstring>
 #include <iterator>
 #include <nlohmann/json.hpp>
+#include <string_view>
 #include <sys/stat.h>
 #include <type_traits>
 #include <unistd.h>
+#include <utility>
 
 #include "formats/benchmark_datasets.h"
 #include "formats/overlay_pixels.h"
@@ -1172,6 +1174,29 @@ std::vector<GatheredFile> gathered_files(const OutputSettings &settings, const D
         }
     }
     return out;
+}
+
+bool ask_for(OutputSettings &settings, std::string_view kind) {
+    // Each flag of the settings by the kind of the output that it asks for.
+    static constexpr std::pair<std::string_view, bool OutputSettings::*> flags[] = {
+        {"overlays", &OutputSettings::overlay},
+        {"detections", &OutputSettings::detections},
+        {"y4m", &OutputSettings::y4m},
+        {"preview", &OutputSettings::preview},
+        {"masks", &OutputSettings::masks},
+        {"coco", &OutputSettings::coco},
+        {"id_maps", &OutputSettings::id_maps},
+        {"flow", &OutputSettings::flow},
+        {"camera_motion", &OutputSettings::camera_motion},
+        {"kitti", &OutputSettings::kitti},
+    };
+    for (const auto &[name, flag] : flags) {
+        if (name == kind) {
+            settings.*flag = true;
+            return true;
+        }
+    }
+    return false;
 }
 
 std::vector<std::unique_ptr<FrameOutput>> make_products(const Scenario &scenario, const OutputSettings &settings) {

@@ -18,6 +18,7 @@
 #include <exception>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -154,6 +155,13 @@ std::vector<std::unique_ptr<FrameOutput>> make_outputs(const Scenario &scenario,
 // the stream or the contact sheet), in the order of the table. They make
 // each frame's products and no file: only prepare() is called on them.
 std::vector<std::unique_ptr<FrameOutput>> make_products(const Scenario &scenario, const OutputSettings &settings);
+
+// Asks the settings for the output of a kind (its name in the summary's
+// "files": "detections", "masks", "kitti", ...) by turning on the flag
+// that asks for it. False where no flag does: the kind is unknown, or its
+// output follows from the run alone (the frames, "gt", and "camera" for a
+// scenario with a camera).
+bool ask_for(OutputSettings &settings, std::string_view kind);
 
 // The TruthNeed bits of all of them.
 unsigned truth_needs(const std::vector<std::unique_ptr<FrameOutput>> &outputs);
