@@ -62,32 +62,37 @@ Scenario make(const syr_options &o, RandomState &random) {
     return s;
 }
 
-// The outputs that the options ask for, as sy-render's flags name them.
-OutputSettings settings_of(const syr_options &o) {
-    OutputSettings s;
-    s.seed = o.seed;
-    s.detections = o.detections != 0;
-    s.masks = s.coco = s.id_maps = o.masks != 0;
-    s.flow = o.flow != 0;
-    // The names as sy-render's --detector takes them, each once.
-    const std::string names = o.detectors != nullptr ? o.detectors : "";
-    for (size_t at = 0; !names.empty() && at <= names.size();) {
-        const size_t comma = std::min(names.find(',', at), names.size());
-        const std::string name = names.substr(at, comma - at);
-        if (detector_profile(name) == nullptr) {
-            throw InputError("detectors: '" + name + "' is not " + detector_profile_names());
-        }
-        if (std::find(s.detectors.begin(), s.detectors.end(), name) != s.detectors.end()) {
-            throw InputError("detectors: '" + name + "' is given twice");
-        }
-        s.detectors.push_back(name);
-        at = comma + 1;
+// The kinds of options.outputs, in their order.
+std::vector<std::string> kinds_of(const char *outputs) {
+    std::vector<std::string> out;
+    const std::string text = outputs != nullptr ? outputs : "";
+    for (size_t at = 0; at < text.size();) {
+        const size_t end = std::min(text.find(',', at), text.size());
+        out.push_back(text.substr(at, end - at));
+        at = end + 1;
     }
-    s.provenance = o.provenance != 0;
-    if (s.provenance && !s.detections && s.detectors.empty()) {
-        throw InputError("provenance needs detections or detectors");
+    return out;
+}
+
+// The outputs that the options ask for, made in memory; throws InputError
+// for a kind that the run cannot give.
+std::vector<std::unique_ptr<FrameOutput>> products_of(const Scenario &s, const syr_options &o) {
+    OutputSettings settings;
+    settings.seed = o.seed;
+    const std::vector<std::string> kinds = kinds_of(o.outputs);
+    for (const std::string &kind : kinds) {
+        ask_for(settings, kind);
     }
-    return s;
+    auto products = make_products(s, settings);
+    for (const std::string &kind : kinds) {
+        const bool made = std::any_of(products.begin(), products.end(),
+                                      [&](const auto &output) { return output->file().first == kind; });
+        if (!made) {
+            throw InputError("outputs: '" + kind + "' is no output that this run gives from memory (those are " +
+                             product_kinds_text(s) + ")");
+        }
+    }
+    return products;
 }
 
 } // namespace
@@ -123,7 +128,7 @@ syr_run *syr_open(const syr_options *options, char *error, size_t error_size, in
         run->scenario = make(*options, run->random);
         // The background's noise.
         run->random.with([&] { run->producer.emplace(run->scenario); });
-        run->pipeline.emplace(make_products(run->scenario, settings_of(*options)), FramePipeline::Place::memory,
+        run->pipeline.emplace(products_of(run->scenario, *options), FramePipeline::Place::memory,
                               FramePipeline::Failures::stop_run, 0, 1);
         return run.release();
     } catch (const ScenarioFileError &e) {

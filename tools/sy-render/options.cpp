@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <nlohmann/json.hpp>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "generator/generator.h"
+#include "program_io.h"
 #include "sy_saver.h"
 
 namespace syr {
@@ -58,6 +60,7 @@ struct Parsed {
     bool name_given = false;
     bool overlay_on = false; // --overlay
     bool y4m_file = false;   // --y4m file
+    bool provenance = false; // --provenance
 };
 
 // A row's handler: parses and checks the value (empty for an option that
@@ -238,7 +241,7 @@ constexpr OptionRow option_table[] = {
      }},
     {"--provenance", "", false, "--provenance",
      "also write det/det_provenance.txt (and det/NAME_provenance.txt):\nwhere each detection comes from",
-     [](Parsed &p, const std::string &, const std::string &) { p.options.outputs.provenance = true; }},
+     [](Parsed &p, const std::string &, const std::string &) { p.provenance = true; }},
     {"--masks", "", false, "--masks", "also write gt/gt_mots.txt, each object's visible mask (MOTS, COCO RLE)",
      [](Parsed &p, const std::string &, const std::string &) { p.options.outputs.masks = true; }},
     {"--coco", "", false, "--coco",
@@ -256,6 +259,13 @@ constexpr OptionRow option_table[] = {
     {"--kitti", "", false, "--kitti",
      "also write label_02/0000.txt and its seqmap (KITTI tracking; a\ndataset also DIR/kitti/)",
      [](Parsed &p, const std::string &, const std::string &) { p.options.outputs.kitti = true; }},
+    {"--bdd100k", "", false, "--bdd100k",
+     "also write bdd100k/labels.json (BDD100K box tracking, as Scalabel\nwrites it; a dataset also DIR/bdd100k/)",
+     [](Parsed &p, const std::string &, const std::string &) { p.options.outputs.bdd100k = true; }},
+    {"--vis", "", false, "--vis",
+     "also write annotations/vis.json (YouTube-VIS instances with OVIS\nocclusion; a dataset also "
+     "DIR/annotations/<NAME>-vis.json)",
+     [](Parsed &p, const std::string &, const std::string &) { p.options.outputs.vis = true; }},
     {"--gt-min-visibility", "", true, "--gt-min-visibility V",
      "gt.txt rows less visible than V (0..1; default 0) get 0 as their\n\"consider\" flag, for evaluators to ignore",
      set_min_visibility},
@@ -343,6 +353,37 @@ bool is_utf8(const std::string &text) {
     }
 }
 
+// Each name in --out-dir's path must be one that a file system takes, and
+// a single run's own name leaves room for the names made beside it
+// (program_io.h): refused here as bad input, before anything is made,
+// rather than by the system half-way. NAME_MAX is Linux's limit for every
+// common file system.
+void check_out_dir_names(const std::string &path, bool single_run) {
+    const std::string_view all = path;
+    size_t end = all.size();
+    while (end > 1 && all[end - 1] == '/') {
+        --end;
+    }
+    bool last = true;
+    while (end > 0) {
+        const size_t slash = all.rfind('/', end - 1);
+        const size_t start = slash == std::string_view::npos ? 0 : slash + 1;
+        const size_t bytes = end - start;
+        const size_t most = last && single_run ? NAME_MAX - beside_target_bytes : NAME_MAX;
+        if (bytes > most) {
+            throw InputError("--out-dir: " + std::string(last ? "the directory's name" : "a name in its path") +
+                             " has " + std::to_string(bytes) + " bytes, at most " + std::to_string(most) +
+                             " are allowed" +
+                             (most < NAME_MAX ? " (the run's working directory beside it takes " +
+                                                    std::to_string(beside_target_bytes) + " more of the " +
+                                                    std::to_string(NAME_MAX) + " of a file name)"
+                                              : ""));
+        }
+        last = false;
+        end = start == 0 ? 0 : start - 1;
+    }
+}
+
 // The checks of options that conflict, once every option is read.
 void check_conflicts(const Parsed &p) {
     const Options &o = p.options;
@@ -366,7 +407,7 @@ void check_conflicts(const Parsed &p) {
     if (o.camera && !o.objects) {
         throw InputError("--camera needs --objects N: a scenario file has its own \"camera\" field");
     }
-    if (o.outputs.provenance && !o.outputs.detections && o.outputs.detectors.empty()) {
+    if (p.provenance && !o.outputs.detections && o.outputs.detectors.empty()) {
         throw InputError("--provenance needs --detections or --detector NAME");
     }
     if (o.frame_step > 1 && (o.outputs.flow || o.outputs.camera_motion)) {
@@ -379,6 +420,9 @@ void check_conflicts(const Parsed &p) {
     }
     if (o.out_dir && p.out_given) {
         throw InputError("--out and --out-dir cannot be used together");
+    }
+    if (o.out_dir) {
+        check_out_dir_names(*o.out_dir, !o.dataset);
     }
     if (p.overlay_on && !o.outputs.overlay) {
         throw InputError("--overlay and --no-overlay cannot be used together");
@@ -490,6 +534,15 @@ Options parse_options(int argc, char **argv) {
         row->handle(p, arg, value);
     }
     check_conflicts(p);
+    // The provenance of every detection file of the run.
+    if (p.provenance) {
+        if (p.options.outputs.detections) {
+            p.options.outputs.provenance.emplace_back("det");
+        }
+        for (const std::string &name : p.options.outputs.detectors) {
+            p.options.outputs.provenance.push_back(name);
+        }
+    }
     return p.options;
 }
 

@@ -446,6 +446,29 @@ std::vector<fs::path> files_under(const fs::path &dir) {
     return files;
 }
 
+// A numbered folder's files as a run writes them: folder/000001<ext> to
+// folder/<count><ext>.
+struct Numbered {
+    std::string folder;
+    int count;
+    std::string ext;
+};
+
+// The files that each output of a run wrote, as the README's layout names
+// them, sorted as files_under() gives them.
+std::vector<fs::path> layout(const std::vector<Numbered> &numbered, const std::vector<std::string> &single) {
+    std::vector<fs::path> files(single.begin(), single.end());
+    for (const Numbered &n : numbered) {
+        for (int k = 1; k <= n.count; ++k) {
+            char name[32];
+            std::snprintf(name, sizeof name, "/%06d", k);
+            files.emplace_back(n.folder + name + n.ext);
+        }
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
 TEST_F(SyRender, SameSeedGivesTheSameBytes) {
     const std::vector<std::string> common = {"--frames", "4", "--size", "128x96", "--objects", "7", "--quiet"};
     auto with = [&](const std::string &seed, const std::string &dir) {
@@ -496,7 +519,10 @@ TEST_F(SyRender, JobsGiveTheSameBytes) {
         const fs::path a = dir_ / (format + "1");
         const fs::path b = dir_ / (format + "4");
         const std::vector<fs::path> files = files_under(a);
-        EXPECT_EQ(files.size(), (12u * 2u) + 4u) << format;
+        const std::string ext = "." + format;
+        EXPECT_EQ(files, layout({{"img1", 12, ext}, {"overlay", 12, ext}},
+                                {"seqinfo.ini", "gt/gt.txt", "det/det.txt", "sequence.y4m"}))
+            << format;
         EXPECT_EQ(files_under(b), files) << format;
         for (const fs::path &name : files) {
             // seqinfo.ini names its own directory.
@@ -521,7 +547,8 @@ TEST_F(SyRender, SeededRunHasTheSameChecksumOnEveryArchitecture) {
             hash = (hash ^ static_cast<uint8_t>(c)) * 1099511628211ull;
         }
     }
-    EXPECT_EQ(files.size(), 9u);
+    EXPECT_EQ(files,
+              layout({{"img1", 3, ".ppm"}, {"overlay", 3, ".ppm"}}, {"seqinfo.ini", "gt/gt.txt", "sequence.y4m"}));
     EXPECT_RECORDED(hash, 0xf17a4d6dbee8663bull);
 }
 
@@ -561,7 +588,16 @@ TEST_F(SyRender, TruthBeyondBoxesHasTheSameChecksumOnEveryArchitecture) {
     EXPECT_RECORDED(hash_of("ids/"), 0x0dac5a5c8fc3fd94ull);
     EXPECT_RECORDED(hash_of("flow/"), 0xa22b6d8bacc20ab5ull);
     EXPECT_RECORDED(hash_of("gt/gt.txt"), 0x8559aff9082b41eeull);
-    EXPECT_EQ(files_under(truth).size(), files_under(plain).size() + 1 + 1 + 3 + 2);
+    // Each output of the truth beyond boxes adds its own files, and only
+    // those.
+    std::vector<fs::path> added;
+    const std::vector<fs::path> plain_files = files_under(plain);
+    const std::vector<fs::path> truth_files = files_under(truth);
+    std::set_difference(truth_files.begin(), truth_files.end(), plain_files.begin(), plain_files.end(),
+                        std::back_inserter(added));
+    EXPECT_EQ(added,
+              layout({{"ids", 3, ".png"}, {"flow", 2, ".flo"}}, {"gt/gt_mots.txt", "annotations/instances.json"}));
+    EXPECT_TRUE(std::includes(truth_files.begin(), truth_files.end(), plain_files.begin(), plain_files.end()));
     for (int f = 1; f <= 3; ++f) {
         const std::string name = "img1/00000" + std::to_string(f) + ".ppm";
         EXPECT_EQ(slurp(plain / name), slurp(truth / name));
@@ -602,9 +638,21 @@ TEST_F(SyRender, TruthBeyondBoxesHasTheSameChecksumOnEveryArchitecture) {
 // The README's pictures of docs/ are the overlays that the commands beside
 // them make, pixel for pixel, so they show what the renderer draws today.
 TEST_F(SyRender, ReadmePicturesAreWhatTheirCommandsMake) {
-    for (const auto &[name, frame] : {std::pair{"lookalike_crossing", "000018"}, std::pair{"camera_pan", "000030"}}) {
-        const std::string docs = SY_DOCS_DIR;
-        const Outcome r = run({"--scenario", docs + "/" + name + ".json", "--no-y4m", "--quiet", "--out-dir", name});
+    const std::string docs = SY_DOCS_DIR;
+    struct Case {
+        std::string name;
+        std::vector<std::string> args;
+        std::string frame;
+    };
+    const std::vector<Case> cases = {
+        {"overlay", {"--frames", "60"}, "000060"},
+        {"lookalike_crossing", {"--scenario", docs + "/lookalike_crossing.json"}, "000018"},
+        {"camera_pan", {"--scenario", docs + "/camera_pan.json"}, "000030"},
+    };
+    for (const auto &[name, args, frame] : cases) {
+        std::vector<std::string> all = args;
+        all.insert(all.end(), {"--no-y4m", "--quiet", "--out-dir", name});
+        const Outcome r = run(all);
         ASSERT_EQ(r.status, 0) << r.err;
         syr::RgbPicture made;
         syr::RgbPicture shown;
@@ -771,6 +819,7 @@ TEST_F(SyRender, BadInputGetsOneLineNamingTheProblem) {
     write_file("size.json", R"({"size": [8, 48], "objects": []})");
     write_file("frames.json", R"({"frames": "ten", "objects": []})");
     write_file("top.json", R"({"objects": [], "extra": 1})");
+    write_file("nul.json", std::string("{\"objects\": []}\0{", 17));
     const std::string long_prefix(51, 'p');
     fs::create_directory(dir_ / "taken");
     struct Case {
@@ -794,6 +843,14 @@ TEST_F(SyRender, BadInputGetsOneLineNamingTheProblem) {
         {{"--y4m-range", "tv"}, 2, "--y4m-range: 'tv' is not limited or full"},
         {{"--out-dir", "taken"}, 2, "--out-dir: 'taken' already exists"},
         {{"--out-dir", "new", "--out", "x/"}, 2, "--out and --out-dir cannot be used together"},
+        // Beside the directory goes its hidden working one, 16 bytes longer.
+        {{"--out-dir", std::string(240, 'd')},
+         2,
+         "--out-dir: the directory's name has 240 bytes, at most 239 are allowed"},
+        {{"--out-dir", std::string(256, 'd') + "/x"}, 2, "--out-dir: a name in its path has 256 bytes, at most 255"},
+        {{"--dataset", "1", "--out-dir", "d/" + std::string(256, 'd')},
+         2,
+         "--out-dir: the directory's name has 256 bytes, at most 255 are allowed"},
         {{"--y4m", "-", "--json"}, 2, "--y4m - and --json cannot be used together"},
         {{"--seed", "-1"}, 2, "--seed: -1 is out of range (0..4294967295)"},
         {{"--format", "rgb"}, 2, "--format: 'rgb' is not yc or luma"},
@@ -827,10 +884,13 @@ TEST_F(SyRender, BadInputGetsOneLineNamingTheProblem) {
         {{"--scenario", "shape.json"}, 2, "scenario 'shape.json': objects[0].shape: 'blob' is not one of"},
         {{"--scenario", "speed.json"}, 2, "scenario 'speed.json': objects[0].speed: must be an integer"},
         {{"--scenario", "scale.json"}, 2, "scenario 'scale.json': objects[0].scale_rate: the scale"},
-        {{"--scenario", "few.json"}, 2, "scenario 'few.json': objects[0].vertices: must lie in 3..10000"},
+        {{"--scenario", "few.json"},
+         2,
+         "scenario 'few.json': objects[0].vertices: at least 3 vertices are needed, this one has 2"},
         {{"--scenario", "size.json"}, 2, "scenario 'size.json': size: must lie in 16..8192"},
         {{"--scenario", "frames.json"}, 2, "scenario 'frames.json': frames: must be an integer"},
         {{"--scenario", "top.json"}, 2, "scenario 'top.json': extra: unknown field"},
+        {{"--scenario", "nul.json"}, 2, "scenario 'nul.json': not JSON (a NUL byte at line 1, column 16)"},
         {{"--out", "no/such/dir/"}, 1, "cannot make an output directory with the prefix 'no/such/dir/'"},
         // JSON text cannot carry the name as it is.
         {{"--json", "--out-dir", "x\xffy"}, 2, "--out-dir: 'x\xffy' is not UTF-8, which --json cannot name"},
@@ -853,7 +913,7 @@ TEST_F(SyRender, BadInputGetsOneLineNamingTheProblem) {
         EXPECT_TRUE(entry.path().extension() == ".json" || name == "out" || name == "taken") << entry.path();
         ++entries;
     }
-    EXPECT_EQ(entries, 14u);
+    EXPECT_EQ(entries, 15u);
     EXPECT_TRUE(fs::is_empty(dir_ / "taken"));
 }
 
@@ -982,6 +1042,23 @@ TEST_F(SyRender, FrameStepShowsTheWorldsFramesAndStatesTheirTiming) {
     EXPECT_GE(detected.size(), 3u);
     EXPECT_EQ(read_ini(dir_ / "all/seqinfo.ini").at("frameRate"), "25");
     EXPECT_FALSE(fs::exists(dir_ / "all/gt/timestamps.txt"));
+}
+
+// The longest names that --out-dir takes: a single run's leaves room for
+// its working directory beside it, a dataset's has none beside it.
+TEST_F(SyRender, LongestOutDirNamesAreTaken) {
+    const std::string single(239, 's');
+    const std::string dataset(255, 'd');
+    const std::vector<std::string> small = {"--frames", "1", "--size", "16x16", "--quiet", "--no-y4m"};
+    for (const auto &[extra, name] : {std::pair{std::vector<std::string>{}, single},
+                                      std::pair{std::vector<std::string>{"--dataset", "1"}, dataset}}) {
+        std::vector<std::string> args = small;
+        args.insert(args.end(), extra.begin(), extra.end());
+        args.insert(args.end(), {"--out-dir", name});
+        const Outcome r = run(args);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_TRUE(fs::is_directory(dir_ / name)) << name.size();
+    }
 }
 
 // A write that fails half-way says so, and renames what was done to

@@ -6,18 +6,20 @@
 // (gt/gt_mots.txt), COCO instances (annotations/instances.json), id maps
 // (ids/), optical flow (flow/), the background's motion
 // (gt/camera_motion.txt) and the labels of other benchmarks (KITTI's
-// label_02/). Each is one record of the table in
+// label_02/, BDD100K's bdd100k/, YouTube-VIS's annotations/vis.json). Each is one record of the table in
 // outputs.cpp: its folder and file pattern, whether a run's settings ask for
 // it, how a frame's part of it is made and written, how an interrupted
-// frame's files are removed, its entry in the summary's "files", and its
-// arguments in a
-// dataset's dataset.json. A new output is a new record there.
+// frame's files are removed, its entry in the summary's "files", its
+// arguments in a dataset's dataset.json, and its files on disk: their
+// layout, their whole-check, their size and any file of a whole dataset
+// gathered from them (output_files.h). A new output is a new record there.
 #pragma once
 
 #include <cstdint>
 #include <exception>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -53,11 +55,14 @@ struct OutputSettings {
     bool flow = false;          // flow/NNNNNN.flo
     bool camera_motion = false; // gt/camera_motion.txt
     bool kitti = false;         // label_02/0000.txt, KITTI tracking
+    bool bdd100k = false;       // bdd100k/labels.json, BDD100K box tracking
+    bool vis = false;           // annotations/vis.json, YouTube-VIS instances
     // Named detectors (detector_profiles.h), each once: det/<name>.txt.
     std::vector<std::string> detectors;
-    // det/det_provenance.txt and det/<name>_provenance.txt beside each
-    // detection file: where each of its lines comes from.
-    bool provenance = false;
+    // The detection files whose provenance is written, where each of their
+    // lines comes from: "det" (det/det_provenance.txt) and named detectors
+    // (det/<name>_provenance.txt).
+    std::vector<std::string> provenance;
     // Timing of the detections (detector_sees()): the chance that a frame's
     // detections are lost as in a stalled stream (listed in
     // det/dropped.txt), and the detectors' period in frames shown.
@@ -65,6 +70,14 @@ struct OutputSettings {
     int32_t detect_every = 1;
     // gt/timestamps.txt: each frame's time in microseconds.
     bool timestamps = false;
+};
+
+// The sequence that a run's files belong to: the name that its
+// seqinfo.ini states, and its 0-based index in its dataset (0 outside
+// one).
+struct SequenceId {
+    std::string name;
+    int32_t index = 0;
 };
 
 // Whether --drop loses frame n's detections: u < drop for the first uniform
@@ -162,9 +175,10 @@ public:
 };
 
 // The outputs that the settings ask for, in the order of the table, their
-// folders and files made in the working directory; throws OutputError.
+// folders and files made in the working directory, for the sequence id;
+// throws OutputError.
 std::vector<std::unique_ptr<FrameOutput>> make_outputs(const Scenario &scenario, const OutputSettings &settings,
-                                                       const std::string &work);
+                                                       const std::string &work, const SequenceId &id);
 
 // The outputs that the settings ask for and that a front end reading from
 // memory can take (the rows, the camera, the detections, the masks, COCO
@@ -172,6 +186,20 @@ std::vector<std::unique_ptr<FrameOutput>> make_outputs(const Scenario &scenario,
 // the stream or the contact sheet), in the order of the table. They make
 // each frame's products and no file: only prepare() is called on them.
 std::vector<std::unique_ptr<FrameOutput>> make_products(const Scenario &scenario, const OutputSettings &settings);
+
+// The kinds of every output that make_products() can make, asked for or
+// not, in the order of the table.
+std::vector<std::string> product_kinds(const Scenario &scenario);
+// Those that a run of the scenario can make, as a message names them
+// ("gt, detections, ..."; "camera" only for a scenario with a camera).
+std::string product_kinds_text(const Scenario &scenario);
+
+// Asks the settings for the output of a kind (its name in the summary's
+// "files": "detections", "masks", "kitti", ...) by turning on the flag
+// that asks for it. False where no flag does: the kind is unknown, or its
+// output follows from the run alone (the frames, "gt", and "camera" for a
+// scenario with a camera).
+bool ask_for(OutputSettings &settings, std::string_view kind);
 
 // The TruthNeed bits of all of them.
 unsigned truth_needs(const std::vector<std::unique_ptr<FrameOutput>> &outputs);
