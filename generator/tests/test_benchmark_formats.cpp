@@ -341,7 +341,7 @@ TEST(KittiRows, ARunWritesItsLabelsAndSeqmap) {
     o.kitti = true;
     o.camera_motion = true;
     {
-        auto outputs = syr::make_outputs(s, o, work.string());
+        auto outputs = syr::make_outputs(s, o, work.string(), {});
         syr::Sequence sequence(s);
         for (int32_t n = 1; n <= s.frames; ++n) {
             syr::OutputFrame f;

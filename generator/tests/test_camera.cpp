@@ -349,7 +349,7 @@ TEST(Camera, CameraTxtHoldsTheOffsetAndGainOfEveryFrame) {
         syr::OutputSettings settings;
         settings.overlay = false;
         settings.y4m = false;
-        auto outputs = syr::make_outputs(s, settings, work.string());
+        auto outputs = syr::make_outputs(s, settings, work.string(), {});
         syr::Sequence sequence(s);
         for (int32_t f = 0; f < s.frames; ++f) {
             syr::OutputFrame frame;

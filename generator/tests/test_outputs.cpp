@@ -25,7 +25,7 @@ Files files_of(const syr::OutputSettings &settings, bool luma) {
     s.format = luma ? syr::Format::luma : syr::Format::yc;
     Files files;
     {
-        const auto outputs = syr::make_outputs(s, settings, work.string());
+        const auto outputs = syr::make_outputs(s, settings, work.string(), {});
         for (const auto &output : outputs) {
             if (auto file = output->file(); !file.first.empty()) {
                 files.push_back(file);

@@ -150,12 +150,24 @@ TEST(Scenario, ScenariosAreCheckedForEveryFrame) {
     syr::Object pulsing = wide;
     pulsing.scale_period = 100; // at most 1 + 0.1 * 50 = 6: 12000 across
     syr::Object bow = ring(3, 3, bow_tie);
+    // Up to 22000 across: a steady object may be, but one on a path is
+    // placed only while near the origin.
+    syr::Object long_steady = rect(10, 10, 2000, 10);
+    long_steady.scale_rate = 0.1f;
+    long_steady.scale_period = 200;
+    syr::Object long_path = long_steady;
+    long_path.motion = syr::PathMotion{{{10, 10, 0}}};
     const std::vector<Case> cases = {
         {"far but small enough", far, 180, ""},
         {"too wide", wide, 180, "objects[0].scale_rate: the object would grow to more than 32767 pixels across"},
         {"too far", rect(20000, 10, 1000, 10), 1, "objects[0].position: must lie in -16383..16383"},
         {"pulsing", pulsing, 100000, ""},
         {"self-crossing", bow, 10, ""},
+        {"long and steady", long_steady, 200, ""},
+        {"long on a path", long_path, 200,
+         "objects[0].scale_rate: only an object that moves at its speed from the first frame to the last, turning at "
+         "the "
+         "borders, may be more than 16384 pixels across"},
     };
     for (const Case &k : cases) {
         SCOPED_TRACE(k.name);

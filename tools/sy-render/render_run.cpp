@@ -26,8 +26,9 @@ RunSizing sized(const Scenario &scenario, const Options &options) {
     return sizing;
 }
 
-FramePipeline make_pipeline(const Scenario &scenario, const Options &options, const std::string &work) {
-    auto outputs = make_outputs(scenario, options.outputs, work);
+FramePipeline make_pipeline(const Scenario &scenario, const Options &options, const std::string &work,
+                            const SequenceId &id) {
+    auto outputs = make_outputs(scenario, options.outputs, work, id);
     const RunSizing sizing = sized(scenario, options);
     return {std::move(outputs), FramePipeline::Place::files, FramePipeline::Failures::stop_run, sizing.workers,
             sizing.in_flight};
@@ -35,8 +36,8 @@ FramePipeline make_pipeline(const Scenario &scenario, const Options &options, co
 
 } // namespace
 
-RenderRun::RenderRun(const Scenario &scenario, const Options &options, const std::string &work)
-    : scenario_(scenario), options_(options), pipeline_(make_pipeline(scenario, options, work)) {}
+RenderRun::RenderRun(const Scenario &scenario, const Options &options, const std::string &work, const SequenceId &id)
+    : scenario_(scenario), options_(options), pipeline_(make_pipeline(scenario, options, work, id)) {}
 
 void RenderRun::render() {
     FrameProducer producer(scenario_);

@@ -24,8 +24,9 @@ int32_t default_jobs();
 
 class RenderRun {
 public:
-    // Creates the files; throws OutputError naming the file.
-    RenderRun(const Scenario &scenario, const Options &options, const std::string &work);
+    // Creates the files of the sequence id; throws OutputError naming the
+    // file.
+    RenderRun(const Scenario &scenario, const Options &options, const std::string &work, const SequenceId &id);
 
     // Renders frame after frame until all are done or a stop signal
     // arrives; throws OutputError (the frames done so far stay whole, and

@@ -16,27 +16,35 @@
 //              frame order), scene_coordinates.h
 //   truth/     ground_truth.h (boxes and visibility from painted pixels),
 //              masks.h, flow.h, detections.h, stats.h
-//   formats/   outputs.h (the table of per-frame outputs and their files),
-//              frame_pipeline.h (each frame through the truth and every
-//              output, to files or to memory), mot_files.h, camera_file.h,
+//   formats/   outputs.h (the table of per-frame outputs), output_files.h
+//              (their files on disk: layout, whole-checks, gathered
+//              files), frame_pipeline.h (each frame through the truth and
+//              every output, to files or to memory), whole_files.h,
+//              mot_files.h, camera_file.h,
 //              png_writer.h, flo_file.h, y4m.h, coco.h, ...
 //   datasets/  dataset_plan.h (seeds and scenes), dataset_json.h,
-//              difficulty.h (--difficulty)
+//              difficulty.h (--difficulty), dataset_run.h (a shard's run
+//              over the tree, resume), dataset_lock.h, sequence_dirs.h
 //
 // This header gathers them all, for a front end that wants the whole core.
 #pragma once
 
 #include "generator/datasets/dataset_json.h"
+#include "generator/datasets/dataset_lock.h"
 #include "generator/datasets/dataset_plan.h"
+#include "generator/datasets/dataset_run.h"
 #include "generator/datasets/difficulty.h"
+#include "generator/datasets/sequence_dirs.h"
 #include "generator/formats/camera_file.h"
 #include "generator/formats/coco.h"
 #include "generator/formats/flo_file.h"
 #include "generator/formats/frame_pipeline.h"
 #include "generator/formats/mot_files.h"
 #include "generator/formats/output_error.h"
+#include "generator/formats/output_files.h"
 #include "generator/formats/outputs.h"
 #include "generator/formats/png_writer.h"
+#include "generator/formats/whole_files.h"
 #include "generator/formats/y4m.h"
 #include "generator/frames/frame_producer.h"
 #include "generator/frames/ordered_pipeline.h"

@@ -388,4 +388,23 @@ std::string without_stats(const std::string &text) {
     return out;
 }
 
+std::vector<std::string> recorded_stats(const std::string &text) {
+    static const std::string sequence = "{\"name\":";
+    static const std::string member = ",\"stats\":{";
+    std::vector<std::string> out;
+    for (size_t at = 0; at < text.size();) {
+        const size_t end = std::min(text.find('\n', at), text.size() - 1) + 1;
+        if (text.compare(at, sequence.size(), sequence) == 0) {
+            // As in without_stats(): the member is the last one, and ends at
+            // the first '}' after it.
+            const std::string line = text.substr(at, end - at);
+            const size_t from = line.rfind(member);
+            const size_t close = from == std::string::npos ? from : line.find('}', from + member.size());
+            out.push_back(close == std::string::npos ? "" : line.substr(from + 9, close - from - 8));
+        }
+        at = end;
+    }
+    return out;
+}
+
 } // namespace syr

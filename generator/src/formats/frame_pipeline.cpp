@@ -143,10 +143,24 @@ void FramePipeline::drain() {
 }
 
 void FramePipeline::finish() {
-    if (place_ == Place::files) {
-        for (const auto &output : outputs_) {
+    if (place_ != Place::files) {
+        return;
+    }
+    // Every output finishes, also after one has failed, so that the others
+    // (the contact sheet among them) keep what they hold; the first failure
+    // is the one reported.
+    std::exception_ptr first;
+    for (const auto &output : outputs_) {
+        try {
             output->finish();
+        } catch (...) {
+            if (!first) {
+                first = std::current_exception();
+            }
         }
+    }
+    if (first) {
+        std::rethrow_exception(first);
     }
 }
 

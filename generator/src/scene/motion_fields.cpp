@@ -3,6 +3,7 @@
 #include <limits>
 #include <variant>
 
+#include "generator/scene/motion.h"
 #include "scene/fields.h"
 
 namespace syr {
@@ -160,7 +161,47 @@ void write_path(const Object &o, ordered_json &node) {
     node["path"] = path;
 }
 
-constexpr std::array<MotionRecord, 2> table = {{
+// --- on an orbit ----------------------------------------------------------
+
+void read_orbit(const Need & /*need*/, const json &node, const std::string &at, Object &o) {
+    const json &orbit = node["orbit"];
+    const std::string field = at + "orbit";
+    if (!orbit.is_object()) {
+        fail(field, "must be an object {\"center\": [x, y], \"radius\": R, \"period\": N, \"phase\": P}");
+    }
+    fields::only_fields(orbit, field + ".", {"center", "radius", "period", "phase"});
+    fields::require(orbit, field + ".", {"center", "radius", "period"});
+    OrbitMotion m;
+    fields::to_pair(orbit["center"], field + ".center", m.center_x, m.center_y);
+    m.radius = to_int(orbit["radius"], field + ".radius");
+    m.period = to_int(orbit["period"], field + ".period");
+    check_range(field + ".period", m.period, 2, max_frames);
+    if (orbit.contains("phase")) {
+        m.phase = to_int(orbit["phase"], field + ".phase");
+    }
+    o.motion = m;
+    const motion::Track first = motion::start(o, 0);
+    o.x = first.x;
+    o.y = first.y;
+}
+
+void check_orbit(const Object &o, const std::string &at) {
+    const auto &m = std::get<OrbitMotion>(o.motion);
+    constexpr int32_t reach = 16383;
+    check_range(at + "orbit.center", m.center_x, -reach, reach);
+    check_range(at + "orbit.center", m.center_y, -reach, reach);
+    check_range(at + "orbit.radius", m.radius, 0, reach);
+    check_range(at + "orbit.period", m.period, 2, max_frames);
+    check_range(at + "orbit.phase", m.phase, 0, int64_t{m.period} - 1);
+}
+
+void write_orbit(const Object &o, ordered_json &node) {
+    const auto &m = std::get<OrbitMotion>(o.motion);
+    node["orbit"] = {
+        {"center", {m.center_x, m.center_y}}, {"radius", m.radius}, {"period", m.period}, {"phase", m.phase}};
+}
+
+constexpr std::array<MotionRecord, 3> table = {{
     {"",
      {"position", "speed", "border", "accel", "random_walk"},
      "an object that moves at its speed",
@@ -168,6 +209,7 @@ constexpr std::array<MotionRecord, 2> table = {{
      check_speed,
      write_speed},
     {"path", {"path"}, "an object with a path (its waypoints place it)", read_path, check_path, write_path},
+    {"orbit", {"orbit"}, "an object on an orbit (its centre places it)", read_orbit, check_orbit, write_orbit},
 }};
 static_assert(table.size() == std::variant_size_v<Motion>, "one record for each kind of motion");
 

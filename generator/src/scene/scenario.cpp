@@ -90,8 +90,8 @@ void check_reach(const Scenario &s, const Object &o, const std::string &at, cons
         // the origin (motion::shown), wherever its motion takes it.
         if (ex > 16384 || ey > 16384) {
             fail(at + (o.scale_rate != 0.0f ? "scale_rate" : std::string(shape_record(o.shape).fields[0])),
-                 "an object with a lifetime, a border other than bounce, a path, accel or random_walk may be at "
-                 "most 16384 pixels across");
+                 "only an object that moves at its speed from the first frame to the last, turning at the "
+                 "borders, may be more than 16384 pixels across");
         }
         return;
     }

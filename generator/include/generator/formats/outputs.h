@@ -8,15 +8,17 @@
 // label_02/). Each is one record of the table in
 // outputs.cpp: its folder and file pattern, whether a run's settings ask for
 // it, how a frame's part of it is made and written, how an interrupted
-// frame's files are removed, its entry in the summary's "files", and its
-// arguments in a
-// dataset's dataset.json. A new output is a new record there.
+// frame's files are removed, its entry in the summary's "files", its
+// arguments in a dataset's dataset.json, and its files on disk: their
+// layout, their whole-check, their size and any file of a whole dataset
+// gathered from them (output_files.h). A new output is a new record there.
 #pragma once
 
 #include <cstdint>
 #include <exception>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -52,6 +54,14 @@ struct OutputSettings {
     bool flow = false;          // flow/NNNNNN.flo
     bool camera_motion = false; // gt/camera_motion.txt
     bool kitti = false;         // label_02/0000.txt, KITTI tracking
+};
+
+// The sequence that a run's files belong to: the name that its
+// seqinfo.ini states, and its 0-based index in its dataset (0 outside
+// one).
+struct SequenceId {
+    std::string name;
+    int32_t index = 0;
 };
 
 // What the outputs ask of a frame's ground truth beyond its rows.
@@ -132,9 +142,10 @@ public:
 };
 
 // The outputs that the settings ask for, in the order of the table, their
-// folders and files made in the working directory; throws OutputError.
+// folders and files made in the working directory, for the sequence id;
+// throws OutputError.
 std::vector<std::unique_ptr<FrameOutput>> make_outputs(const Scenario &scenario, const OutputSettings &settings,
-                                                       const std::string &work);
+                                                       const std::string &work, const SequenceId &id);
 
 // The outputs that the settings ask for and that a front end reading from
 // memory can take (the rows, the camera, the detections, the masks, COCO
@@ -142,6 +153,13 @@ std::vector<std::unique_ptr<FrameOutput>> make_outputs(const Scenario &scenario,
 // the stream or the contact sheet), in the order of the table. They make
 // each frame's products and no file: only prepare() is called on them.
 std::vector<std::unique_ptr<FrameOutput>> make_products(const Scenario &scenario, const OutputSettings &settings);
+
+// Asks the settings for the output of a kind (its name in the summary's
+// "files": "detections", "masks", "kitti", ...) by turning on the flag
+// that asks for it. False where no flag does: the kind is unknown, or its
+// output follows from the run alone (the frames, "gt", and "camera" for a
+// scenario with a camera).
+bool ask_for(OutputSettings &settings, std::string_view kind);
 
 // The TruthNeed bits of all of them.
 unsigned truth_needs(const std::vector<std::unique_ptr<FrameOutput>> &outputs);
