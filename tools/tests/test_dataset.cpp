@@ -507,11 +507,21 @@ TEST_F(Dataset, KilledAtTheEndResumesToTheWholeTree) {
         const std::string tree = "kill" + std::to_string(k);
         char delay[32];
         std::snprintf(delay, sizeof delay, "%.4f", moment(draws));
-        ASSERT_EQ(sh("cp -r end " + tree + " && { $SYR " + args + " --out-dir " + tree + " & pid=$!; sleep " + delay +
-                     "; kill -9 $pid; wait $pid; true; }")
-                      .status,
-                  0);
-        const Outcome r = sh("$SYR " + args + " --out-dir " + tree);
+        std::string kill = "cp -r end ";
+        kill += tree;
+        kill += " && { $SYR ";
+        kill += args;
+        kill += " --out-dir ";
+        kill += tree;
+        kill += " & pid=$!; sleep ";
+        kill += delay;
+        kill += "; kill -9 $pid; wait $pid; true; }";
+        ASSERT_EQ(sh(kill).status, 0);
+        std::string resume = "$SYR ";
+        resume += args;
+        resume += " --out-dir ";
+        resume += tree;
+        const Outcome r = sh(resume);
         ASSERT_EQ(r.status, 0) << delay << "\n" << r.err;
         EXPECT_EQ(differences(tree), "") << "killed after " << delay << " s";
     }

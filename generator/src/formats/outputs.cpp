@@ -997,7 +997,8 @@ std::vector<std::string> sequence_files(const Scenario &scenario, const OutputSe
     return out;
 }
 
-bool sequence_whole(const SequenceOnDisk &q) {
+bool sequence_whole(const SequenceOnDisk &sequence) {
+    const SequenceOnDisk &q = sequence;
     const Scenario &s = *q.scenario;
     bool exists = false;
     const std::string info = read_head(q.dir + "/seqinfo.ini", 4096, exists);
