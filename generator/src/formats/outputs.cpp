@@ -895,8 +895,8 @@ struct OutputRecord {
     bool memory = false;
     // Its entries in a complete run's directory (sequence_files), and
     // whether they are whole there (sequence_whole).
-    void (*files)(const Scenario &s, const OutputSettings &o, Entries &out) = nullptr;
-    bool (*whole)(const SequenceOnDisk &q) = nullptr;
+    void (*files)(const Scenario &s, const OutputSettings &o, Entries &out);
+    bool (*whole)(const SequenceOnDisk &q);
     // The file of a whole dataset that it gathers, or null.
     const Gathering *gathered = nullptr;
 };
