@@ -255,7 +255,7 @@ void DatasetRun::write_plan_files(DatasetLock &lock) {
                 }
             }
             for (const fs::path &f : found) {
-                fs::remove(f, ec);
+                fs::remove_all(f, ec);
             }
         }
     }

@@ -860,6 +860,48 @@ const Gathering dataset_coco = {
     temporary_of,
 };
 
+// DIR/kitti/: the tree that KITTI's evaluators read, one label file a
+// sequence, named by its index (label_02/0000.txt is the first sequence's),
+// and evaluate_tracking.seqmap.training naming them all. The seqmap is
+// written last, so a folder with it holds every label file it names.
+const Gathering dataset_kitti = {
+    [](const DatasetTree &t) { return t.dir + "/kitti"; },
+    true,
+    [](const std::string &path) {
+        bool exists = false;
+        const std::string seqmap = read_text(path + "/" + kitti_seqmap_name, exists);
+        if (seqmap.empty() || seqmap.back() != '\n') {
+            return false;
+        }
+        for (size_t at = 0; at < seqmap.size(); at = seqmap.find('\n', at) + 1) {
+            if (!rows_whole(path + "/label_02/" + seqmap.substr(at, 4) + ".txt")) {
+                return false;
+            }
+        }
+        return true;
+    },
+    [](const std::string &path, const DatasetTree & /*tree*/, const std::vector<GatheredSequence> &sequences,
+       const OutputSettings & /*o*/) {
+        replace_whole_dir(path, [&sequences](const std::string &temporary) {
+            make_dir(temporary + "/label_02");
+            std::string seqmap;
+            for (const GatheredSequence &q : sequences) {
+                bool exists = false;
+                const std::string rows = read_text(q.dir + "/" + kitti_name, exists);
+                errno = exists ? 0 : ENOENT;
+                if (!exists) {
+                    return false;
+                }
+                write_whole(temporary + "/label_02/" + kitti_sequence(q.id.index) + ".txt", rows);
+                seqmap += kitti_seqmap_line(q.id.index, q.scenario->frames);
+            }
+            write_whole(temporary + "/" + kitti_seqmap_name, seqmap);
+            return true;
+        });
+    },
+    temporary_of,
+};
+
 const Gathering dataset_preview = {
     [](const DatasetTree &t) { return t.dir + "/" + preview_name; },
     false,
@@ -956,7 +998,7 @@ const OutputRecord table[] = {
      camera_motion_files, camera_motion_whole},
     {[](const Scenario &, const OutputSettings &o) { return o.kitti; }, make<KittiRows>, kitti_bytes,
      [](const OutputSettings &o) { return o.kitti ? flag("kitti", true) : std::string(); }, 12, true, kitti_files,
-     kitti_whole},
+     kitti_whole, &dataset_kitti},
 };
 
 } // namespace
