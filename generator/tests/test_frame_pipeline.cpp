@@ -318,4 +318,30 @@ TEST(FramePipeline, TheProductsInMemoryAreTheFilesContents) {
     fs::remove_all(work);
 }
 
+// A front end asks for an output by its kind alone: each one that memory
+// can hold is asked for by its kind, or follows from the run.
+TEST(FramePipeline, EachProductIsAskedForByItsKind) {
+    const syr::Scenario s = syr::parse_scenario(
+        R"({"size": [32, 24], "frames": 2, "camera": {"path": [[0, 0, 1], [2, 1, 2]]},
+            "objects": [{"shape": "rect", "position": [4, 4], "size": [6, 6]}]})",
+        "kinds");
+    syr::OutputSettings all;
+    all.detections = all.masks = all.coco = all.id_maps = all.flow = all.camera_motion = all.kitti = true;
+    std::vector<std::string> kinds;
+    for (const auto &output : syr::make_products(s, all)) {
+        kinds.push_back(output->file().first);
+    }
+    for (const std::string &kind : kinds) {
+        syr::OutputSettings none;
+        const bool flagged = syr::ask_for(none, kind);
+        EXPECT_EQ(flagged, kind != "gt" && kind != "camera") << kind;
+        const syr::FramePipeline one(syr::make_products(s, none), syr::FramePipeline::Place::memory,
+                                     syr::FramePipeline::Failures::stop_run, 0, 1);
+        EXPECT_GE(one.find(kind), 0) << kind;
+        EXPECT_EQ(one.outputs().size(), flagged ? 3u : 2u) << kind; // with gt and camera
+    }
+    syr::OutputSettings none;
+    EXPECT_FALSE(syr::ask_for(none, "frames"));
+}
+
 } // namespace

@@ -36,7 +36,7 @@ struct WholeRun {
                             {"shape": "circle", "position": [30, 20], "radius": 7, "speed": [-2, 1]}]})",
             "whole");
         settings.detections = settings.preview = settings.masks = settings.coco = settings.id_maps = true;
-        settings.flow = settings.camera_motion = settings.kitti = true;
+        settings.flow = settings.camera_motion = settings.kitti = settings.bdd100k = settings.vis = true;
         fs::remove_all(dir);
         fs::create_directories(dir);
         const syr::SequenceInfo info{"seq",          "img1",          scenario.fps, scenario.frames,
@@ -76,10 +76,10 @@ TEST(OutputFiles, EachOutputListsWhatItWritesAndSeesItsFilesDamaged) {
     other.settings = run.settings;
     other.id = {"seq2", 1};
     EXPECT_FALSE(syr::sequence_whole(other));
-    for (const char *one :
-         {"img1/000003.png", "overlay/000001.png", "gt/gt.txt", "gt/camera.txt", "det/det.txt", "sequence.y4m",
-          "preview.png", "gt/gt_mots.txt", "annotations/instances.json", "ids/000003.png", "flow/000002.flo",
-          "gt/camera_motion.txt", "label_02/0000.txt", "evaluate_tracking.seqmap.training"}) {
+    for (const char *one : {"img1/000003.png", "overlay/000001.png", "gt/gt.txt", "gt/camera.txt", "det/det.txt",
+                            "sequence.y4m", "preview.png", "gt/gt_mots.txt", "annotations/instances.json",
+                            "ids/000003.png", "flow/000002.flo", "gt/camera_motion.txt", "label_02/0000.txt",
+                            "evaluate_tracking.seqmap.training", "bdd100k/labels.json", "annotations/vis.json"}) {
         EXPECT_TRUE(std::binary_search(listed.begin(), listed.end(), one)) << one;
     }
     for (const std::string &entry : listed) {

@@ -225,11 +225,14 @@ def test_scenario_files_and_dicts_are_read_within_the_renderers_bounds(tmp_path)
     with open(sparse, "wb") as file:
         file.truncate(64 * 2**20 + 1)
     (tmp_path / "twice.json").write_text('{"objects": [], "fps": 10, "fps": 20}')
+    # The parser would end the text at the NUL, and never see what follows.
+    (tmp_path / "nul.json").write_bytes(b'{"objects": []}\0{')
     cases = [
         (tmp_path, "not a regular file or a pipe"),
         ("/dev/zero", "not a regular file or a pipe"),
         (sparse, "larger than the 64 MiB a scenario may have"),
         (tmp_path / "twice.json", "fps: given twice"),
+        (tmp_path / "nul.json", r"not JSON \(a NUL byte at line 1, column 16\)"),
         ({"objects": [], "detections": {"jitter": 1, "jitter": 2}}, None),  # a dict has no twice
         (nested(32), r"objects\[0\]: must be an object"),
         (nested(33), "nested deeper than the 32 levels"),

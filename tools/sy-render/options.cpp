@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <nlohmann/json.hpp>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "generator/generator.h"
+#include "program_io.h"
 #include "sy_saver.h"
 
 namespace syr {
@@ -234,6 +236,13 @@ constexpr OptionRow option_table[] = {
     {"--kitti", "", false, "--kitti",
      "also write label_02/0000.txt and its seqmap (KITTI tracking; a\ndataset also DIR/kitti/)",
      [](Parsed &p, const std::string &, const std::string &) { p.options.outputs.kitti = true; }},
+    {"--bdd100k", "", false, "--bdd100k",
+     "also write bdd100k/labels.json (BDD100K box tracking, as Scalabel\nwrites it; a dataset also DIR/bdd100k/)",
+     [](Parsed &p, const std::string &, const std::string &) { p.options.outputs.bdd100k = true; }},
+    {"--vis", "", false, "--vis",
+     "also write annotations/vis.json (YouTube-VIS instances with OVIS\nocclusion; a dataset also "
+     "DIR/annotations/<NAME>-vis.json)",
+     [](Parsed &p, const std::string &, const std::string &) { p.options.outputs.vis = true; }},
     {"--gt-min-visibility", "", true, "--gt-min-visibility V",
      "gt.txt rows less visible than V (0..1; default 0) get 0 as their\n\"consider\" flag, for evaluators to ignore",
      set_min_visibility},
@@ -301,6 +310,37 @@ bool is_utf8(const std::string &text) {
     }
 }
 
+// Each name in --out-dir's path must be one that a file system takes, and
+// a single run's own name leaves room for the names made beside it
+// (program_io.h): refused here as bad input, before anything is made,
+// rather than by the system half-way. NAME_MAX is Linux's limit for every
+// common file system.
+void check_out_dir_names(const std::string &path, bool single_run) {
+    const std::string_view all = path;
+    size_t end = all.size();
+    while (end > 1 && all[end - 1] == '/') {
+        --end;
+    }
+    bool last = true;
+    while (end > 0) {
+        const size_t slash = all.rfind('/', end - 1);
+        const size_t start = slash == std::string_view::npos ? 0 : slash + 1;
+        const size_t bytes = end - start;
+        const size_t most = last && single_run ? NAME_MAX - beside_target_bytes : NAME_MAX;
+        if (bytes > most) {
+            throw InputError("--out-dir: " + std::string(last ? "the directory's name" : "a name in its path") +
+                             " has " + std::to_string(bytes) + " bytes, at most " + std::to_string(most) +
+                             " are allowed" +
+                             (most < NAME_MAX ? " (the run's working directory beside it takes " +
+                                                    std::to_string(beside_target_bytes) + " more of the " +
+                                                    std::to_string(NAME_MAX) + " of a file name)"
+                                              : ""));
+        }
+        last = false;
+        end = start == 0 ? 0 : start - 1;
+    }
+}
+
 // The checks of options that conflict, once every option is read.
 void check_conflicts(const Parsed &p) {
     const Options &o = p.options;
@@ -326,6 +366,9 @@ void check_conflicts(const Parsed &p) {
     }
     if (o.out_dir && p.out_given) {
         throw InputError("--out and --out-dir cannot be used together");
+    }
+    if (o.out_dir) {
+        check_out_dir_names(*o.out_dir, !o.dataset);
     }
     if (p.overlay_on && !o.outputs.overlay) {
         throw InputError("--overlay and --no-overlay cannot be used together");

@@ -483,8 +483,8 @@ TEST_F(Dataset, OnlyWholeSequencesCountAsDone) {
 }
 
 // The end of a dataset: once its last sequence is whole, the COCO file of
-// the whole dataset, its preview, its KITTI tree (each sequence's labels
-// under its index, and a seqmap of them all) and dataset.json's stats.
+// the whole dataset, its preview, its KITTI tree and dataset.json's
+// stats.
 // Killed (SIGKILL)
 // at moments of that end drawn from a seeded stream, then run again, the
 // tree is the one that an unkilled run makes, temporaries and all; so is a
@@ -535,7 +535,8 @@ TEST_F(Dataset, KilledAtTheEndResumesToTheWholeTree) {
     ASSERT_EQ(sh("cp -r ref old && rm -r old/annotations/SYP-train.json old/preview.png && "
                  "head -c 999 ref/annotations/SYP-train.json > old/annotations/.SYP-train.json.tmp-Ab12Cd && "
                  "head -c 99 ref/preview.png > old/.preview.4242.png && : > old/.preview.png.tmp-x1y2z3 && "
-                 "mv old/kitti old/.kitti.tmp-Q7w8E9 && rm old/.kitti.tmp-Q7w8E9/evaluate_tracking.seqmap.training")
+                 "rm old/kitti/evaluate_tracking.seqmap.training && "
+                 ": > old/kitti/.evaluate_tracking.seqmap.training.tmp-Q7w8E9")
                   .status,
               0);
     const Outcome old = sh("$SYR " + args + " --json --out-dir old");

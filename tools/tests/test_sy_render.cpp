@@ -637,9 +637,21 @@ TEST_F(SyRender, TruthBeyondBoxesHasTheSameChecksumOnEveryArchitecture) {
 // The README's pictures of docs/ are the overlays that the commands beside
 // them make, pixel for pixel, so they show what the renderer draws today.
 TEST_F(SyRender, ReadmePicturesAreWhatTheirCommandsMake) {
-    for (const auto &[name, frame] : {std::pair{"lookalike_crossing", "000018"}, std::pair{"camera_pan", "000030"}}) {
-        const std::string docs = SY_DOCS_DIR;
-        const Outcome r = run({"--scenario", docs + "/" + name + ".json", "--no-y4m", "--quiet", "--out-dir", name});
+    const std::string docs = SY_DOCS_DIR;
+    struct Case {
+        std::string name;
+        std::vector<std::string> args;
+        std::string frame;
+    };
+    const std::vector<Case> cases = {
+        {"overlay", {"--frames", "60"}, "000060"},
+        {"lookalike_crossing", {"--scenario", docs + "/lookalike_crossing.json"}, "000018"},
+        {"camera_pan", {"--scenario", docs + "/camera_pan.json"}, "000030"},
+    };
+    for (const auto &[name, args, frame] : cases) {
+        std::vector<std::string> all = args;
+        all.insert(all.end(), {"--no-y4m", "--quiet", "--out-dir", name});
+        const Outcome r = run(all);
         ASSERT_EQ(r.status, 0) << r.err;
         syr::RgbPicture made;
         syr::RgbPicture shown;
@@ -806,6 +818,7 @@ TEST_F(SyRender, BadInputGetsOneLineNamingTheProblem) {
     write_file("size.json", R"({"size": [8, 48], "objects": []})");
     write_file("frames.json", R"({"frames": "ten", "objects": []})");
     write_file("top.json", R"({"objects": [], "extra": 1})");
+    write_file("nul.json", std::string("{\"objects\": []}\0{", 17));
     const std::string long_prefix(51, 'p');
     fs::create_directory(dir_ / "taken");
     struct Case {
@@ -829,6 +842,14 @@ TEST_F(SyRender, BadInputGetsOneLineNamingTheProblem) {
         {{"--y4m-range", "tv"}, 2, "--y4m-range: 'tv' is not limited or full"},
         {{"--out-dir", "taken"}, 2, "--out-dir: 'taken' already exists"},
         {{"--out-dir", "new", "--out", "x/"}, 2, "--out and --out-dir cannot be used together"},
+        // Beside the directory goes its hidden working one, 16 bytes longer.
+        {{"--out-dir", std::string(240, 'd')},
+         2,
+         "--out-dir: the directory's name has 240 bytes, at most 239 are allowed"},
+        {{"--out-dir", std::string(256, 'd') + "/x"}, 2, "--out-dir: a name in its path has 256 bytes, at most 255"},
+        {{"--dataset", "1", "--out-dir", "d/" + std::string(256, 'd')},
+         2,
+         "--out-dir: the directory's name has 256 bytes, at most 255 are allowed"},
         {{"--y4m", "-", "--json"}, 2, "--y4m - and --json cannot be used together"},
         {{"--seed", "-1"}, 2, "--seed: -1 is out of range (0..4294967295)"},
         {{"--format", "rgb"}, 2, "--format: 'rgb' is not yc or luma"},
@@ -851,10 +872,13 @@ TEST_F(SyRender, BadInputGetsOneLineNamingTheProblem) {
         {{"--scenario", "shape.json"}, 2, "scenario 'shape.json': objects[0].shape: 'blob' is not one of"},
         {{"--scenario", "speed.json"}, 2, "scenario 'speed.json': objects[0].speed: must be an integer"},
         {{"--scenario", "scale.json"}, 2, "scenario 'scale.json': objects[0].scale_rate: the scale"},
-        {{"--scenario", "few.json"}, 2, "scenario 'few.json': objects[0].vertices: must lie in 3..10000"},
+        {{"--scenario", "few.json"},
+         2,
+         "scenario 'few.json': objects[0].vertices: at least 3 vertices are needed, this one has 2"},
         {{"--scenario", "size.json"}, 2, "scenario 'size.json': size: must lie in 16..8192"},
         {{"--scenario", "frames.json"}, 2, "scenario 'frames.json': frames: must be an integer"},
         {{"--scenario", "top.json"}, 2, "scenario 'top.json': extra: unknown field"},
+        {{"--scenario", "nul.json"}, 2, "scenario 'nul.json': not JSON (a NUL byte at line 1, column 16)"},
         {{"--out", "no/such/dir/"}, 1, "cannot make an output directory with the prefix 'no/such/dir/'"},
         // JSON text cannot carry the name as it is.
         {{"--json", "--out-dir", "x\xffy"}, 2, "--out-dir: 'x\xffy' is not UTF-8, which --json cannot name"},
@@ -877,8 +901,25 @@ TEST_F(SyRender, BadInputGetsOneLineNamingTheProblem) {
         EXPECT_TRUE(entry.path().extension() == ".json" || name == "out" || name == "taken") << entry.path();
         ++entries;
     }
-    EXPECT_EQ(entries, 14u);
+    EXPECT_EQ(entries, 15u);
     EXPECT_TRUE(fs::is_empty(dir_ / "taken"));
+}
+
+// The longest names that --out-dir takes: a single run's leaves room for
+// its working directory beside it, a dataset's has none beside it.
+TEST_F(SyRender, LongestOutDirNamesAreTaken) {
+    const std::string single(239, 's');
+    const std::string dataset(255, 'd');
+    const std::vector<std::string> small = {"--frames", "1", "--size", "16x16", "--quiet", "--no-y4m"};
+    for (const auto &[extra, name] : {std::pair{std::vector<std::string>{}, single},
+                                      std::pair{std::vector<std::string>{"--dataset", "1"}, dataset}}) {
+        std::vector<std::string> args = small;
+        args.insert(args.end(), extra.begin(), extra.end());
+        args.insert(args.end(), {"--out-dir", name});
+        const Outcome r = run(args);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_TRUE(fs::is_directory(dir_ / name)) << name.size();
+    }
 }
 
 // A write that fails half-way says so, and renames what was done to

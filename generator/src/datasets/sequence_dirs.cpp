@@ -28,7 +28,7 @@ bool all_digits(const std::string &s) {
 } // namespace
 
 std::string partial_pattern(const std::string &target) {
-    return parent_of(target) + "/." + base_name(target) + ".partial-XXXXXX";
+    return parent_of(target) + "/." + base_name(target) + std::string(partial_tail);
 }
 
 bool is_partial_of(const std::string &entry, const std::string &name) {

@@ -138,35 +138,6 @@ void replace_whole(const std::string &path, const std::function<bool(const std::
     }
 }
 
-void replace_whole_dir(const std::string &path, const std::function<bool(const std::string &temporary)> &write) {
-    const std::string prefix = parent_of(path) + "/." + base_name(path) + ".tmp-";
-    std::string pattern = prefix + "XXXXXX";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    if (mkdtemp(name.data()) == nullptr) {
-        throw std::runtime_error("cannot write '" + path + "': " + std::strerror(errno));
-    }
-    const std::string temporary = name.data();
-    std::error_code ec;
-    errno = 0;
-    bool ok = write(temporary);
-    int err = ok ? 0 : (errno != 0 ? errno : EIO);
-    const std::string aside = prefix + "old-" + std::to_string(getpid());
-    const bool had = fs::exists(path, ec);
-    if (ok && had && std::rename(path.c_str(), aside.c_str()) != 0) {
-        ok = false;
-        err = errno;
-    }
-    if (ok && std::rename(temporary.c_str(), path.c_str()) != 0) {
-        ok = false;
-        err = errno;
-    }
-    fs::remove_all(ok ? aside : temporary, ec);
-    if (!ok) {
-        throw std::runtime_error("cannot write '" + path + "': " + std::strerror(err));
-    }
-}
-
 void write_whole(const std::string &path, const std::string &text) {
     replace_whole(path, [&text](const std::string &temporary) {
         const int fd = ::open(temporary.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);

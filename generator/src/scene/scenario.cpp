@@ -12,6 +12,7 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <variant>
 
 namespace syr {
 namespace {
@@ -89,8 +90,8 @@ void check_reach(const Scenario &s, const Object &o, const std::string &at, cons
         // the origin (motion::shown), wherever its motion takes it.
         if (ex > 16384 || ey > 16384) {
             fail(at + (o.scale_rate != 0.0f ? "scale_rate" : std::string(shape_record(o.shape).fields[0])),
-                 "an object with a lifetime, a border other than bounce, a path, accel or random_walk may be at "
-                 "most 16384 pixels across");
+                 "only an object that moves at its speed from the first frame to the last, turning at the "
+                 "borders, may be more than 16384 pixels across");
         }
         return;
     }
@@ -233,8 +234,11 @@ void validate_scenario(const Scenario &s) {
     for (size_t k = 0; k < s.objects.size(); ++k) {
         const Object &o = s.objects[k];
         const std::string at = "objects[" + std::to_string(k) + "].";
-        check_range(at + "position", o.x, -reach, reach);
-        check_range(at + "position", o.y, -reach, reach);
+        // A path's first waypoint is its position, checked as a waypoint.
+        if (!std::holds_alternative<PathMotion>(o.motion)) {
+            check_range(at + "position", o.x, -reach, reach);
+            check_range(at + "position", o.y, -reach, reach);
+        }
         check_shape(o, at, reach);
         for (int c = 0; c < 3; ++c) {
             check_unit(at + "color", o.color[c]);

@@ -5,7 +5,7 @@
 // (gt/gt_mots.txt), COCO instances (annotations/instances.json), id maps
 // (ids/), optical flow (flow/), the background's motion
 // (gt/camera_motion.txt) and the labels of other benchmarks (KITTI's
-// label_02/). Each is one record of the table in
+// label_02/, BDD100K's bdd100k/, YouTube-VIS's annotations/vis.json). Each is one record of the table in
 // outputs.cpp: its folder and file pattern, whether a run's settings ask for
 // it, how a frame's part of it is made and written, how an interrupted
 // frame's files are removed, its entry in the summary's "files", its
@@ -18,6 +18,7 @@
 #include <exception>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -53,6 +54,8 @@ struct OutputSettings {
     bool flow = false;          // flow/NNNNNN.flo
     bool camera_motion = false; // gt/camera_motion.txt
     bool kitti = false;         // label_02/0000.txt, KITTI tracking
+    bool bdd100k = false;       // bdd100k/labels.json, BDD100K box tracking
+    bool vis = false;           // annotations/vis.json, YouTube-VIS instances
 };
 
 // The sequence that a run's files belong to: the name that its
@@ -152,6 +155,13 @@ std::vector<std::unique_ptr<FrameOutput>> make_outputs(const Scenario &scenario,
 // the stream or the contact sheet), in the order of the table. They make
 // each frame's products and no file: only prepare() is called on them.
 std::vector<std::unique_ptr<FrameOutput>> make_products(const Scenario &scenario, const OutputSettings &settings);
+
+// Asks the settings for the output of a kind (its name in the summary's
+// "files": "detections", "masks", "kitti", ...) by turning on the flag
+// that asks for it. False where no flag does: the kind is unknown, or its
+// output follows from the run alone (the frames, "gt", and "camera" for a
+// scenario with a camera).
+bool ask_for(OutputSettings &settings, std::string_view kind);
 
 // The TruthNeed bits of all of them.
 unsigned truth_needs(const std::vector<std::unique_ptr<FrameOutput>> &outputs);

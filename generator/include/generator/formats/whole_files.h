@@ -37,10 +37,6 @@ void make_dir(const std::string &path);
 // write leaves errno set when it gives false. Throws std::runtime_error
 // naming path, and leaves no temporary behind.
 void replace_whole(const std::string &path, const std::function<bool(const std::string &temporary)> &write);
-// The same for a directory: write(temporary) fills a temporary directory
-// beside path, which then takes path's place (the old one set aside under
-// a temporary name and removed). Throws std::runtime_error naming path.
-void replace_whole_dir(const std::string &path, const std::function<bool(const std::string &temporary)> &write);
 // replace_whole() with text as the file's bytes.
 void write_whole(const std::string &path, const std::string &text);
 // Whether entry, a name in path's directory, is a temporary file of path.
