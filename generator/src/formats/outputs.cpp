@@ -1210,6 +1210,28 @@ std::vector<std::unique_ptr<FrameOutput>> make_products(const Scenario &scenario
     return out;
 }
 
+std::vector<std::string> product_kinds(const Scenario &scenario) {
+    std::vector<std::string> out;
+    for (const OutputRecord &r : table) {
+        if (r.memory) {
+            out.push_back(r.create(scenario, OutputSettings{}, std::string(), SequenceId{})->file().first);
+        }
+    }
+    return out;
+}
+
+std::string product_kinds_text(const Scenario &scenario) {
+    OutputSettings all;
+    for (const std::string &kind : product_kinds(scenario)) {
+        ask_for(all, kind);
+    }
+    std::string out;
+    for (const auto &output : make_products(scenario, all)) {
+        out += (out.empty() ? "" : ", ") + output->file().first;
+    }
+    return out;
+}
+
 unsigned truth_needs(const std::vector<std::unique_ptr<FrameOutput>> &outputs) {
     unsigned needs = 0;
     for (const auto &o : outputs) {
