@@ -29,6 +29,7 @@ SY_RENDER = os.environ.get("SY_RENDER", "")
 ROI_API = GstVideo.VideoRegionOfInterestMeta.get_info().api
 TRUTH = "sypolygon-truth"
 MASK = "mask"
+OUTPUTS = "SyPolygonOutputsMeta"
 
 
 class PipelineError(Exception):
@@ -68,6 +69,13 @@ class Frame:
                 self.rois[oid]["mask"] = {
                     key: mask.get_value(key) for key in ("rle", "height", "width", "area")
                 }
+        # The outputs meta, by kind, where the element carries one.
+        outputs = buf.get_custom_meta(OUTPUTS)
+        self.outputs = None
+        if outputs is not None:
+            fields = outputs.get_structure()
+            self.outputs = {fields.nth_field_name(i): fields.get_value(fields.nth_field_name(i))
+                            for i in range(fields.n_fields())}
 
     def planes(self):
         """Each plane's samples, rows packed (the caps' default strides
@@ -708,6 +716,37 @@ class Workers(TempDirCase):
                     self.assertEqual(frame.planes()[0], expected[first])
         finally:
             pipeline.set_state(Gst.State.NULL)
+
+
+class Outputs(TempDirCase):
+    """outputs= names sy-render's outputs by kind: each buffer carries its
+    frame's part of each file, made by the same output as the file."""
+
+    def test_outputs_are_sy_renders_files(self):
+        with_camera = dict(SCENARIO, camera={"path": [[0, 0, 1], [9, -4, 14]], "shake": [2, 1], "shake_seed": 5,
+                                             "gain": [[1, 1.0], [14, 0.7]]})
+        path = self.scenario_file(with_camera)
+        files = {"kitti": "label_02/0000.txt", "camera_motion": "gt/camera_motion.txt", "camera": "gt/camera.txt",
+                 "detections": "det/det.txt"}
+        out = Path(self.tmp) / "run"
+        subprocess.run([SY_RENDER, "--scenario", path, "--seed", "4", "--quiet", "--no-overlay", "--no-y4m",
+                        "--out-dir", str(out), "--kitti", "--camera-motion", "--detections"], check=True)
+        for jobs in (1, 3):
+            with self.subTest(jobs=jobs):
+                frames = run_pipeline(appsink(f"sypolygonsrc scenario={path} seed=4 jobs={jobs} "
+                                              f"outputs={','.join(files)}"))
+                self.assertEqual(len(frames), 14)
+                self.assertEqual([sorted(f.outputs) for f in frames], [sorted(files)] * 14)
+                for kind, name in files.items():
+                    self.assertEqual("".join(f.outputs[kind] for f in frames), (out / name).read_text(), kind)
+        # None named, none carried.
+        self.assertIsNone(run_pipeline(appsink(f"sypolygonsrc scenario={path} seed=4"))[0].outputs)
+
+    def test_outputs_that_memory_cannot_give_are_refused(self):
+        for kinds in ("overlays", "camera", "nonsense", "kitti,,masks"):
+            with self.subTest(kinds=kinds):
+                error = BadInput.paused_error(self, f"outputs={kinds}")
+                self.assertIn("outputs", error.message)
 
 
 class BadInput(TempDirCase):

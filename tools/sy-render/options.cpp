@@ -236,6 +236,13 @@ constexpr OptionRow option_table[] = {
     {"--kitti", "", false, "--kitti",
      "also write label_02/0000.txt and its seqmap (KITTI tracking; a\ndataset also DIR/kitti/)",
      [](Parsed &p, const std::string &, const std::string &) { p.options.outputs.kitti = true; }},
+    {"--bdd100k", "", false, "--bdd100k",
+     "also write bdd100k/labels.json (BDD100K box tracking, as Scalabel\nwrites it; a dataset also DIR/bdd100k/)",
+     [](Parsed &p, const std::string &, const std::string &) { p.options.outputs.bdd100k = true; }},
+    {"--vis", "", false, "--vis",
+     "also write annotations/vis.json (YouTube-VIS instances with OVIS\nocclusion; a dataset also "
+     "DIR/annotations/<NAME>-vis.json)",
+     [](Parsed &p, const std::string &, const std::string &) { p.options.outputs.vis = true; }},
     {"--gt-min-visibility", "", true, "--gt-min-visibility V",
      "gt.txt rows less visible than V (0..1; default 0) get 0 as their\n\"consider\" flag, for evaluators to ignore",
      set_min_visibility},

@@ -14,8 +14,10 @@
 #include <unistd.h>
 #include <utility>
 
+#include "formats/benchmark_datasets.h"
 #include "formats/overlay_pixels.h"
 #include "formats/written_file.h"
+#include "generator/formats/bdd100k.h"
 #include "generator/formats/camera_file.h"
 #include "generator/formats/camera_motion.h"
 #include "generator/formats/coco.h"
@@ -27,6 +29,7 @@
 #include "generator/formats/output_files.h"
 #include "generator/formats/png_writer.h"
 #include "generator/formats/preview_output.h"
+#include "generator/formats/vis.h"
 #include "generator/formats/whole_files.h"
 #include "generator/scene/text_out.h"
 #include "generator/truth/detections.h"
@@ -58,8 +61,20 @@ const char *const mots_name = "gt/gt_mots.txt";
 const char *const coco_name = "annotations/instances.json";
 const char *const camera_name = "gt/camera.txt";
 const char *const camera_motion_name = "gt/camera_motion.txt";
-const char *const kitti_name = "label_02/0000.txt";
+const char *const kitti_name = kitti_labels_name;
 const char *const kitti_seqmap_name = "evaluate_tracking.seqmap.training";
+const char *const bdd100k_name = bdd100k_labels_name;
+const char *const vis_name = vis_instances_name;
+
+// Writes a whole file of the run at its end; throws OutputError naming it.
+void write_run_file(const std::string &work, const char *name, const std::string &text) {
+    const std::string path = work + "/" + name;
+    errno = 0;
+    std::FILE *file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr || !close_written(file, path, std::fwrite(text.data(), 1, text.size(), file) == text.size())) {
+        throw OutputError(name, errno_reason());
+    }
+}
 
 // img1/NNNNNN: the frames, as PNG or as the library's own PPM/PGM.
 class Images : public FrameOutput {
@@ -394,14 +409,7 @@ public:
         if (in_memory(work_)) {
             return;
         }
-        const std::string path = work_ + "/" + kitti_seqmap_name;
-        const std::string text = kitti_seqmap_line(0, frames_);
-        errno = 0;
-        std::FILE *file = std::fopen(path.c_str(), "wb");
-        if (file == nullptr ||
-            !close_written(file, path, std::fwrite(text.data(), 1, text.size(), file) == text.size())) {
-            throw OutputError(kitti_seqmap_name, errno_reason());
-        }
+        write_run_file(work_, kitti_seqmap_name, kitti_seqmap_line(0, frames_));
     }
 
 private:
@@ -410,6 +418,95 @@ private:
     double min_visibility_;
     int32_t frames_ = 0;
     bool finished_ = false;
+};
+
+// A file of the whole run, kept a frame at a time and written once the run
+// ends, from each frame's part (made.text): the JSON files.
+class WholeFile : public FrameOutput {
+public:
+    WholeFile(const std::string &work, const char *name, const char *kind) : work_(work), name_(name), kind_(kind) {
+        if (in_memory(work)) {
+            return;
+        }
+        const std::string dir = work + "/" + std::string(name).substr(0, std::string(name).rfind('/'));
+        if (mkdir(dir.c_str(), 0777) != 0 && errno != EEXIST) {
+            throw OutputError(name, errno_reason());
+        }
+    }
+    bool needs_truth() const override { return true; }
+    int commit_stage() const override { return 1; }
+    void commit(const OutputFrame & /*frame*/, OutputFrame::Made &made) override {
+        frames_.push_back(std::move(made.text));
+    }
+    void remove(int32_t number) override {
+        if (frames_.size() >= static_cast<size_t>(number)) {
+            frames_.resize(static_cast<size_t>(number - 1));
+        }
+    }
+    void finish() override {
+        if (finished_ || in_memory(work_)) {
+            return;
+        }
+        finished_ = true;
+        std::string text;
+        try {
+            text = document(frames_);
+        } catch (const std::runtime_error &e) {
+            throw OutputError(name_, e.what());
+        }
+        write_run_file(work_, name_, text);
+    }
+    std::pair<std::string, std::string> file() const override { return {kind_, name_}; }
+
+private:
+    virtual std::string document(const std::vector<std::string> &frames) const = 0;
+
+    std::string work_;
+    const char *name_;
+    const char *kind_;
+    std::vector<std::string> frames_;
+    bool finished_ = false;
+};
+
+// bdd100k/labels.json: the sequence's frames as Scalabel writes them.
+class Bdd100kLabels : public WholeFile {
+public:
+    Bdd100kLabels(const Scenario &s, const OutputSettings &o, const std::string &work, const SequenceId &id)
+        : WholeFile(work, bdd100k_name, "bdd100k"), scenario_(s), ext_(image_ext(o, s.format == Format::luma)),
+          video_(id.name), min_visibility_(o.gt_min_visibility) {}
+    void prepare(const OutputFrame &f, OutputFrame::Made &made) const override {
+        made.text =
+            bdd100k_frame(scenario_, video_, frame_file("img1", f.number, ext_), f.number, f.truth, min_visibility_);
+    }
+
+private:
+    std::string document(const std::vector<std::string> &frames) const override { return bdd100k_document(frames); }
+
+    const Scenario &scenario_;
+    std::string ext_;
+    std::string video_;
+    double min_visibility_;
+};
+
+// annotations/vis.json: YouTube-VIS instances of the sequence as one video.
+class VisInstances : public WholeFile {
+public:
+    VisInstances(const Scenario &s, const OutputSettings &o, const std::string &work, const SequenceId &id)
+        : WholeFile(work, vis_name, "vis"), scenario_(s), ext_(image_ext(o, s.format == Format::luma)),
+          video_(id.name) {}
+    unsigned truth_needs() const override { return need_masks; }
+    void prepare(const OutputFrame &f, OutputFrame::Made &made) const override {
+        made.text = vis_frame_lines(f.truth, f.masks);
+    }
+
+private:
+    std::string document(const std::vector<std::string> &frames) const override {
+        return vis_document(scenario_, video_, ext_, frames);
+    }
+
+    const Scenario &scenario_;
+    std::string ext_;
+    std::string video_;
 };
 
 // sequence.y4m, or the stream on standard output.
@@ -589,6 +686,18 @@ constexpr uint64_t kitti_row = 96;
 
 uint64_t kitti_bytes(const Scenario &s, const OutputSettings & /*o*/) {
     return in_blocks(static_cast<uint64_t>(s.frames) * s.objects.size() * kitti_row) + block;
+}
+
+// A label of some 240 characters per object per frame.
+uint64_t bdd100k_bytes(const Scenario &s, const OutputSettings & /*o*/) {
+    return in_blocks(static_cast<uint64_t>(s.frames) * ((s.objects.size() * 240) + 100));
+}
+
+// Per object and frame an uncompressed RLE, which takes some 4 characters
+// per run and about two runs per column an object spans, and 40 of fields.
+uint64_t vis_bytes(const Scenario &s, const OutputSettings & /*o*/) {
+    const uint64_t rle = static_cast<uint64_t>(std::min(s.width, 256)) * 2 * 4;
+    return in_blocks(static_cast<uint64_t>(s.frames) * ((s.objects.size() * (rle + 40)) + 30));
 }
 
 uint64_t preview_bytes(const Scenario &s, const OutputSettings & /*o*/) {
@@ -880,6 +989,41 @@ const Gathering dataset_preview = {
     },
 };
 
+// The trees of the formats of other benchmarks (benchmark_datasets.h),
+// each written once every sequence is whole.
+const Gathering dataset_kitti = {kitti_tree_path, true, kitti_tree_whole, gather_kitti, temporary_of};
+const Gathering dataset_bdd100k = {bdd100k_tree_path, true, bdd100k_tree_whole, gather_bdd100k, temporary_of};
+const Gathering dataset_vis = {vis_tree_path, true, vis_tree_whole, gather_vis, temporary_of};
+
+void bdd100k_files(const Scenario & /*s*/, const OutputSettings & /*o*/, Entries &out) {
+    out.insert(out.end(), {"bdd100k/", bdd100k_name});
+}
+
+// A JSON list of the sequence's frames under its name, the last one that
+// of its last frame.
+bool bdd100k_whole(const SequenceOnDisk &q) {
+    bool exists = false;
+    const std::string text = read_text(q.dir + "/" + bdd100k_name, exists);
+    const std::string last = "\"frameIndex\":" + std::to_string(q.scenario->frames - 1) + ",";
+    const std::string video =
+        "\"videoName\":" + nlohmann::json(q.id.name).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    return text.compare(0, 3, "[\n{") == 0 && text.rfind(last) != std::string::npos &&
+           text.find(video) != std::string::npos && nlohmann::json::accept(text);
+}
+
+void vis_files(const Scenario & /*s*/, const OutputSettings & /*o*/, Entries &out) {
+    out.insert(out.end(), {"annotations/", vis_name});
+}
+
+// JSON that parses, of one video of the sequence's every frame.
+bool vis_whole(const SequenceOnDisk &q) {
+    bool exists = false;
+    const std::string text = read_text(q.dir + "/" + vis_name, exists);
+    const std::string length = ",\"length\":" + std::to_string(q.scenario->frames) + ",\"file_names\":[";
+    return text.compare(0, 19, "{\"videos\":[{\"id\":1,") == 0 && text.find(length) != std::string::npos &&
+           nlohmann::json::accept(text);
+}
+
 struct OutputRecord {
     // Whether a run with these settings writes it.
     bool (*wanted)(const Scenario &s, const OutputSettings &o);
@@ -897,8 +1041,8 @@ struct OutputRecord {
     bool memory = false;
     // Its entries in a complete run's directory (sequence_files), and
     // whether they are whole there (sequence_whole).
-    void (*files)(const Scenario &s, const OutputSettings &o, Entries &out) = nullptr;
-    bool (*whole)(const SequenceOnDisk &q) = nullptr;
+    void (*files)(const Scenario &s, const OutputSettings &o, Entries &out);
+    bool (*whole)(const SequenceOnDisk &q);
     // The file of a whole dataset that it gathers, or null.
     const Gathering *gathered = nullptr;
 };
@@ -958,7 +1102,13 @@ const OutputRecord table[] = {
      camera_motion_files, camera_motion_whole},
     {[](const Scenario &, const OutputSettings &o) { return o.kitti; }, make<KittiRows>, kitti_bytes,
      [](const OutputSettings &o) { return o.kitti ? flag("kitti", true) : std::string(); }, 12, true, kitti_files,
-     kitti_whole},
+     kitti_whole, &dataset_kitti},
+    {[](const Scenario &, const OutputSettings &o) { return o.bdd100k; }, make<Bdd100kLabels>, bdd100k_bytes,
+     [](const OutputSettings &o) { return o.bdd100k ? flag("bdd100k", true) : std::string(); }, 13, true, bdd100k_files,
+     bdd100k_whole, &dataset_bdd100k},
+    {[](const Scenario &, const OutputSettings &o) { return o.vis; }, make<VisInstances>, vis_bytes,
+     [](const OutputSettings &o) { return o.vis ? flag("vis", true) : std::string(); }, 14, false, vis_files, vis_whole,
+     &dataset_vis},
 };
 
 } // namespace
@@ -999,7 +1149,8 @@ std::vector<std::string> sequence_files(const Scenario &scenario, const OutputSe
     return out;
 }
 
-bool sequence_whole(const SequenceOnDisk &q) {
+bool sequence_whole(const SequenceOnDisk &sequence) {
+    const SequenceOnDisk &q = sequence;
     const Scenario &s = *q.scenario;
     bool exists = false;
     const std::string info = read_head(q.dir + "/seqinfo.ini", 4096, exists);
@@ -1039,6 +1190,8 @@ bool ask_for(OutputSettings &settings, std::string_view kind) {
         {"flow", &OutputSettings::flow},
         {"camera_motion", &OutputSettings::camera_motion},
         {"kitti", &OutputSettings::kitti},
+        {"bdd100k", &OutputSettings::bdd100k},
+        {"vis", &OutputSettings::vis},
     };
     for (const auto &[name, flag] : flags) {
         if (name == kind) {
@@ -1055,6 +1208,28 @@ std::vector<std::unique_ptr<FrameOutput>> make_products(const Scenario &scenario
         if (r.memory && r.wanted(scenario, settings)) {
             out.push_back(r.create(scenario, settings, std::string(), SequenceId{}));
         }
+    }
+    return out;
+}
+
+std::vector<std::string> product_kinds(const Scenario &scenario) {
+    std::vector<std::string> out;
+    for (const OutputRecord &r : table) {
+        if (r.memory) {
+            out.push_back(r.create(scenario, OutputSettings{}, std::string(), SequenceId{})->file().first);
+        }
+    }
+    return out;
+}
+
+std::string product_kinds_text(const Scenario &scenario) {
+    OutputSettings all;
+    for (const std::string &kind : product_kinds(scenario)) {
+        ask_for(all, kind);
+    }
+    std::string out;
+    for (const auto &output : make_products(scenario, all)) {
+        out += (out.empty() ? "" : ", ") + output->file().first;
     }
     return out;
 }

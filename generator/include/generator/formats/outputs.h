@@ -5,7 +5,7 @@
 // (gt/gt_mots.txt), COCO instances (annotations/instances.json), id maps
 // (ids/), optical flow (flow/), the background's motion
 // (gt/camera_motion.txt) and the labels of other benchmarks (KITTI's
-// label_02/). Each is one record of the table in
+// label_02/, BDD100K's bdd100k/, YouTube-VIS's annotations/vis.json). Each is one record of the table in
 // outputs.cpp: its folder and file pattern, whether a run's settings ask for
 // it, how a frame's part of it is made and written, how an interrupted
 // frame's files are removed, its entry in the summary's "files", its
@@ -54,6 +54,8 @@ struct OutputSettings {
     bool flow = false;          // flow/NNNNNN.flo
     bool camera_motion = false; // gt/camera_motion.txt
     bool kitti = false;         // label_02/0000.txt, KITTI tracking
+    bool bdd100k = false;       // bdd100k/labels.json, BDD100K box tracking
+    bool vis = false;           // annotations/vis.json, YouTube-VIS instances
 };
 
 // The sequence that a run's files belong to: the name that its
@@ -153,6 +155,13 @@ std::vector<std::unique_ptr<FrameOutput>> make_outputs(const Scenario &scenario,
 // the stream or the contact sheet), in the order of the table. They make
 // each frame's products and no file: only prepare() is called on them.
 std::vector<std::unique_ptr<FrameOutput>> make_products(const Scenario &scenario, const OutputSettings &settings);
+
+// The kinds of every output that make_products() can make, asked for or
+// not, in the order of the table.
+std::vector<std::string> product_kinds(const Scenario &scenario);
+// Those that a run of the scenario can make, as a message names them
+// ("gt, detections, ..."; "camera" only for a scenario with a camera).
+std::string product_kinds_text(const Scenario &scenario);
 
 // Asks the settings for the output of a kind (its name in the summary's
 // "files": "detections", "masks", "kitti", ...) by turning on the flag
