@@ -1189,6 +1189,8 @@ bool ask_for(OutputSettings &settings, std::string_view kind) {
         {"flow", &OutputSettings::flow},
         {"camera_motion", &OutputSettings::camera_motion},
         {"kitti", &OutputSettings::kitti},
+        {"bdd100k", &OutputSettings::bdd100k},
+        {"vis", &OutputSettings::vis},
     };
     for (const auto &[name, flag] : flags) {
         if (name == kind) {
