@@ -86,7 +86,7 @@ void gather_kitti(const std::string &path, const DatasetTree &tree, const std::v
         const std::string labels = label_dir + k + ".txt";
         clear_temporaries(labels);
         write_whole(labels, own_file(q, kitti_labels_name));
-        replace_link(image_dir + k, train + q.id.name + "/img1");
+        replace_link(image_dir + k, train + q.id.name + "/image_02/0000");
         seqmap += kitti_seqmap_line(q.id.index, q.scenario->frames);
     }
     write_whole(path, seqmap);

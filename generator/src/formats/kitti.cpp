@@ -48,6 +48,12 @@ std::string kitti_lines(const Scenario &scenario, int32_t number, const std::vec
     return out;
 }
 
+std::string kitti_image(int32_t number, const std::string &ext) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%06d", number - 1);
+    return text + ext;
+}
+
 std::string kitti_sequence(int32_t index) {
     char text[16];
     std::snprintf(text, sizeof text, "%04d", index);
