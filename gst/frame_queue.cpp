@@ -52,7 +52,8 @@ std::vector<std::unique_ptr<syr::FrameOutput>> carried(const syr::Scenario &scen
     for (const std::string &kind : kinds) {
         if (std::none_of(products.begin(), products.end(),
                          [&](const auto &output) { return output->file().first == kind; })) {
-            throw syr::InputError("outputs: '" + kind + "' is no output that the element can carry");
+            throw syr::InputError("outputs: '" + kind + "' is no output that the element can carry (those are " +
+                                  syr::product_kinds_text(scenario) + ")");
         }
     }
     return products;

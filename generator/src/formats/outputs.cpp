@@ -1081,8 +1081,8 @@ struct OutputRecord {
     bool memory = false;
     // Its entries in a complete run's directory (sequence_files), and
     // whether they are whole there (sequence_whole).
-    void (*files)(const Scenario &s, const OutputSettings &o, Entries &out) = nullptr;
-    bool (*whole)(const SequenceOnDisk &q) = nullptr;
+    void (*files)(const Scenario &s, const OutputSettings &o, Entries &out);
+    bool (*whole)(const SequenceOnDisk &q);
     // The file of a whole dataset that it gathers, or null.
     const Gathering *gathered = nullptr;
 };
@@ -1189,7 +1189,8 @@ std::vector<std::string> sequence_files(const Scenario &scenario, const OutputSe
     return out;
 }
 
-bool sequence_whole(const SequenceOnDisk &q) {
+bool sequence_whole(const SequenceOnDisk &sequence) {
+    const SequenceOnDisk &q = sequence;
     const Scenario &s = *q.scenario;
     bool exists = false;
     const std::string info = read_head(q.dir + "/seqinfo.ini", 4096, exists);
@@ -1247,6 +1248,28 @@ std::vector<std::unique_ptr<FrameOutput>> make_products(const Scenario &scenario
         if (r.memory && r.wanted(scenario, settings)) {
             out.push_back(r.create(scenario, settings, std::string(), SequenceId{}));
         }
+    }
+    return out;
+}
+
+std::vector<std::string> product_kinds(const Scenario &scenario) {
+    std::vector<std::string> out;
+    for (const OutputRecord &r : table) {
+        if (r.memory) {
+            out.push_back(r.create(scenario, OutputSettings{}, std::string(), SequenceId{})->file().first);
+        }
+    }
+    return out;
+}
+
+std::string product_kinds_text(const Scenario &scenario) {
+    OutputSettings all;
+    for (const std::string &kind : product_kinds(scenario)) {
+        ask_for(all, kind);
+    }
+    std::string out;
+    for (const auto &output : make_products(scenario, all)) {
+        out += (out.empty() ? "" : ", ") + output->file().first;
     }
     return out;
 }

@@ -186,7 +186,7 @@ void clear_temporaries(const std::string &path) {
         }
     }
     for (const fs::path &p : found) {
-        fs::remove(p, ec);
+        fs::remove_all(p, ec);
     }
 }
 

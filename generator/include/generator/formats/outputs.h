@@ -156,6 +156,13 @@ std::vector<std::unique_ptr<FrameOutput>> make_outputs(const Scenario &scenario,
 // each frame's products and no file: only prepare() is called on them.
 std::vector<std::unique_ptr<FrameOutput>> make_products(const Scenario &scenario, const OutputSettings &settings);
 
+// The kinds of every output that make_products() can make, asked for or
+// not, in the order of the table.
+std::vector<std::string> product_kinds(const Scenario &scenario);
+// Those that a run of the scenario can make, as a message names them
+// ("gt, detections, ..."; "camera" only for a scenario with a camera).
+std::string product_kinds_text(const Scenario &scenario);
+
 // Asks the settings for the output of a kind (its name in the summary's
 // "files": "detections", "masks", "kitti", ...) by turning on the flag
 // that asks for it. False where no flag does: the kind is unknown, or its
