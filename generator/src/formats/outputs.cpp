@@ -83,6 +83,7 @@ const char *const coco_name = "annotations/instances.json";
 const char *const camera_name = "gt/camera.txt";
 const char *const camera_motion_name = "gt/camera_motion.txt";
 const char *const kitti_name = kitti_labels_name;
+const char *const kitti_images = "image_02/0000";
 const char *const kitti_seqmap_name = "evaluate_tracking.seqmap.training";
 const char *const bdd100k_name = bdd100k_labels_name;
 const char *const vis_name = vis_instances_name;
@@ -530,17 +531,34 @@ private:
 class KittiRows : public Rows {
 public:
     KittiRows(const Scenario &s, const OutputSettings &o, const std::string &work)
-        : Rows(work, kitti_name, "kitti"), scenario_(s), work_(work), min_visibility_(o.gt_min_visibility) {}
+        : Rows(work, kitti_name, "kitti"), scenario_(s), work_(work), ext_(image_ext(o, s.format == Format::luma)),
+          min_visibility_(o.gt_min_visibility) {
+        make_folder(work_, "image_02");
+        make_folder(work_, kitti_images);
+    }
     void prepare(const OutputFrame &f, OutputFrame::Made &made) const override {
         made.text = kitti_lines(scenario_, f.number, f.truth, min_visibility_);
     }
+    // The frame's rows, and its image under KITTI's 0-based name: a link to
+    // its file in img1/.
     void commit(const OutputFrame &frame, OutputFrame::Made &made) override {
         Rows::commit(frame, made);
         frames_ = frame.number;
+        if (in_memory(work_)) {
+            return;
+        }
+        const std::string link = std::string(kitti_images) + "/" + kitti_image(frame.number, ext_);
+        errno = 0;
+        if (symlink(("../../" + frame_file("img1", frame.number, ext_)).c_str(), (work_ + "/" + link).c_str()) != 0) {
+            throw OutputError(link, errno_reason());
+        }
     }
     void remove(int32_t number) override {
         Rows::remove(number);
         frames_ = std::min(frames_, number - 1);
+        if (!in_memory(work_)) {
+            unlink((work_ + "/" + kitti_images + "/" + kitti_image(number, ext_)).c_str());
+        }
     }
     void finish() override {
         if (finished_) {
@@ -557,6 +575,7 @@ public:
 private:
     const Scenario &scenario_;
     std::string work_;
+    std::string ext_;
     double min_visibility_;
     int32_t frames_ = 0;
     bool finished_ = false;
@@ -1083,15 +1102,33 @@ bool camera_motion_whole(const SequenceOnDisk &q) {
     return numbered_rows(q.dir + "/" + camera_motion_name, q.scenario->frames - 1);
 }
 
-void kitti_files(const Scenario & /*s*/, const OutputSettings & /*o*/, Entries &out) {
-    out.insert(out.end(), {"label_02/", kitti_name, kitti_seqmap_name});
+void kitti_files(const Scenario &s, const OutputSettings &o, Entries &out) {
+    out.insert(out.end(), {"label_02/", kitti_name, kitti_seqmap_name, "image_02/", std::string(kitti_images) + "/"});
+    const std::string ext = image_ext(o, s.format == Format::luma);
+    for (int32_t n = 1; n <= s.frames; ++n) {
+        out.push_back(std::string(kitti_images) + "/" + kitti_image(n, ext));
+    }
 }
 
-// Rows of frames 0..frames - 1, and the seqmap of every frame.
+// Rows of frames 0..frames - 1, the seqmap of every frame, and each
+// frame's link to its image.
 bool kitti_whole(const SequenceOnDisk &q) {
     bool exists = false;
-    return rows_of_frames(q.dir + "/" + kitti_name, 0, q.scenario->frames - 1) &&
-           read_head(q.dir + "/" + kitti_seqmap_name, 4096, exists) == kitti_seqmap_line(0, q.scenario->frames);
+    if (!rows_of_frames(q.dir + "/" + kitti_name, 0, q.scenario->frames - 1) ||
+        read_head(q.dir + "/" + kitti_seqmap_name, 4096, exists) != kitti_seqmap_line(0, q.scenario->frames)) {
+        return false;
+    }
+    const std::string ext = image_ext(q.settings, q.scenario->format == Format::luma);
+    const std::string images = q.dir + "/" + kitti_images + "/";
+    for (int32_t n = 1; n <= q.scenario->frames; ++n) {
+        char target[64] = {};
+        const std::string link = images + kitti_image(n, ext);
+        const ssize_t size = readlink(link.c_str(), target, sizeof target - 1);
+        if (size <= 0 || std::string(target, static_cast<size_t>(size)) != "../../" + frame_file("img1", n, ext)) {
+            return false;
+        }
+    }
+    return true;
 }
 
 // The files of a whole dataset that outputs gather from its sequences.
@@ -1164,27 +1201,30 @@ void bdd100k_files(const Scenario & /*s*/, const OutputSettings & /*o*/, Entries
 }
 
 // A JSON list of the sequence's frames under its name, the last one that
-// of its last frame.
+// of its last frame, with its final newline (JSON cut there still parses).
 bool bdd100k_whole(const SequenceOnDisk &q) {
     bool exists = false;
     const std::string text = read_text(q.dir + "/" + bdd100k_name, exists);
     const std::string last = "\"frameIndex\":" + std::to_string(q.scenario->frames - 1) + ",";
     const std::string video =
         "\"videoName\":" + nlohmann::json(q.id.name).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-    return text.compare(0, 3, "[\n{") == 0 && text.rfind(last) != std::string::npos &&
-           text.find(video) != std::string::npos && nlohmann::json::accept(text);
+    return text.compare(0, 3, "[\n{") == 0 && text.size() > 5 && text.compare(text.size() - 3, 3, "\n]\n") == 0 &&
+           text.rfind(last) != std::string::npos && text.find(video) != std::string::npos &&
+           nlohmann::json::accept(text);
 }
 
 void vis_files(const Scenario & /*s*/, const OutputSettings & /*o*/, Entries &out) {
     out.insert(out.end(), {"annotations/", vis_name});
 }
 
-// JSON that parses, of one video of the sequence's every frame.
+// JSON that parses, of one video of the sequence's every frame, with its
+// final newline.
 bool vis_whole(const SequenceOnDisk &q) {
     bool exists = false;
     const std::string text = read_text(q.dir + "/" + vis_name, exists);
     const std::string length = ",\"length\":" + std::to_string(q.scenario->frames) + ",\"file_names\":[";
-    return text.compare(0, 19, "{\"videos\":[{\"id\":1,") == 0 && text.find(length) != std::string::npos &&
+    return text.compare(0, 19, "{\"videos\":[{\"id\":1,") == 0 && text.size() > 22 &&
+           text.compare(text.size() - 3, 3, "]}\n") == 0 && text.find(length) != std::string::npos &&
            nlohmann::json::accept(text);
 }
 
@@ -1205,8 +1245,8 @@ struct OutputRecord {
     bool memory = false;
     // Its entries in a complete run's directory (sequence_files), and
     // whether they are whole there (sequence_whole).
-    void (*files)(const Scenario &s, const OutputSettings &o, Entries &out) = nullptr;
-    bool (*whole)(const SequenceOnDisk &q) = nullptr;
+    void (*files)(const Scenario &s, const OutputSettings &o, Entries &out);
+    bool (*whole)(const SequenceOnDisk &q);
     // The file of a whole dataset that it gathers, or null.
     const Gathering *gathered = nullptr;
 };
@@ -1418,7 +1458,8 @@ std::vector<std::string> sequence_files(const Scenario &scenario, const OutputSe
     return out;
 }
 
-bool sequence_whole(const SequenceOnDisk &q) {
+bool sequence_whole(const SequenceOnDisk &sequence) {
+    const SequenceOnDisk &q = sequence;
     const Scenario &s = *q.scenario;
     bool exists = false;
     const std::string info = read_head(q.dir + "/seqinfo.ini", 4096, exists);
