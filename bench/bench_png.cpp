@@ -62,7 +62,7 @@ void BM_PngBesideSave(benchmark::State &state) {
         state.counters["ppm_us"] = ppm_s / n * 1e6;
         state.counters["ratio_to_ppm"] = png_s / ppm_s;
         state.counters["size_ratio"] = file_size(png) / file_size(ppm);
-        state.counters["zlib_level"] = syr::png_zlib_level;
+        state.counters["png_level"] = syr::png_level_default;
     }
     std::remove(png.c_str());
     std::remove(ppm.c_str());

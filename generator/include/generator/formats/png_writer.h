@@ -1,5 +1,6 @@
-// 8-bit PNG files through libpng, tuned for writing speed over size: the
-// frames are noisy, so stronger compression buys little and costs much.
+// 8-bit PNG files of the frames, overlays and sheets, framed and compressed
+// by the core (formats/huffman_deflate.h; zlib for the levels above the
+// default), and 16-bit label PNGs through libpng.
 #pragma once
 
 #include <cstdint>
@@ -9,25 +10,30 @@
 
 namespace syr {
 
-// zlib level, strategy and row filter of every PNG written; the benchmark
-// measures them beside the library's PPM save. On the noisy frames, string
-// matching finds next to nothing: Huffman coding alone after the SUB filter
-// gives the smallest files of the cheap settings at 1.7x the speed of level
-// 1 with its default strategy.
-inline constexpr int png_zlib_level = 1;
-inline constexpr int png_zlib_strategy = 2; // Z_HUFFMAN_ONLY
-inline constexpr int png_row_filter = 0x10; // PNG_FILTER_SUB
+// How hard an 8-bit PNG is compressed, from png_level_stored (no
+// compression: the fastest to write and the largest) to png_level_smallest.
+// The default, png_level_fast, codes the SUB-filtered rows with one Huffman
+// code and no string matching: on the noisy frames matching finds next to
+// nothing, so this is within a few percent of the smallest at a fraction of
+// its time. Levels 2 to 9 are zlib's levels of the same name.
+inline constexpr int png_level_stored = 0;
+inline constexpr int png_level_fast = 1;
+inline constexpr int png_level_smallest = 9;
+inline constexpr int png_level_default = png_level_fast;
+
 // Label planes (id maps) are wide flat areas: after the SUB filter they are
-// runs of zeros, which zlib's run-length strategy packs to a few KB at the
-// same level (Huffman coding alone would spend a bit or more on each byte).
+// runs of zeros, which zlib's run-length strategy at level 1 packs to a few
+// KB (Huffman coding alone would spend a bit or more on each byte).
+inline constexpr int png_label_zlib_level = 1;
 inline constexpr int png_label_filter = 0x10; // PNG_FILTER_SUB
 inline constexpr int png_label_strategy = 3;  // Z_RLE
 
 // Writes height rows of width pixels of `channels` interleaved samples (1:
-// grey, 3: RGB), row r at pixels + r * stride. False (errno set where the
-// system said why) when the file cannot be written; a failed file is removed.
+// grey, 3: RGB), row r at pixels + r * stride, at the given level. False
+// (errno set where the system said why; EINVAL for a level or size out of
+// range) when the file cannot be written; a failed file is removed.
 bool write_png(const std::string &path, const uint8_t *pixels, size_t stride, int32_t width, int32_t height,
-               int32_t channels);
+               int32_t channels, int level = png_level_default);
 
 // A 16-bit grey PNG of height rows of width samples, row by row; false as
 // write_png().
@@ -35,6 +41,6 @@ bool write_png16(const std::string &path, const uint16_t *samples, int32_t width
 
 // A luma image as grey, an RGB image as it is, a Y/Cb/Cr image converted
 // by the library (sy_color_yc2rgb) and interleaved.
-bool save_png(const sy::image &image, const std::string &path);
+bool save_png(const sy::image &image, const std::string &path, int level = png_level_default);
 
 } // namespace syr
