@@ -12,8 +12,10 @@
 //   libdeflate/L      ... around libdeflate 1.14 at level L
 //   isal/L            ... around ISA-L's igzip at level L (zlib wrapper)
 //   ours_huffman/F    ... around the core's Huffman-only deflate, filter F
-//                     (none, sub, or per frame whichever is the smaller)
-//   core/L            the core's writer (encode_png) at --png-level L
+//                     (none, sub, per frame whichever is the smaller, or
+//                     per row as libpng's adaptive filter chooses)
+//   core/L            the core's writer (encode_png) at --png-level L (0: stored,
+//                     1: fast, 2: small)
 //
 // Counters: ms_per_frame; size_ratio, the PNG's bytes over the raw RGB's;
 // size_vs_libpng, its bytes over the former writer's. The ISA-L and
@@ -21,6 +23,7 @@
 // installed (they are candidates here, not dependencies).
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -91,7 +94,7 @@ size_t libpng_bytes() {
     return total;
 }
 
-enum Filter { none = 0, sub = 1, smaller = 2 };
+enum Filter { none = 0, sub = 1, smaller = 2, per_row = 3 };
 
 void filter_rows(const uint8_t *pixels, uint8_t filter, std::vector<uint8_t> &out) {
     out.resize((row + 1) * height);
@@ -103,6 +106,54 @@ void filter_rows(const uint8_t *pixels, uint8_t filter, std::vector<uint8_t> &ou
         for (size_t i = 3; i < row; ++i) {
             o[i] = filter == 0 ? in[i] : static_cast<uint8_t>(in[i] - in[i - 3]);
         }
+        o += row;
+    }
+}
+
+// Each row's filter chosen as libpng chooses it: of the five, the one whose
+// bytes, read as signed, have the least sum of magnitudes.
+void adaptive_rows(const uint8_t *pixels, std::vector<uint8_t> &out) {
+    out.resize((row + 1) * height);
+    std::vector<uint8_t> zero(row, 0);
+    std::vector<uint8_t> tried[5];
+    uint8_t *o = out.data();
+    for (int32_t y = 0; y < height; ++y) {
+        const uint8_t *in = pixels + (static_cast<size_t>(y) * row);
+        const uint8_t *up = y > 0 ? in - row : zero.data();
+        uint64_t best_sum = ~uint64_t{0};
+        int best = 0;
+        for (int k = 0; k < 5; ++k) {
+            tried[k].resize(row);
+            uint64_t sum = 0;
+            for (size_t i = 0; i < row; ++i) {
+                const int a = i >= 3 ? in[i - 3] : 0;
+                const int b = up[i];
+                const int c = i >= 3 ? up[i - 3] : 0;
+                int predicted = 0;
+                if (k == 1) {
+                    predicted = a;
+                } else if (k == 2) {
+                    predicted = b;
+                } else if (k == 3) {
+                    predicted = (a + b) / 2;
+                } else if (k == 4) {
+                    const int p = a + b - c;
+                    const int pa = std::abs(p - a);
+                    const int pb = std::abs(p - b);
+                    const int pc = std::abs(p - c);
+                    predicted = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+                }
+                const auto v = static_cast<uint8_t>(in[i] - predicted);
+                tried[k][i] = v;
+                sum += v < 128 ? v : 256 - v;
+            }
+            if (sum < best_sum) {
+                best_sum = sum;
+                best = k;
+            }
+        }
+        *o++ = static_cast<uint8_t>(best);
+        std::memcpy(o, tried[best].data(), row);
         o += row;
     }
 }
@@ -191,8 +242,7 @@ void report(benchmark::State &state, size_t bytes, double seconds) {
     state.counters["ms_per_frame"] = seconds / n * 1e3;
     const double per_frame = static_cast<double>(bytes) / static_cast<double>(frames().size());
     state.counters["size_ratio"] = per_frame / static_cast<double>(raw);
-    state.counters["size_vs_libpng"] =
-        static_cast<double>(bytes) / static_cast<double>(libpng_bytes());
+    state.counters["size_vs_libpng"] = static_cast<double>(bytes) / static_cast<double>(libpng_bytes());
 }
 
 template <typename Encode> void timed(benchmark::State &state, Encode encode) {
@@ -219,7 +269,11 @@ void BM_Stream(benchmark::State &state, Deflate deflate, int level, Filter filte
     std::vector<uint8_t> out;
     std::vector<uint8_t> out2;
     timed(state, [&](const uint8_t *pixels) {
-        filter_rows(pixels, filter == none ? 0 : 1, filtered);
+        if (filter == per_row) {
+            adaptive_rows(pixels, filtered);
+        } else {
+            filter_rows(pixels, filter == none ? 0 : 1, filtered);
+        }
         size_t n = deflate(filtered, level, out);
         if (filter == smaller) {
             filter_rows(pixels, 0, other);
@@ -235,7 +289,7 @@ void BM_LibpngZlib(benchmark::State &state) {
 }
 
 void BM_Core(benchmark::State &state) {
-    const int level = static_cast<int>(state.range(0));
+    const auto level = static_cast<syr::PngLevel>(state.range(0));
     timed(state, [level](const uint8_t *pixels) {
         syr::PngBytes png;
         return syr::encode_png(pixels, row, width, height, 3, level, png) ? png.size : 0;
@@ -257,15 +311,16 @@ const int registered = [] {
             [level](benchmark::State &s) { BM_Stream(s, libdeflate_stream, level, sub); });
     }
     for (const int level : {0, 1, 3}) {
-        add("isal/" + std::to_string(level),
-            [level](benchmark::State &s) { BM_Stream(s, isal_stream, level, sub); });
+        add("isal/" + std::to_string(level), [level](benchmark::State &s) { BM_Stream(s, isal_stream, level, sub); });
     }
 #endif
     add("ours_huffman/none", [](benchmark::State &s) { BM_Stream(s, ours_stream, 1, none); });
     add("ours_huffman/sub", [](benchmark::State &s) { BM_Stream(s, ours_stream, 1, sub); });
+    add("ours_huffman/per_row", [](benchmark::State &s) { BM_Stream(s, ours_stream, 1, per_row); });
+    add("zlib/9/per_row", [](benchmark::State &s) { BM_Stream(s, zlib_stream, 9, per_row); });
     add("ours_huffman/smaller", [](benchmark::State &s) { BM_Stream(s, ours_stream, 1, smaller); });
     benchmark::RegisterBenchmark("core", BM_Core)
-        ->DenseRange(0, 9)
+        ->DenseRange(0, 2)
         ->ArgName("level")
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond);

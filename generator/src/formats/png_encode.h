@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "generator/formats/png_writer.h"
+
 namespace syr {
 
 // A buffer that is not cleared first: every byte up to size is written.
@@ -15,9 +17,9 @@ struct PngBytes {
 };
 
 // The rows' PNG file at the level (png_writer.h). False with errno EINVAL
-// for a level, size or channel count out of range (EFBIG for an image
+// for a size or channel count out of range (EFBIG for an image
 // whose stream cannot be bounded below 2 GB), ENOMEM when out of memory.
-bool encode_png(const uint8_t *pixels, size_t stride, int32_t width, int32_t height, int32_t channels, int level,
+bool encode_png(const uint8_t *pixels, size_t stride, int32_t width, int32_t height, int32_t channels, PngLevel level,
                 PngBytes &out);
 
 } // namespace syr

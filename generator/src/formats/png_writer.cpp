@@ -8,7 +8,9 @@
 #include <cerrno>
 #include <csetjmp>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <new>
 #include <png.h>
 #include <vector>
@@ -25,6 +27,7 @@ constexpr size_t ihdr_data = 13;
 constexpr size_t chunk_most = 0x7fffffff;
 constexpr uint8_t filter_none = 0;
 constexpr uint8_t filter_sub = 1;
+constexpr const char *level_names[] = {"stored", "fast", "small"};
 
 void put_be32(uint8_t *out, uint32_t v) {
     out[0] = static_cast<uint8_t>(v >> 24);
@@ -43,7 +46,7 @@ uint8_t *frame_chunk(uint8_t *at, const char type[4], size_t size) {
     return at + 8 + size + 4;
 }
 
-// Each row behind its filter byte; SUB stores each sample less the one a
+// Each row behind its filter byte. SUB stores each sample less the one a
 // pixel to its left, which turns the frames' smooth areas into small
 // numbers that a Huffman code packs well.
 void filter_rows(const uint8_t *pixels, size_t stride, size_t row, int32_t height, size_t bpp, uint8_t filter,
@@ -64,26 +67,67 @@ void filter_rows(const uint8_t *pixels, size_t stride, size_t row, int32_t heigh
     }
 }
 
-// zlib at levels 2 to 9, its default strategy; false when out of memory.
-bool zlib_deflate(const uint8_t *data, size_t size, int level, uint8_t *out, size_t room, size_t &written) {
-    z_stream z{};
-    if (deflateInit2(&z, level, Z_DEFLATED, 15, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+uint8_t paeth(int a, int b, int c) {
+    const int p = a + b - c;
+    const int pa = std::abs(p - a);
+    const int pb = std::abs(p - b);
+    const int pc = std::abs(p - c);
+    return static_cast<uint8_t>(pa <= pb && pa <= pc ? a : pb <= pc ? b : c);
+}
+
+// A row filtered as filter (0 to 4: none, SUB, UP, AVG, PAETH; up is the
+// row above, null for the first) into out; gives the sum of its bytes'
+// magnitudes read as signed, the figure that libpng's adaptive filter
+// keeps the least of.
+// One loop per filter, so that each compiles to straight code.
+template <int filter> uint64_t filter_row(const uint8_t *in, const uint8_t *up, size_t row, size_t bpp, uint8_t *out) {
+    uint64_t sum = 0;
+    for (size_t i = 0; i < row; ++i) {
+        const int a = i >= bpp ? in[i - bpp] : 0;
+        const int b = up != nullptr ? up[i] : 0;
+        const int c = i >= bpp && up != nullptr ? up[i - bpp] : 0;
+        int predicted = 0;
+        if constexpr (filter == 1) {
+            predicted = a;
+        } else if constexpr (filter == 2) {
+            predicted = b;
+        } else if constexpr (filter == 3) {
+            predicted = (a + b) / 2;
+        } else if constexpr (filter == 4) {
+            predicted = paeth(a, b, c);
+        }
+        const auto v = static_cast<uint8_t>(in[i] - predicted);
+        out[i] = v;
+        sum += v < 128 ? v : 256U - v;
+    }
+    return sum;
+}
+
+using RowFilter = uint64_t (*)(const uint8_t *, const uint8_t *, size_t, size_t, uint8_t *);
+constexpr RowFilter row_filters[5] = {filter_row<0>, filter_row<1>, filter_row<2>, filter_row<3>, filter_row<4>};
+
+// Each row with the filter of least sum; a tie goes to the lower filter.
+bool adaptive_rows(const uint8_t *pixels, size_t stride, size_t row, int32_t height, size_t bpp, uint8_t *out) {
+    std::unique_ptr<uint8_t[]> trial(new (std::nothrow) uint8_t[row]);
+    if (!trial) {
         return false;
     }
-    z.next_out = out;
-    z.avail_out = static_cast<uInt>(std::min<size_t>(room, chunk_most));
-    int rc = Z_OK;
-    size_t done = 0;
-    while (rc == Z_OK) {
-        const size_t piece = std::min<size_t>(size - done, size_t{1} << 30);
-        z.next_in = const_cast<Bytef *>(data + done); // zlib's API is not const
-        z.avail_in = static_cast<uInt>(piece);
-        done += piece;
-        rc = deflate(&z, done == size ? Z_FINISH : Z_NO_FLUSH);
+    for (int32_t y = 0; y < height; ++y) {
+        const uint8_t *in = pixels + (static_cast<size_t>(y) * stride);
+        const uint8_t *up = y > 0 ? in - stride : nullptr;
+        out[0] = 0;
+        uint64_t best = row_filters[0](in, up, row, bpp, out + 1);
+        for (int filter = 1; filter < 5 && best > 0; ++filter) {
+            const uint64_t sum = row_filters[filter](in, up, row, bpp, trial.get());
+            if (sum < best) {
+                best = sum;
+                out[0] = static_cast<uint8_t>(filter);
+                std::memcpy(out + 1, trial.get(), row);
+            }
+        }
+        out += row + 1;
     }
-    written = z.total_out;
-    deflateEnd(&z);
-    return rc == Z_STREAM_END;
+    return true;
 }
 
 // libpng reports errors by longjmp: encode16() holds no object with a
@@ -132,10 +176,24 @@ bool write_bytes(const std::string &path, const uint8_t *data, size_t size) {
 
 } // namespace
 
-bool encode_png(const uint8_t *pixels, size_t stride, int32_t width, int32_t height, int32_t channels, int level,
+const char *png_level_name(PngLevel level) {
+    return level_names[static_cast<size_t>(level)];
+}
+
+bool png_level_from_name(const std::string &name, PngLevel &level) {
+    for (size_t i = 0; i < std::size(level_names); ++i) {
+        if (name == level_names[i]) {
+            level = static_cast<PngLevel>(i);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool encode_png(const uint8_t *pixels, size_t stride, int32_t width, int32_t height, int32_t channels, PngLevel level,
                 PngBytes &out) {
-    if (width <= 0 || height <= 0 || (channels != 1 && channels != 3) || level < png_level_stored ||
-        level > png_level_smallest || pixels == nullptr) {
+    if (width <= 0 || height <= 0 || (channels != 1 && channels != 3) || pixels == nullptr ||
+        static_cast<size_t>(level) >= std::size(level_names)) {
         errno = EINVAL;
         return false;
     }
@@ -145,20 +203,24 @@ bool encode_png(const uint8_t *pixels, size_t stride, int32_t width, int32_t hei
         return false;
     }
     const size_t filtered_size = static_cast<size_t>(height) * (row + 1);
-    const size_t bound = std::max<size_t>(zlib_bound(filtered_size), compressBound(filtered_size));
-    if (filtered_size / static_cast<size_t>(height) != row + 1 || bound > chunk_most) {
+    const size_t bound = zlib_bound(filtered_size);
+    if (bound > chunk_most) {
         errno = EFBIG;
         return false;
     }
     const size_t head = sizeof signature + chunk_frame + ihdr_data;
     std::unique_ptr<uint8_t[]> filtered(new (std::nothrow) uint8_t[filtered_size]);
     std::unique_ptr<uint8_t[]> file(new (std::nothrow) uint8_t[head + chunk_frame + bound + chunk_frame]);
-    if (!filtered || !file) {
+    const auto bpp = static_cast<size_t>(channels);
+    if (!filtered || !file ||
+        (level == PngLevel::small && !adaptive_rows(pixels, stride, row, height, bpp, filtered.get()))) {
         errno = ENOMEM;
         return false;
     }
-    filter_rows(pixels, stride, row, height, static_cast<size_t>(channels),
-                level == png_level_stored ? filter_none : filter_sub, filtered.get());
+    if (level != PngLevel::small) {
+        filter_rows(pixels, stride, row, height, bpp, level == PngLevel::stored ? filter_none : filter_sub,
+                    filtered.get());
+    }
 
     uint8_t *at = file.get();
     std::memcpy(at, signature, sizeof signature);
@@ -169,17 +231,9 @@ bool encode_png(const uint8_t *pixels, size_t stride, int32_t width, int32_t hei
     at[17] = channels == 1 ? 0 : 2; // colour type: grey or RGB
     at[18] = at[19] = at[20] = 0;   // deflate, adaptive filters, no interlace
     at = frame_chunk(at, "IHDR", ihdr_data);
-
     uint8_t *stream = at + 8;
-    size_t written = 0;
-    if (level == png_level_stored) {
-        written = zlib_stored(filtered.get(), filtered_size, stream);
-    } else if (level == png_level_fast) {
-        written = zlib_huffman(filtered.get(), filtered_size, stream);
-    } else if (!zlib_deflate(filtered.get(), filtered_size, level, stream, bound, written)) {
-        errno = ENOMEM;
-        return false;
-    }
+    const size_t written = level == PngLevel::stored ? zlib_stored(filtered.get(), filtered_size, stream)
+                                                     : zlib_huffman(filtered.get(), filtered_size, stream);
     at = frame_chunk(at, "IDAT", written);
     at = frame_chunk(at, "IEND", 0);
     out.data = std::move(file);
@@ -188,7 +242,7 @@ bool encode_png(const uint8_t *pixels, size_t stride, int32_t width, int32_t hei
 }
 
 bool write_png(const std::string &path, const uint8_t *pixels, size_t stride, int32_t width, int32_t height,
-               int32_t channels, int level) {
+               int32_t channels, PngLevel level) {
     PngBytes png;
     return encode_png(pixels, stride, width, height, channels, level, png) &&
            write_bytes(path, png.data.get(), png.size);
@@ -214,7 +268,7 @@ bool write_png16(const std::string &path, const uint16_t *samples, int32_t width
     return close_written(file, path, encode16(file, bytes.get(), width, height));
 }
 
-bool save_png(const sy::image &image, const std::string &path, int level) {
+bool save_png(const sy::image &image, const std::string &path, PngLevel level) {
     const int32_t format = image.get_format();
     if (format == IMAGE_FORMAT_LUMA) {
         int32_t stride = 0;
