@@ -57,6 +57,7 @@ struct Parsed {
     bool name_given = false;
     bool overlay_on = false; // --overlay
     bool y4m_file = false;   // --y4m file
+    bool png_level_given = false;
 };
 
 // A row's handler: parses and checks the value (empty for an option that
@@ -205,6 +206,15 @@ constexpr OptionRow option_table[] = {
                                                                               {"ppm", ImageFormat::ppm}};
          p.options.outputs.image_format = pick(option, text, names, "png or ppm");
      }},
+    {"--png-level", "", true, "--png-level stored|fast|small",
+     "PNG compression: stored (the fastest, the largest), fast (default:\na quarter smaller at little cost) "
+     "or small (some 4 % smaller\nagain, at ten times fast's time)",
+     [](Parsed &p, const std::string &option, const std::string &text) {
+         if (!png_level_from_name(text, p.options.outputs.png_level)) {
+             throw InputError(option + ": '" + text + "' is not stored, fast or small");
+         }
+         p.png_level_given = true;
+     }},
     {"--overlay", "", false, "--overlay", "write overlay/NNNNNN images (default, except with --dataset)",
      [](Parsed &p, const std::string &, const std::string &) {
          p.overlay_on = true;
@@ -316,6 +326,9 @@ void check_conflicts(const Parsed &p) {
     }
     if (o.camera && !o.objects) {
         throw InputError("--camera needs --objects N: a scenario file has its own \"camera\" field");
+    }
+    if (p.png_level_given && o.outputs.image_format != ImageFormat::png) {
+        throw InputError("--png-level needs --image-format png: the library's PPM/PGM are not compressed");
     }
     if (o.out_dir && p.out_given) {
         throw InputError("--out and --out-dir cannot be used together");

@@ -43,14 +43,15 @@ const char *const camera_name = "gt/camera.txt";
 class Images : public FrameOutput {
 public:
     Images(const Scenario &s, const OutputSettings &o, const std::string &work)
-        : work_(work), png_(o.image_format == ImageFormat::png), ext_(image_ext(o, s.format == Format::luma)) {
+        : work_(work), png_(o.image_format == ImageFormat::png), level_(o.png_level),
+          ext_(image_ext(o, s.format == Format::luma)) {
         make_folder(work_, "img1");
     }
     void prepare(const OutputFrame &f, OutputFrame::Made & /*made*/) const override {
         const std::string name = frame_file("img1", f.number, ext_);
         const std::string path = work_ + "/" + name;
         errno = 0;
-        const bool ok = png_ ? save_png(f.frame, path) : f.frame.to_disk(path.c_str()) == 1;
+        const bool ok = png_ ? save_png(f.frame, path, level_) : f.frame.to_disk(path.c_str()) == 1;
         if (!ok) {
             throw OutputError(name, errno_reason());
         }
@@ -61,6 +62,7 @@ public:
 private:
     std::string work_;
     bool png_;
+    PngLevel level_;
     std::string ext_;
 };
 
@@ -71,7 +73,7 @@ class Overlays : public FrameOutput {
 public:
     Overlays(const Scenario &s, const OutputSettings &o, const std::string &work)
         : work_(work), width_(s.width), height_(s.height), ppm_(o.image_format == ImageFormat::ppm),
-          ext_(ppm_ ? ".ppm" : ".png") {
+          level_(o.png_level), ext_(ppm_ ? ".ppm" : ".png") {
         make_folder(work_, "overlay");
     }
     bool needs_truth() const override { return true; }
@@ -101,7 +103,7 @@ private:
         const int32_t width = frame.get_width();
         const int32_t height = frame.get_height();
         if (!overlay_rgb(frame, scene, work_ + "/.overlay-" + std::to_string(number) + ".ppm", pixels) ||
-            !write_png(work_ + "/" + name, pixels.data(), static_cast<size_t>(width) * 3, width, height, 3)) {
+            !write_png(work_ + "/" + name, pixels.data(), static_cast<size_t>(width) * 3, width, height, 3, level_)) {
             throw OutputError(name, errno_reason());
         }
     }
@@ -110,6 +112,7 @@ private:
     int32_t width_;
     int32_t height_;
     bool ppm_;
+    PngLevel level_;
     std::string ext_;
 };
 
@@ -495,7 +498,14 @@ std::string flag(const char *name, bool value) {
 const OutputRecord table[] = {
     {[](const Scenario &, const OutputSettings &) { return true; }, make<Images>, images_bytes,
      [](const OutputSettings &o) {
-         return std::string("\"image_format\":\"") + (o.image_format == ImageFormat::png ? "png" : "ppm") + "\"";
+         std::string text =
+             std::string("\"image_format\":\"") + (o.image_format == ImageFormat::png ? "png" : "ppm") + "\"";
+         // Only where it is not the default, so that trees made before the
+         // levels keep their dataset.json.
+         if (o.image_format == ImageFormat::png && o.png_level != png_level_default) {
+             text += std::string(",\"png_level\":\"") + png_level_name(o.png_level) + "\"";
+         }
+         return text;
      },
      0},
     {[](const Scenario &, const OutputSettings &o) { return o.overlay; }, make<Overlays>, overlays_bytes,
