@@ -17,7 +17,8 @@ SY_BUILD_PACKAGES=(cmake ninja-build make g++ pkg-config libgtest-dev libgmock-d
 # The tests run under `qemu-aarch64 -L /`, which loads the arm64 multiarch
 # libraries: the C++ runtime among them, which no -dev package above pulls in.
 SY_ARM_PACKAGES=(g++-aarch64-linux-gnu qemu-user libgtest-dev:arm64 libgmock-dev:arm64
-                 nlohmann-json3-dev libpng-dev:arm64 zlib1g-dev:arm64 libdeflate-dev:arm64 libc6:arm64 libstdc++6:arm64 libgcc-s1:arm64)
+                 nlohmann-json3-dev libpng-dev:arm64 zlib1g-dev:arm64 libdeflate-dev:arm64
+                 libc6:arm64 libstdc++6:arm64 libgcc-s1:arm64)
 SY_CHECK_PACKAGES=(clang-format clang-tidy shellcheck doxygen)
 # scripts/check-fuzz: libFuzzer and the sanitizers' runtimes come with
 # clang's runtime package, not with clang itself.
