@@ -35,8 +35,9 @@ SY_FRESH_ROOT_PACKAGES=(debootstrap debian-archive-keyring git)
 SY_Y4M_CHECK_PACKAGES=(ffmpeg gstreamer1.0-tools gstreamer1.0-plugins-base gstreamer1.0-plugins-bad python3-opencv)
 # What the truth files' readers test reads them back with (python/tests/
 # test_truth_files.py): 16-bit id maps through OpenCV and Pillow, the flow
-# through cv2.readOpticalFlow.
-SY_TRUTH_READER_PACKAGES=(python3-opencv python3-pil python3-numpy python3-pytest)
+# through cv2.readOpticalFlow; and the PNG frames through Pillow, OpenCV and
+# ffmpeg (python/tests/test_png_readers.py).
+SY_TRUTH_READER_PACKAGES=(python3-opencv python3-pil python3-numpy python3-pytest ffmpeg)
 # The GStreamer element (gst/) and its tests: the development files it is
 # built with, the tools and plugins its pipelines run (x264enc is in -ugly,
 # mp4mux in -good), ffprobe to count the frames of the file they write, and
