@@ -374,10 +374,16 @@ std::unique_ptr<FrameOutput> make(const Scenario &s, const OutputSettings &o, co
 // The sizes that the estimates start from. A file takes whole blocks of a
 // file system; 4 KiB is the common one.
 constexpr uint64_t block = 4096;
-// A PNG of a frame, as a share of the PPM: libpng at zlib level 1 with
-// Huffman coding only keeps noisy frames at about 0.77 of the PPM (the
-// PNG benchmark), and plain ones well below, so this is the high side.
+// A PNG of a frame, as a share of the PPM: the fast level (SUB rows, one
+// Huffman code) keeps noisy frames at about 0.77 of the PPM and small
+// below that (bench_png_deflate), plain ones well below, so this is the
+// high side; stored adds a filter byte a row and 5 bytes a 64 KB block.
 constexpr double png_share = 0.77;
+constexpr double stored_png_share = 1.01;
+
+double png_share_of(const OutputSettings &o) {
+    return o.png_level == PngLevel::stored ? stored_png_share : png_share;
+}
 // A row of gt.txt ("frame,id,left,top,width,height,1,1,0.xxxxxx") and of
 // det.txt (with a score and "-1,-1,-1"), a little above their usual length.
 constexpr uint64_t gt_row = 48;
@@ -394,19 +400,20 @@ uint64_t netpbm_bytes(int32_t width, int32_t height, int channels) {
 }
 
 // One frame file, as PPM/PGM (exact) or PNG (estimated), in blocks.
-uint64_t frame_file_bytes(int32_t width, int32_t height, int channels, ImageFormat format) {
+uint64_t frame_file_bytes(int32_t width, int32_t height, int channels, const OutputSettings &o) {
     const uint64_t ppm = netpbm_bytes(width, height, channels);
-    return in_blocks(
-        format == ImageFormat::ppm ? ppm : static_cast<uint64_t>(std::ceil(static_cast<double>(ppm) * png_share)));
+    return in_blocks(o.image_format == ImageFormat::ppm
+                         ? ppm
+                         : static_cast<uint64_t>(std::ceil(static_cast<double>(ppm) * png_share_of(o))));
 }
 
 uint64_t images_bytes(const Scenario &s, const OutputSettings &o) {
     const int channels = s.format == Format::luma ? 1 : 3;
-    return static_cast<uint64_t>(s.frames) * frame_file_bytes(s.width, s.height, channels, o.image_format);
+    return static_cast<uint64_t>(s.frames) * frame_file_bytes(s.width, s.height, channels, o);
 }
 
 uint64_t overlays_bytes(const Scenario &s, const OutputSettings &o) {
-    return static_cast<uint64_t>(s.frames) * frame_file_bytes(s.width, s.height, 3, o.image_format);
+    return static_cast<uint64_t>(s.frames) * frame_file_bytes(s.width, s.height, 3, o);
 }
 
 // A row for every object in every frame (objects that leave the frame
@@ -471,9 +478,9 @@ uint64_t flow_bytes(const Scenario &s, const OutputSettings & /*o*/) {
            in_blocks(12 + (static_cast<uint64_t>(s.width) * static_cast<uint64_t>(s.height) * 8));
 }
 
-uint64_t preview_bytes(const Scenario &s, const OutputSettings & /*o*/) {
+uint64_t preview_bytes(const Scenario &s, const OutputSettings &o) {
     const SheetLayout l = sheet_layout(s.width, s.height, std::min(s.frames, sheet_cells));
-    return in_blocks(static_cast<uint64_t>(std::ceil(static_cast<double>(l.width) * l.height * 3 * png_share)));
+    return in_blocks(static_cast<uint64_t>(std::ceil(static_cast<double>(l.width) * l.height * 3 * png_share_of(o))));
 }
 
 struct OutputRecord {
