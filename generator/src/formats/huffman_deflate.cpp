@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstring>
 #include <zlib.h>
 
 namespace syr {
@@ -28,10 +30,14 @@ public:
         count_ += n;
     }
     void flush() {
-        uint64_t v = bits_;
-        for (int i = 0; i < 8; ++i) {
-            out_[i] = static_cast<uint8_t>(v);
-            v >>= 8;
+        if constexpr (std::endian::native == std::endian::little) {
+            std::memcpy(out_, &bits_, 8);
+        } else {
+            uint64_t v = bits_;
+            for (int i = 0; i < 8; ++i) {
+                out_[i] = static_cast<uint8_t>(v);
+                v >>= 8;
+            }
         }
         out_ += count_ >> 3;
         bits_ >>= count_ & ~7U;

@@ -49,8 +49,8 @@ uint8_t *frame_chunk(uint8_t *at, const char type[4], size_t size) {
 // Each row behind its filter byte. SUB stores each sample less the one a
 // pixel to its left, which turns the frames' smooth areas into small
 // numbers that a Huffman code packs well.
-void filter_rows(const uint8_t *pixels, size_t stride, size_t row, int32_t height, size_t bpp, uint8_t filter,
-                 uint8_t *out) {
+void filter_rows(const uint8_t *__restrict pixels, size_t stride, size_t row, int32_t height, size_t bpp,
+                 uint8_t filter, uint8_t *__restrict out) {
     for (int32_t y = 0; y < height; ++y) {
         const uint8_t *in = pixels + (static_cast<size_t>(y) * stride);
         *out++ = filter;
@@ -59,7 +59,19 @@ void filter_rows(const uint8_t *pixels, size_t stride, size_t row, int32_t heigh
         } else {
             const size_t lead = std::min(bpp, row);
             std::memcpy(out, in, lead);
-            for (size_t i = lead; i < row; ++i) {
+            size_t i = lead;
+            // Eight bytes at a time, each byte's difference kept from
+            // borrowing from its neighbour's (the high bits apart).
+            constexpr uint64_t high = 0x8080808080808080ULL;
+            for (; i + 8 <= row; i += 8) {
+                uint64_t a = 0;
+                uint64_t b = 0;
+                std::memcpy(&a, in + i, 8);
+                std::memcpy(&b, in + i - bpp, 8);
+                const uint64_t d = ((a | high) - (b & ~high)) ^ ((a ^ ~b) & high);
+                std::memcpy(out + i, &d, 8);
+            }
+            for (; i < row; ++i) {
                 out[i] = static_cast<uint8_t>(in[i] - in[i - bpp]);
             }
         }
