@@ -16,6 +16,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "generator/frames/frame_producer.h"
 #include "generator/generator.h"
 #include "sypolygon.hpp"
 
@@ -36,9 +37,8 @@ double file_size(const std::string &path) {
 
 void BM_PngBesideSave(benchmark::State &state) {
     srandom(1);
-    syr::Sequence sequence(syr::builtin_scenario(640, 480, 100));
-    sequence.turn_at_borders();
-    const sy::image frame = sequence.render();
+    syr::FrameProducer producer(syr::builtin_scenario(640, 480, 100));
+    const sy::image frame = producer.next();
     const std::string png = scratch_path("frame.png");
     const std::string ppm = scratch_path("frame.ppm");
     double png_s = 0.0;

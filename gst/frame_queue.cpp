@@ -27,19 +27,12 @@ int32_t threads_for(int32_t jobs) {
     return std::clamp(jobs > 0 ? jobs : default_jobs(), 1, threads_per_core * cores());
 }
 
-// The frame's truth, and with masks its visible masks, from the label plane
-// that the counting fills only when it is asked for.
-void count(const syr::FrameObjects &objects, bool masks, std::vector<syr::Truth> &truth,
-           std::vector<syr::ObjectMask> &visible) {
-    if (!masks) {
-        truth = syr::frame_truth(objects);
-        return;
-    }
-    syr::LabelPlane labels;
-    syr::TruthPixels pixels;
-    pixels.labels = &labels;
-    truth = syr::frame_truth(objects, pixels);
-    visible = syr::visible_masks(truth, labels);
+// The outputs whose products the element carries: the rows always, and
+// each object's visible mask where masks are asked for.
+syr::OutputSettings carried(bool masks) {
+    syr::OutputSettings s;
+    s.masks = masks;
+    return s;
 }
 
 } // namespace
@@ -55,12 +48,6 @@ struct FrameQueue::Job {
     GstBuffer *buffer = nullptr;
     GstVideoFrame video{};
     bool mapped = false;
-    sy::image picture;
-    // Counted on a worker from a copy of the objects, or on the streaming
-    // thread from the sequence itself where no worker runs.
-    syr::FrameObjects objects;
-    std::vector<syr::Truth> truth;
-    std::vector<syr::ObjectMask> masks; // where the queue makes them
     bool written = false;
     Fault fault = Fault::none;
     std::string message;
@@ -79,10 +66,9 @@ struct FrameQueue::Job {
     }
 };
 
-FrameQueue::FrameQueue(FrameSource &source, int32_t jobs, bool masks) : source_(source), masks_(masks) {
-    const int32_t threads = threads_for(jobs);
-    in_flight_ = static_cast<size_t>(frames_per_thread) * static_cast<size_t>(threads);
-    pipeline_ = std::make_unique<syr::OrderedPipeline>(threads - 1, in_flight_);
+FrameQueue::FrameQueue(FrameSource &source, int32_t jobs, bool masks)
+    : source_(source), masks_(masks), threads_(threads_for(jobs)) {
+    in_flight_ = static_cast<size_t>(frames_per_thread) * static_cast<size_t>(threads_);
 }
 
 FrameQueue::~FrameQueue() {
@@ -109,8 +95,12 @@ bool FrameQueue::holds(const GstVideoInfo &info, Layout layout) const {
 }
 
 void FrameQueue::configure(const GstVideoInfo &info, Layout layout) {
-    if (!holds(info, layout)) {
+    if (!holds(info, layout) || !pipeline_) {
         clear();
+        pipeline_.reset();
+        pipeline_ = std::make_unique<syr::FramePipeline>(
+            syr::make_products(source_.scenario(), carried(masks_)), syr::FramePipeline::Place::memory,
+            syr::FramePipeline::Failures::per_frame, threads_ - 1, in_flight_);
     }
     configured_ = true;
     info_ = info;
@@ -152,7 +142,6 @@ GstFlowReturn FrameQueue::start(int32_t n, bool wait, const Allocate &allocate) 
     auto job = std::make_shared<Job>();
     job->number = n;
     job->buffer = buffer;
-    const bool threaded = pipeline_->threaded();
     const bool masks = masks_;
     // A frame that cannot be made is handed over in its turn, as its fault.
     const auto fail = [&](Fault fault, std::string message) {
@@ -162,22 +151,9 @@ GstFlowReturn FrameQueue::start(int32_t n, bool wait, const Allocate &allocate) 
         ahead_.push_back(job);
         return GST_FLOW_OK;
     };
+    sy::image picture;
     try {
-        if (threaded) {
-            Drawing drawing = source_.draw(n);
-            job->picture = std::move(drawing.picture);
-            job->objects = std::move(drawing.objects);
-        } else if (masks) {
-            // No worker runs: the masks are made here, from the labels that
-            // only this counting fills.
-            Drawing drawing = source_.draw(n);
-            job->picture = std::move(drawing.picture);
-            count(drawing.objects, true, job->truth, job->masks);
-        } else {
-            Frame frame = source_.render(n);
-            job->picture = std::move(frame.picture);
-            job->truth = std::move(frame.truth);
-        }
+        picture = source_.draw(n);
     } catch (const std::exception &e) {
         return fail(Fault::failed, e.what());
     }
@@ -187,55 +163,59 @@ GstFlowReturn FrameQueue::start(int32_t n, bool wait, const Allocate &allocate) 
     }
     job->mapped = true;
     const Layout layout = layout_;
-    // No part lets an exception out: the pipeline would then drop the
-    // frame's commit, and the frame would never be done. The two parts
-    // write fields of their own.
-    std::vector<std::function<void()>> parts;
-    parts.emplace_back([job, layout] {
+    // The pixels into the buffer, beside the truth and the outputs; a
+    // picture that cannot be converted is this frame's fault.
+    std::vector<syr::FramePipeline::Part> parts;
+    parts.emplace_back([job, layout](syr::OutputFrame &frame) {
         try {
-            job->written = write_frame(job->picture, layout, job->video);
+            job->written = write_frame(frame.frame, layout, job->video);
         } catch (...) {
             job->written = false;
         }
-        job->picture = sy::image();
     });
-    if (threaded) {
-        parts.emplace_back([job, masks] {
-            try {
-                count(job->objects, masks, job->truth, job->masks);
-            } catch (const std::exception &e) {
-                job->fault = Fault::failed;
-                job->message = e.what();
-            } catch (...) {
-                job->fault = Fault::failed;
-                job->message = "cannot count the ground truth of frame " + std::to_string(job->number + 1);
-            }
-            // The copy refers to the source's sequence: none outlives its
-            // frame's work.
-            job->objects = syr::FrameObjects();
-        });
-    }
-    // The commit makes the buffer whole for the streaming thread: the pixels
-    // are written, the frame unmapped (it holds a reference that would keep
-    // the buffer from taking metas) and the truth attached. It throws
-    // nothing either.
+    // Once every part is done, in frame order, the buffer is made whole for
+    // the streaming thread: the frame unmapped (it holds a reference that
+    // would keep the buffer from taking metas) and the truth attached. It
+    // throws nothing.
     const int32_t width = GST_VIDEO_INFO_WIDTH(&info_);
     const int32_t height = GST_VIDEO_INFO_HEIGHT(&info_);
-    pipeline_->submit(std::move(parts), [this, job, masks, width, height] {
-        gst_video_frame_unmap(&job->video);
-        job->mapped = false;
-        if (job->fault == Fault::none && !job->written) {
-            job->fault = Fault::convert;
+    const int32_t number = n + 1;
+    try {
+        pipeline_->submit(std::move(picture), source_.producer(), std::move(parts),
+                          [this, job, masks, width, height, number](syr::OutputFrame &frame) {
+                              gst_video_frame_unmap(&job->video);
+                              job->mapped = false;
+                              frame.frame = sy::image();
+                              if (frame.failure) {
+                                  job->fault = Fault::failed;
+                                  try {
+                                      std::rethrow_exception(frame.failure);
+                                  } catch (const std::exception &e) {
+                                      job->message = e.what();
+                                  } catch (...) {
+                                      job->message = "cannot count the ground truth of frame " + std::to_string(number);
+                                  }
+                              } else if (!job->written) {
+                                  job->fault = Fault::convert;
+                              }
+                              if (job->fault == Fault::none) {
+                                  attach_truth(job->buffer, frame.truth, masks ? &frame.masks : nullptr, width, height);
+                              }
+                              {
+                                  const std::lock_guard<std::mutex> lock(done_mutex_);
+                                  job->done = true;
+                              }
+                              done_changed_.notify_all();
+                          });
+    } catch (const std::exception &e) {
+        // The objects could not be copied for the workers: nothing was
+        // handed in.
+        if (job->mapped) {
+            gst_video_frame_unmap(&job->video);
+            job->mapped = false;
         }
-        if (job->fault == Fault::none) {
-            attach_truth(job->buffer, job->truth, masks ? &job->masks : nullptr, width, height);
-        }
-        {
-            const std::lock_guard<std::mutex> lock(done_mutex_);
-            job->done = true;
-        }
-        done_changed_.notify_all();
-    });
+        return fail(Fault::failed, e.what());
+    }
     ahead_.push_back(job);
     return GST_FLOW_OK;
 }

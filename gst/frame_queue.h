@@ -1,8 +1,9 @@
 // Frames made ahead of the one that the element hands over next. The
 // streaming thread renders each frame: it alone draws from the random()
-// stream, in order. The core's ordered pipeline then counts the frame's
-// ground truth and writes its pixels into its buffer on worker threads,
-// while the streaming thread renders the next frame. The buffers are the
+// stream, in order. The core's frame pipeline then counts the frame's
+// ground truth, makes the outputs' products that the element carries (as
+// sy-render's outputs make them) and writes its pixels into its buffer on
+// worker threads, while the streaming thread renders the next frame. The buffers are the
 // same, byte for byte and meta for meta, for every number of workers.
 #pragma once
 
@@ -19,7 +20,7 @@
 
 #include "frame_pixels.h"
 #include "frame_source.h"
-#include "generator/frames/ordered_pipeline.h"
+#include "generator/formats/frame_pipeline.h"
 
 namespace sygst {
 
@@ -50,7 +51,7 @@ public:
     // core); 1 starts no thread and makes each frame when it is asked for.
     // With masks, each object's meta also carries its visible mask, made
     // with the truth (on a worker where one runs). The source must outlive
-    // the queue. Throws std::system_error when a thread cannot be started.
+    // the queue.
     FrameQueue(FrameSource &source, int32_t jobs, bool masks = false);
     FrameQueue(const FrameQueue &) = delete;
     FrameQueue &operator=(const FrameQueue &) = delete;
@@ -58,9 +59,11 @@ public:
     // the frames go.
     ~FrameQueue();
 
-    // The picture of every buffer from now on. Drops the frames ahead
-    // unless it holds() them; clear() them before the source is configured
-    // for another picture, whose sequence replaces the one they refer to.
+    // The picture of every buffer from now on, of the source's configured
+    // scenario. Drops the frames ahead unless it holds() them; clear() them
+    // before the source is configured for another picture, whose sequence
+    // replaces the one they refer to. Throws std::system_error when a
+    // thread cannot be started.
     void configure(const GstVideoInfo &info, Layout layout);
     // True when buffers of the info and layout are those of the configured
     // picture, byte for byte (the frame rate may differ: the caller times
@@ -87,6 +90,7 @@ private:
 
     FrameSource &source_;
     const bool masks_;
+    const int32_t threads_;
     bool configured_ = false;
     GstVideoInfo info_{};
     Layout layout_ = Layout::yuv_full;
@@ -98,7 +102,8 @@ private:
     std::mutex done_mutex_;
     std::condition_variable done_changed_;
     // Last: it is stopped first, so no worker runs while the rest goes.
-    std::unique_ptr<syr::OrderedPipeline> pipeline_;
+    // Made for each picture, with the outputs of its scenario.
+    std::unique_ptr<syr::FramePipeline> pipeline_;
 };
 
 } // namespace sygst

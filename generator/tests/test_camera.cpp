@@ -18,6 +18,7 @@
 
 #include "generator/datasets/dataset_json.h"
 #include "generator/datasets/dataset_plan.h"
+#include "generator/formats/camera_file.h"
 #include "generator/formats/outputs.h"
 #include "generator/frames/sequence.h"
 #include "generator/scene/camera.h"
@@ -129,8 +130,7 @@ TEST(Camera, BoxesAreInImageCoordinatesAndMatchThePaintedPixels) {
         syr::Camera camera;
     };
     syr::Object moving = rect(20, 14, 12, 9);
-    moving.speed_x = 2; // no turn at a border in these frames
-    moving.speed_y = -1;
+    moving.motion = sytest::speed(2, -1); // no turn at a border in these frames
     syr::Object growing = circle(30, 20, 6);
     growing.scale_rate = 0.05f;
     syr::Object faded = ring(10, 10, sytest::bow_tie);
@@ -147,7 +147,7 @@ TEST(Camera, BoxesAreInImageCoordinatesAndMatchThePaintedPixels) {
     // Far out in the scene, where the offset would carry its drawing past
     // the 16-bit coordinates: it shows nowhere in the image.
     syr::Object far_out = rect(16000, 10, 10000, 20);
-    far_out.timeline.path = {{16000, 10, 0}};
+    far_out.motion = syr::PathMotion{{{16000, 10, 0}}};
     const std::vector<Case> cases = {
         {"a still object under a pan with a pause and shake", rect(25, 18, 10, 8),
          pan({{0, 0, 0}, {12, -6, 4}, {12, -6, 7}, {0, 4, 11}}, 2, 1)},
@@ -348,7 +348,7 @@ TEST(Camera, CameraTxtHoldsTheOffsetAndGainOfEveryFrame) {
         syr::OutputSettings settings;
         settings.overlay = false;
         settings.y4m = false;
-        auto outputs = syr::make_outputs(s, settings, work.string());
+        auto outputs = syr::make_outputs(s, settings, work.string(), {});
         syr::Sequence sequence(s);
         for (int32_t f = 0; f < s.frames; ++f) {
             syr::OutputFrame frame;
@@ -482,7 +482,9 @@ TEST(Camera, DatasetRangesDrawLookAlikesAndACamera) {
         EXPECT_EQ(o.scale_rate, model.scale_rate) << k;
         EXPECT_EQ(std::vector<float>(o.color, o.color + 3), std::vector<float>(model.color, model.color + 3)) << k;
         // Motion is each object's own, as drawn before.
-        EXPECT_EQ(o.speed_x, before.objects[k].speed_x) << k;
+        EXPECT_EQ(std::get<syr::SpeedMotion>(o.motion).speed_x,
+                  std::get<syr::SpeedMotion>(before.objects[k].motion).speed_x)
+            << k;
         ASSERT_EQ(o.keyframes.size(), 1u);
         EXPECT_EQ(o.keyframes[0].frame, 19);
         if (k < 3) {

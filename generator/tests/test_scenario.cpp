@@ -70,8 +70,8 @@ TEST(Shapes, NamesAndClassesAreFixed) {
     EXPECT_EQ(syr::shape_names(), "\"rect\", \"circle\", \"polygon\"");
 }
 
-// What every seeded random scene and dataset plan of today draws: the list
-// is part of what a seed means.
+// What every seeded random scene and dataset plan draws: the list is part
+// of what a seed means.
 TEST(Shapes, RandomScenesDrawTheFirstListInOrder) {
     EXPECT_EQ(syr::random_shapes_v1,
               (std::array<syr::Shape, 3>{syr::Shape::rect, syr::Shape::circle, syr::Shape::polygon}));

@@ -12,11 +12,13 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "generator/datasets/dataset_json.h"
 #include "generator/datasets/dataset_plan.h"
 #include "generator/frames/sequence.h"
+#include "generator/scene/motion.h"
 #include "generator/scene/scenario.h"
 #include "generator/scene/scenario_json.h"
 #include "generator/truth/ground_truth.h"
@@ -144,7 +146,8 @@ Rows run_and_check(const syr::Scenario &s) {
         const syr::FrameObjects &now = snapshots[static_cast<size_t>(f)];
         const syr::FrameObjects &later = snapshots[static_cast<size_t>(f) + syr::motion_steps];
         for (size_t k = 0; k < n; ++k) {
-            if (!now.shown(k) || !later.shown(k) || s.objects[k].timeline.border == syr::Border::wrap) {
+            const auto *speed = std::get_if<syr::SpeedMotion>(&s.objects[k].motion);
+            if (!now.shown(k) || !later.shown(k) || (speed != nullptr && speed->border == syr::Border::wrap)) {
                 continue;
             }
             int32_t dx = 0, dy = 0;
@@ -411,7 +414,7 @@ TEST(Timeline, DatasetRangesDrawEachKind) {
     base.frames = 90;
     for (const syr::PlannedSequence &p : syr::plan_dataset(base, syr::dataset_defaults(160, 120), "D", 20, 3)) {
         for (const syr::Object &o : p.scenario.objects) {
-            EXPECT_TRUE(o.timeline.plain());
+            EXPECT_TRUE(syr::motion::steady(o));
             EXPECT_TRUE(o.timeline.depth.empty());
         }
     }
@@ -438,14 +441,19 @@ TEST(Timeline, DatasetRangesDrawEachKind) {
             const syr::Timeline &t = o.timeline;
             kinds["late"] += t.appear > 0 ? 1 : 0;
             kinds["mortal"] += t.disappear < base.frames ? 1 : 0;
-            kinds["exit"] += t.border == syr::Border::exit ? 1 : 0;
-            kinds["wrap"] += t.border == syr::Border::wrap ? 1 : 0;
             kinds["outside"] += o.x < 0 || o.x >= base.width ? 1 : 0;
-            kinds["accel"] += t.accel_every > 0 ? 1 : 0;
-            kinds["walk"] += t.walk_every > 0 ? 1 : 0;
-            kinds["path"] += t.path.size() > 1 ? 1 : 0;
-            for (size_t j = 1; j < t.path.size(); ++j) {
-                kinds["pause"] += t.path[j].x == t.path[j - 1].x && t.path[j].y == t.path[j - 1].y ? 1 : 0;
+            if (const auto *m = std::get_if<syr::SpeedMotion>(&o.motion)) {
+                kinds["exit"] += m->border == syr::Border::exit ? 1 : 0;
+                kinds["wrap"] += m->border == syr::Border::wrap ? 1 : 0;
+                kinds["accel"] += m->accel ? 1 : 0;
+                kinds["walk"] += m->walk ? 1 : 0;
+            }
+            const std::vector<syr::Waypoint> path = std::holds_alternative<syr::PathMotion>(o.motion)
+                                                        ? std::get<syr::PathMotion>(o.motion).waypoints
+                                                        : std::vector<syr::Waypoint>{};
+            kinds["path"] += path.size() > 1 ? 1 : 0;
+            for (size_t j = 1; j < path.size(); ++j) {
+                kinds["pause"] += path[j].x == path[j - 1].x && path[j].y == path[j - 1].y ? 1 : 0;
             }
             for (size_t j = 1; j < t.depth.size(); ++j) {
                 kinds["depth change"] += t.depth[j].depth != t.depth[j - 1].depth ? 1 : 0;

@@ -125,37 +125,14 @@ def appsink(src, caps=None):
 # --- sy-render's output -------------------------------------------------
 
 
-def sy_render_usage():
-    return subprocess.run([SY_RENDER, "--help"], capture_output=True, text=True, check=True).stdout
-
-
 def sy_render(tmp, *args, y4m_range="full"):
     """Runs sy-render into a new folder under tmp and returns its frames
     (PPM/PGM bytes, in order), its ground truth by frame, and the path of
-    its y4m (at full range unless asked otherwise). Works with both output
-    layouts the program has had: a time-stamped folder with frame_NNNN
-    files, or the MOTChallenge one (--out-dir, img1/, gt/) with
-    --image-format and --y4m-range."""
-    usage = sy_render_usage()
-    cmd = [SY_RENDER, *args, "--quiet", "--no-overlay"]
-    if "--out-dir" in usage:
-        out = Path(tmp) / "sy-render"
-        cmd += ["--out-dir", str(out)]
-    else:
-        prefix = Path(tempfile.mkdtemp(dir=tmp))
-        cmd += ["--out", f"{prefix}/"]
-    if "--image-format" in usage:
-        cmd += ["--image-format", "ppm"]
-    if "--y4m-range" in usage:
-        cmd += ["--y4m-range", y4m_range]
-    subprocess.run(cmd, check=True)
-    if "--out-dir" not in usage:
-        (out,) = [p for p in prefix.iterdir() if p.is_dir()]
-    images = sorted(
-        p
-        for p in out.rglob("*")
-        if p.suffix in (".ppm", ".pgm") and "overlay" not in p.name and p.parent.name != "overlay"
-    )
+    its y4m (at full range unless asked otherwise)."""
+    out = Path(tmp) / "sy-render"
+    subprocess.run([SY_RENDER, *args, "--quiet", "--no-overlay", "--out-dir", str(out), "--image-format", "ppm",
+                    "--y4m-range", y4m_range], check=True)
+    images = sorted(p for p in out.rglob("*") if p.suffix in (".ppm", ".pgm"))
     (gt,) = list(out.rglob("gt.txt"))
     y4m = next(out.rglob("*.y4m"), None)
     return [read_pnm(p) for p in images], read_gt(gt), y4m
@@ -620,12 +597,10 @@ class Frames(TempDirCase):
             planes = [e[0:size], e[size : 2 * size], e[2 * size :]]
             self.assertEqual(full[n].planes(), planes, n)
             self.assertEqual(studio[n].planes(), limited(planes), n)
-        if "--y4m-range" in sy_render_usage():
-            # A sy-render that writes studio range itself.
-            _, _, y4m = sy_render(tempfile.mkdtemp(dir=self.tmp), "--scenario", path, "--seed", "3",
-                                  y4m_range="limited")
-            for n, e in enumerate(read_y4m_444(y4m, 120, 90, "LIMITED")):
-                self.assertEqual(studio[n].planes(), [e[0:size], e[size : 2 * size], e[2 * size :]], n)
+        # sy-render's own studio range.
+        _, _, y4m = sy_render(tempfile.mkdtemp(dir=self.tmp), "--scenario", path, "--seed", "3", y4m_range="limited")
+        for n, e in enumerate(read_y4m_444(y4m, 120, 90, "LIMITED")):
+            self.assertEqual(studio[n].planes(), [e[0:size], e[size : 2 * size], e[2 * size :]], n)
 
     def test_gray8_is_sy_renders_luma_pgm(self):
         expected, _, _ = sy_render(self.tmp, "--format", "luma", "--objects", "12", "--size", "90x70", "--frames",

@@ -46,6 +46,41 @@ class _Truth(ctypes.Structure):
     ]
 
 
+class _Options(ctypes.Structure):
+    """syr_options of sy_render_shim.h, field for field."""
+
+    _fields_ = [
+        ("scenario_json", ctypes.c_char_p),
+        ("scenario_file", ctypes.c_char_p),
+        ("name", ctypes.c_char_p),
+        ("width", ctypes.c_int32),
+        ("height", ctypes.c_int32),
+        ("frames", ctypes.c_int32),
+        ("objects", ctypes.c_int32),
+        ("format", ctypes.c_int32),
+        ("fps", ctypes.c_int32),
+        ("seed", ctypes.c_uint32),
+        ("detections", ctypes.c_int32),
+        ("masks", ctypes.c_int32),
+        ("flow", ctypes.c_int32),
+    ]
+
+
+# The private library's functions: name, result, arguments (c_void_p for a
+# run), as sy_render_shim.h declares them.
+_PROTOTYPES = {
+    "syr_open": (ctypes.c_void_p, [ctypes.POINTER(_Options), ctypes.c_char_p, ctypes.c_size_t,
+                                   ctypes.POINTER(ctypes.c_int32)]),
+    "syr_describe": (None, [ctypes.c_void_p, ctypes.POINTER(ctypes.c_int32)]),
+    "syr_next": (ctypes.c_int32, [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_size_t]),
+    "syr_take_frame": (ctypes.POINTER(ox_image), [ctypes.c_void_p]),
+    "syr_truth_rows": (ctypes.POINTER(_Truth), [ctypes.c_void_p, ctypes.POINTER(ctypes.c_int64)]),
+    "syr_text": (ctypes.c_char_p, [ctypes.c_void_p, ctypes.c_char_p]),
+    "syr_id_map": (ctypes.POINTER(ctypes.c_uint16), [ctypes.c_void_p]),
+    "syr_flow": (ctypes.POINTER(ctypes.c_float), [ctypes.c_void_p]),
+    "syr_close": (None, [ctypes.c_void_p]),
+}
+
 _shim = None
 
 
@@ -57,34 +92,10 @@ def _library():
     from ._capi import lib as sypolygon_lib
 
     lib, _ = load_render_library(sypolygon_lib)
-    c = ctypes
-    lib.syr_open.argtypes = [c.c_char_p, c.c_char_p, c.c_char_p, c.c_int32, c.c_int32, c.c_int32, c.c_int32, c.c_int32,
-                             c.c_int32, c.c_uint32, c.c_int32, c.c_char_p, c.c_size_t, c.POINTER(c.c_int32)]
-    lib.syr_open.restype = c.c_void_p
-    lib.syr_describe.argtypes = [c.c_void_p, c.POINTER(c.c_int32)]
-    lib.syr_describe.restype = None
-    lib.syr_next.argtypes = [c.c_void_p, c.c_char_p, c.c_size_t]
-    lib.syr_next.restype = c.c_int32
-    lib.syr_take_frame.argtypes = [c.c_void_p]
-    lib.syr_take_frame.restype = c.POINTER(ox_image)
-    lib.syr_truth_rows.argtypes = [c.c_void_p, c.POINTER(c.c_int64)]
-    lib.syr_truth_rows.restype = c.POINTER(_Truth)
-    lib.syr_truth_lines.argtypes = [c.c_void_p]
-    lib.syr_truth_lines.restype = c.c_char_p
-    lib.syr_detection_lines.argtypes = [c.c_void_p]
-    lib.syr_detection_lines.restype = c.c_char_p
-    lib.syr_want.argtypes = [c.c_void_p, c.c_int32, c.c_int32]
-    lib.syr_want.restype = None
-    lib.syr_id_map.argtypes = [c.c_void_p]
-    lib.syr_id_map.restype = c.POINTER(c.c_uint16)
-    lib.syr_flow.argtypes = [c.c_void_p]
-    lib.syr_flow.restype = c.POINTER(c.c_float)
-    lib.syr_mots_lines.argtypes = [c.c_void_p]
-    lib.syr_mots_lines.restype = c.c_char_p
-    lib.syr_coco_annotations.argtypes = [c.c_void_p]
-    lib.syr_coco_annotations.restype = c.c_char_p
-    lib.syr_close.argtypes = [c.c_void_p]
-    lib.syr_close.restype = None
+    for name, (restype, argtypes) in _PROTOTYPES.items():
+        function = getattr(lib, name)
+        function.restype = restype
+        function.argtypes = argtypes
     _shim = lib
     return lib
 
@@ -231,15 +242,15 @@ def render(scenario=None, frames=None, *, size=None, format=None, fps=None, seed
     lib = _library()
     error = ctypes.create_string_buffer(512)
     bad = ctypes.c_int32()
-    handle = lib.syr_open(text, file, name, width, height, frames, count, code, fps, seed, int(detections), error,
-                          len(error), ctypes.byref(bad))
+    options = _Options(text, file, name, width, height, frames, count, code, fps, seed, int(detections), int(masks),
+                       int(flow))
+    handle = lib.syr_open(ctypes.byref(options), error, len(error), ctypes.byref(bad))
     if not handle:
         message = error.value.decode(errors="replace")
         if bad.value > 0:
             # The file could not be opened or read: the OSError that open() gives.
             raise OSError(bad.value, os.strerror(bad.value), os.fsdecode(file))
         raise (ValueError if bad.value else Error)(message)
-    lib.syr_want(handle, int(masks), int(flow))
     info = (ctypes.c_int32 * 5)()
     lib.syr_describe(handle, info)
     return _frames(_Run(lib, handle), (info[1], info[0]) if masks or flow else None)
@@ -254,9 +265,15 @@ def _truth_pixels(lib, handle, shape):
     id_map = np.ctypeslib.as_array(ids, shape=(height, width)).copy() if ids else None
     uv = lib.syr_flow(handle)
     flow = np.ctypeslib.as_array(uv, shape=(height, width, 2)).copy() if uv else None
-    mots = lib.syr_mots_lines(handle).decode()
-    coco = tuple(json.loads(lib.syr_coco_annotations(handle).decode()))
+    mots = _text(lib, handle, b"masks")
+    coco = tuple(json.loads("[" + _text(lib, handle, b"coco") + "]"))
     return id_map, flow, mots, coco
+
+
+def _text(lib, handle, kind):
+    """The frame's text of an output, "" where the run makes none."""
+    text = lib.syr_text(handle, kind)
+    return text.decode() if text is not None else ""
 
 
 def _frames(run, shape=None):
@@ -282,8 +299,8 @@ def _frames(run, shape=None):
                          t.visible_pixels / t.pixels if t.pixels > 0 else 0.0, t.pixels, t.visible_pixels)
                 for t in (rows[k] for k in range(count.value))
             )
-            gt = lib.syr_truth_lines(run.handle).decode()
-            det = lib.syr_detection_lines(run.handle).decode()
+            gt = _text(lib, run.handle, b"gt")
+            det = _text(lib, run.handle, b"detections")
             extra = _truth_pixels(lib, run.handle, shape) if shape else ()
             yield Frame(number, image, truth, gt, det, *extra)
     finally:

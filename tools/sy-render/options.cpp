@@ -237,6 +237,13 @@ constexpr OptionRow option_table[] = {
      [](Parsed &p, const std::string &, const std::string &) { p.options.outputs.id_maps = true; }},
     {"--flow", "", false, "--flow", "also write flow/NNNNNN.flo, the optical flow to the next frame",
      [](Parsed &p, const std::string &, const std::string &) { p.options.outputs.flow = true; }},
+    {"--camera-motion", "", false, "--camera-motion",
+     "also write gt/camera_motion.txt, the background's exact motion\n(2x3 affine and 3x3 homography) from each frame "
+     "to the next",
+     [](Parsed &p, const std::string &, const std::string &) { p.options.outputs.camera_motion = true; }},
+    {"--kitti", "", false, "--kitti",
+     "also write label_02/0000.txt and its seqmap (KITTI tracking; a\ndataset also DIR/kitti/)",
+     [](Parsed &p, const std::string &, const std::string &) { p.options.outputs.kitti = true; }},
     {"--gt-min-visibility", "", true, "--gt-min-visibility V",
      "gt.txt rows less visible than V (0..1; default 0) get 0 as their\n\"consider\" flag, for evaluators to ignore",
      set_min_visibility},

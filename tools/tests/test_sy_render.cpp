@@ -445,6 +445,29 @@ std::vector<fs::path> files_under(const fs::path &dir) {
     return files;
 }
 
+// A numbered folder's files as a run writes them: folder/000001<ext> to
+// folder/<count><ext>.
+struct Numbered {
+    std::string folder;
+    int count;
+    std::string ext;
+};
+
+// The files that each output of a run wrote, as the README's layout names
+// them, sorted as files_under() gives them.
+std::vector<fs::path> layout(const std::vector<Numbered> &numbered, const std::vector<std::string> &single) {
+    std::vector<fs::path> files(single.begin(), single.end());
+    for (const Numbered &n : numbered) {
+        for (int k = 1; k <= n.count; ++k) {
+            char name[32];
+            std::snprintf(name, sizeof name, "/%06d", k);
+            files.emplace_back(n.folder + name + n.ext);
+        }
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
 TEST_F(SyRender, SameSeedGivesTheSameBytes) {
     const std::vector<std::string> common = {"--frames", "4", "--size", "128x96", "--objects", "7", "--quiet"};
     auto with = [&](const std::string &seed, const std::string &dir) {
@@ -495,7 +518,10 @@ TEST_F(SyRender, JobsGiveTheSameBytes) {
         const fs::path a = dir_ / (format + "1");
         const fs::path b = dir_ / (format + "4");
         const std::vector<fs::path> files = files_under(a);
-        EXPECT_EQ(files.size(), (12u * 2u) + 4u) << format;
+        const std::string ext = "." + format;
+        EXPECT_EQ(files, layout({{"img1", 12, ext}, {"overlay", 12, ext}},
+                                {"seqinfo.ini", "gt/gt.txt", "det/det.txt", "sequence.y4m"}))
+            << format;
         EXPECT_EQ(files_under(b), files) << format;
         for (const fs::path &name : files) {
             // seqinfo.ini names its own directory.
@@ -520,7 +546,8 @@ TEST_F(SyRender, SeededRunHasTheSameChecksumOnEveryArchitecture) {
             hash = (hash ^ static_cast<uint8_t>(c)) * 1099511628211ull;
         }
     }
-    EXPECT_EQ(files.size(), 9u);
+    EXPECT_EQ(files,
+              layout({{"img1", 3, ".ppm"}, {"overlay", 3, ".ppm"}}, {"seqinfo.ini", "gt/gt.txt", "sequence.y4m"}));
     EXPECT_RECORDED(hash, 0xf17a4d6dbee8663bull);
 }
 
@@ -560,7 +587,16 @@ TEST_F(SyRender, TruthBeyondBoxesHasTheSameChecksumOnEveryArchitecture) {
     EXPECT_RECORDED(hash_of("ids/"), 0x0dac5a5c8fc3fd94ull);
     EXPECT_RECORDED(hash_of("flow/"), 0xa22b6d8bacc20ab5ull);
     EXPECT_RECORDED(hash_of("gt/gt.txt"), 0x8559aff9082b41eeull);
-    EXPECT_EQ(files_under(truth).size(), files_under(plain).size() + 1 + 1 + 3 + 2);
+    // Each output of the truth beyond boxes adds its own files, and only
+    // those.
+    std::vector<fs::path> added;
+    const std::vector<fs::path> plain_files = files_under(plain);
+    const std::vector<fs::path> truth_files = files_under(truth);
+    std::set_difference(truth_files.begin(), truth_files.end(), plain_files.begin(), plain_files.end(),
+                        std::back_inserter(added));
+    EXPECT_EQ(added,
+              layout({{"ids", 3, ".png"}, {"flow", 2, ".flo"}}, {"gt/gt_mots.txt", "annotations/instances.json"}));
+    EXPECT_TRUE(std::includes(truth_files.begin(), truth_files.end(), plain_files.begin(), plain_files.end()));
     for (int f = 1; f <= 3; ++f) {
         const std::string name = "img1/00000" + std::to_string(f) + ".ppm";
         EXPECT_EQ(slurp(plain / name), slurp(truth / name));

@@ -276,8 +276,10 @@ Scenario draw_scenario(const Scenario &base, const DatasetRanges &r, uint32_t se
         o.color[2] = d.real(r.chroma);
         o.noise = d.real(r.noise);
         o.edge_smooth = d.real(r.edge_smooth);
-        o.speed_x = d.whole(r.speed);
-        o.speed_y = d.whole(r.speed);
+        SpeedMotion m;
+        m.speed_x = d.whole(r.speed);
+        m.speed_y = d.whole(r.speed);
+        o.motion = m;
         const float g = d.real(r.growth);
         const int32_t p = d.whole(r.growth_period);
         if (g != 0.0f) {

@@ -9,24 +9,41 @@
 #include <iterator>
 #include <nlohmann/json.hpp>
 #include <sys/stat.h>
+#include <type_traits>
 #include <unistd.h>
 
 #include "formats/overlay_pixels.h"
+#include "formats/written_file.h"
+#include "generator/formats/camera_file.h"
+#include "generator/formats/camera_motion.h"
 #include "generator/formats/coco.h"
 #include "generator/formats/contact_sheet.h"
 #include "generator/formats/flo_file.h"
+#include "generator/formats/kitti.h"
 #include "generator/formats/mot_files.h"
 #include "generator/formats/output_error.h"
+#include "generator/formats/output_files.h"
 #include "generator/formats/png_writer.h"
 #include "generator/formats/preview_output.h"
+#include "generator/formats/whole_files.h"
 #include "generator/scene/text_out.h"
 #include "generator/truth/detections.h"
+#include "generator/truth/stats.h"
 #include "platform/vision.h"
 
 namespace syr {
 namespace {
 
+// Records made in memory (make_products()) have no work directory: they
+// make each frame's products and no folder or file.
+bool in_memory(const std::string &work) {
+    return work.empty();
+}
+
 void make_folder(const std::string &work, const std::string &folder) {
+    if (in_memory(work)) {
+        return;
+    }
     if (mkdir((work + "/" + folder).c_str(), 0777) != 0) {
         throw OutputError(folder, errno_reason());
     }
@@ -38,6 +55,9 @@ const char *const det_name = "det/det.txt";
 const char *const mots_name = "gt/gt_mots.txt";
 const char *const coco_name = "annotations/instances.json";
 const char *const camera_name = "gt/camera.txt";
+const char *const camera_motion_name = "gt/camera_motion.txt";
+const char *const kitti_name = "label_02/0000.txt";
+const char *const kitti_seqmap_name = "evaluate_tracking.seqmap.training";
 
 // img1/NNNNNN: the frames, as PNG or as the library's own PPM/PGM.
 class Images : public FrameOutput {
@@ -47,7 +67,7 @@ public:
           ext_(image_ext(o, s.format == Format::luma)) {
         make_folder(work_, "img1");
     }
-    void prepare(const OutputFrame &f, OutputFrame::Made & /*made*/) const override {
+    void write(const OutputFrame &f, const OutputFrame::Made & /*made*/) const override {
         const std::string name = frame_file("img1", f.number, ext_);
         const std::string path = work_ + "/" + name;
         errno = 0;
@@ -77,7 +97,7 @@ public:
         make_folder(work_, "overlay");
     }
     bool needs_truth() const override { return true; }
-    void prepare(const OutputFrame &f, OutputFrame::Made & /*made*/) const override {
+    void write(const OutputFrame &f, const OutputFrame::Made & /*made*/) const override {
         const std::string name = frame_file("overlay", f.number, ext_);
         const sy::scene scene = truth_scene(f.truth, width_, height_);
         if (!scene) {
@@ -120,6 +140,9 @@ private:
 class Rows : public FrameOutput {
 public:
     Rows(const std::string &work, const char *name, const char *kind) : name_(name), kind_(kind) {
+        if (in_memory(work)) {
+            return;
+        }
         const std::string path = work + "/" + name;
         const std::string dir = path.substr(0, path.rfind('/'));
         // The run's directory is new: a folder that is there already was
@@ -244,7 +267,7 @@ public:
     }
     bool needs_truth() const override { return true; }
     unsigned truth_needs() const override { return need_labels; }
-    void prepare(const OutputFrame &f, OutputFrame::Made & /*made*/) const override {
+    void write(const OutputFrame &f, const OutputFrame::Made & /*made*/) const override {
         const std::string name = frame_file("ids", f.number, ".png");
         errno = 0;
         if (!write_png16(work_ + "/" + name, f.labels.ids.data(), f.labels.width, f.labels.height)) {
@@ -267,15 +290,18 @@ public:
     }
     bool needs_truth() const override { return true; }
     unsigned truth_needs() const override { return need_steps; }
-    void prepare(const OutputFrame &f, OutputFrame::Made & /*made*/) const override {
+    void prepare(const OutputFrame &f, OutputFrame::Made &made) const override {
+        if (f.number < frames_) {
+            frame_flow(f.labels, f.steps, f.camera_now, f.camera_next, made.flow);
+        }
+    }
+    void write(const OutputFrame &f, const OutputFrame::Made &made) const override {
         if (f.number >= frames_) {
             return;
         }
-        std::vector<float> uv;
-        frame_flow(f.labels, f.steps, f.camera_now, f.camera_next, uv);
         const std::string name = frame_file("flow", f.number, ".flo");
         errno = 0;
-        if (!write_flo(work_ + "/" + name, f.labels.width, f.labels.height, uv)) {
+        if (!write_flo(work_ + "/" + name, f.labels.width, f.labels.height, made.flow)) {
             throw OutputError(name, errno_reason());
         }
     }
@@ -318,6 +344,73 @@ public:
 
 private:
     Scenario camera_; // the camera alone
+};
+
+// gt/camera_motion.txt: the background's motion from each frame to the
+// next, a row for every frame but the last, written with the later frame of
+// its pair, so that the file holds only pairs of frames that are done.
+class CameraMotionRows : public Rows {
+public:
+    CameraMotionRows(const Scenario &s, const OutputSettings & /*o*/, const std::string &work)
+        : Rows(work, camera_motion_name, "camera_motion") {
+        camera_.frames = s.frames;
+        camera_.camera = s.camera;
+    }
+    bool needs_truth() const override { return false; }
+    void prepare(const OutputFrame &f, OutputFrame::Made &made) const override {
+        if (f.number > 1) {
+            made.text = camera_motion_line(f.number - 1, background_motion(camera_offset(camera_, f.number - 2),
+                                                                           camera_offset(camera_, f.number - 1)));
+        }
+    }
+
+private:
+    Scenario camera_; // the camera alone
+};
+
+// label_02/0000.txt: KITTI tracking rows, and beside them the seqmap of
+// the frames the file holds, written as the run ends, so that KITTI's
+// evaluators read the run's directory as it is.
+class KittiRows : public Rows {
+public:
+    KittiRows(const Scenario &s, const OutputSettings &o, const std::string &work)
+        : Rows(work, kitti_name, "kitti"), scenario_(s), work_(work), min_visibility_(o.gt_min_visibility) {}
+    void prepare(const OutputFrame &f, OutputFrame::Made &made) const override {
+        made.text = kitti_lines(scenario_, f.number, f.truth, min_visibility_);
+    }
+    void commit(const OutputFrame &frame, OutputFrame::Made &made) override {
+        Rows::commit(frame, made);
+        frames_ = frame.number;
+    }
+    void remove(int32_t number) override {
+        Rows::remove(number);
+        frames_ = std::min(frames_, number - 1);
+    }
+    void finish() override {
+        if (finished_) {
+            return;
+        }
+        finished_ = true;
+        Rows::finish();
+        if (in_memory(work_)) {
+            return;
+        }
+        const std::string path = work_ + "/" + kitti_seqmap_name;
+        const std::string text = kitti_seqmap_line(0, frames_);
+        errno = 0;
+        std::FILE *file = std::fopen(path.c_str(), "wb");
+        if (file == nullptr ||
+            !close_written(file, path, std::fwrite(text.data(), 1, text.size(), file) == text.size())) {
+            throw OutputError(kitti_seqmap_name, errno_reason());
+        }
+    }
+
+private:
+    const Scenario &scenario_;
+    std::string work_;
+    double min_visibility_;
+    int32_t frames_ = 0;
+    bool finished_ = false;
 };
 
 // sequence.y4m, or the stream on standard output.
@@ -366,9 +459,21 @@ private:
     Y4mWriter y4m_;
 };
 
+// A record that names its files after the sequence takes its id.
 template <class T>
-std::unique_ptr<FrameOutput> make(const Scenario &s, const OutputSettings &o, const std::string &work) {
-    return std::make_unique<T>(s, o, work);
+std::unique_ptr<FrameOutput> make(const Scenario &s, const OutputSettings &o, const std::string &work,
+                                  const SequenceId &id) {
+    if constexpr (std::is_constructible_v<T, const Scenario &, const OutputSettings &, const std::string &,
+                                          const SequenceId &>) {
+        return std::make_unique<T>(s, o, work, id);
+    } else {
+        return std::make_unique<T>(s, o, work);
+    }
+}
+
+std::unique_ptr<FrameOutput> make_preview_record(const Scenario &s, const OutputSettings &o, const std::string &work,
+                                                 const SequenceId & /*id*/) {
+    return make_preview(s, o, work);
 }
 
 // The sizes that the estimates start from. A file takes whole blocks of a
@@ -436,10 +541,7 @@ uint64_t det_bytes(const Scenario &s, const OutputSettings & /*o*/) {
 
 // The stream exactly: its header line, then "FRAME\n" and the samples of
 // every frame (4:4:4, or for luma 4:2:0 with its chroma planes rounded up).
-uint64_t y4m_bytes(const Scenario &s, const OutputSettings &o) {
-    if (o.y4m_stdout) {
-        return 0;
-    }
+uint64_t y4m_bytes_exact(const Scenario &s, const OutputSettings &o) {
     const bool luma = s.format == Format::luma;
     const std::string header = "YUV4MPEG2 W" + std::to_string(s.width) + " H" + std::to_string(s.height) + " F" +
                                std::to_string(s.fps) + ":1 Ip A1:1 " + (luma ? "C420jpeg" : "C444") +
@@ -447,7 +549,11 @@ uint64_t y4m_bytes(const Scenario &s, const OutputSettings &o) {
     const uint64_t w = static_cast<uint64_t>(s.width);
     const uint64_t h = static_cast<uint64_t>(s.height);
     const uint64_t frame = luma ? w * h + 2 * ((w + 1) / 2) * ((h + 1) / 2) : 3 * w * h;
-    return in_blocks(header.size() + static_cast<uint64_t>(s.frames) * (6 + frame));
+    return header.size() + static_cast<uint64_t>(s.frames) * (6 + frame);
+}
+
+uint64_t y4m_bytes(const Scenario &s, const OutputSettings &o) {
+    return o.y4m_stdout ? 0 : in_blocks(y4m_bytes_exact(s, o));
 }
 
 // A mask row: the line's head and its RLE, which takes a few characters per
@@ -478,22 +584,331 @@ uint64_t flow_bytes(const Scenario &s, const OutputSettings & /*o*/) {
            in_blocks(12 + (static_cast<uint64_t>(s.width) * static_cast<uint64_t>(s.height) * 8));
 }
 
+// "t,1,0,dx,0,1,dy,1,0,dx,0,1,dy,0,0,1": offsets of up to five characters.
+constexpr uint64_t camera_motion_row = 64;
+
+uint64_t camera_motion_bytes(const Scenario &s, const OutputSettings & /*o*/) {
+    return in_blocks(static_cast<uint64_t>(std::max(s.frames - 1, 0)) * camera_motion_row);
+}
+
+// "frame id Pedestrian 0.00 0 -10 left top right bottom" and the 3D
+// unknowns: a row per object per frame, and the seqmap's block.
+constexpr uint64_t kitti_row = 96;
+
+uint64_t kitti_bytes(const Scenario &s, const OutputSettings & /*o*/) {
+    return in_blocks(static_cast<uint64_t>(s.frames) * s.objects.size() * kitti_row) + block;
+}
+
 uint64_t preview_bytes(const Scenario &s, const OutputSettings &o) {
     const SheetLayout l = sheet_layout(s.width, s.height, std::min(s.frames, sheet_cells));
     return in_blocks(static_cast<uint64_t>(std::ceil(static_cast<double>(l.width) * l.height * 3 * png_share_of(o))));
 }
 
+// The files of each output and their whole-checks. Each check reads only
+// what shows the damage that its files can take: a kill leaves no file of
+// a sequence in place (a run renames its directory into place when done),
+// so what they guard against is a copy cut short, a file damaged, lost or
+// added by hand, and a run of something else under the sequence's name.
+using Entries = std::vector<std::string>;
+
+void frame_entries(const std::string &folder, int32_t frames, const std::string &ext, Entries &out) {
+    out.push_back(folder + "/");
+    for (int32_t n = 1; n <= frames; ++n) {
+        out.push_back(frame_file(folder, n, ext));
+    }
+}
+
+// The library's binary PPM (P6) or PGM (P5) of a frame, header and samples.
+int64_t netpbm_size(const Scenario &s, int channels) {
+    return static_cast<int64_t>(netpbm_bytes(s.width, s.height, channels));
+}
+
+// Every frame's file in folder, 1..frames: a PPM/PGM of exactly `exact`
+// bytes, or a PNG that ends with its IEND chunk.
+bool frames_whole(const SequenceOnDisk &q, const std::string &folder, const std::string &ext, int32_t frames,
+                  int64_t exact) {
+    for (int32_t n = 1; n <= frames; ++n) {
+        const std::string path = q.dir + "/" + frame_file(folder, n, ext);
+        if (exact > 0 ? file_size(path) != exact : !png_whole(path)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void images_files(const Scenario &s, const OutputSettings &o, Entries &out) {
+    frame_entries("img1", s.frames, image_ext(o, s.format == Format::luma), out);
+}
+
+bool images_whole(const SequenceOnDisk &q) {
+    const Scenario &s = *q.scenario;
+    const bool luma = s.format == Format::luma;
+    const bool ppm = q.settings.image_format == ImageFormat::ppm;
+    return frames_whole(q, "img1", image_ext(q.settings, luma), s.frames, ppm ? netpbm_size(s, luma ? 1 : 3) : 0);
+}
+
+std::string overlay_ext(const OutputSettings &o) {
+    return o.image_format == ImageFormat::ppm ? ".ppm" : ".png";
+}
+
+void overlays_files(const Scenario &s, const OutputSettings &o, Entries &out) {
+    frame_entries("overlay", s.frames, overlay_ext(o), out);
+}
+
+bool overlays_whole(const SequenceOnDisk &q) {
+    const bool ppm = q.settings.image_format == ImageFormat::ppm;
+    return frames_whole(q, "overlay", overlay_ext(q.settings), q.scenario->frames,
+                        ppm ? netpbm_size(*q.scenario, 3) : 0);
+}
+
+// A row file whose rows are of frames first..last, in order: each line's
+// first field (ended by ',' in the MOTChallenge rows, ' ' in the MOTS and
+// KITTI ones) a frame number no lower than the one before. Reads the file.
+bool rows_of_frames(const std::string &path, int64_t first, int64_t last) {
+    if (!rows_whole(path)) {
+        return false;
+    }
+    bool exists = false;
+    const std::string text = read_text(path, exists);
+    int64_t before = first;
+    for (size_t at = 0; at < text.size();) {
+        const size_t end = text.find('\n', at);
+        int64_t frame = 0;
+        size_t k = at;
+        for (; k < end && text[k] >= '0' && text[k] <= '9' && frame <= last; ++k) {
+            frame = frame * 10 + (text[k] - '0');
+        }
+        if (k == at || k == end || (text[k] != ',' && text[k] != ' ') || frame < before || frame > last) {
+            return false;
+        }
+        before = frame;
+        at = end + 1;
+    }
+    return true;
+}
+
+// A row file of exactly `count` rows, row k (1-based) beginning "k,".
+bool numbered_rows(const std::string &path, int32_t count) {
+    bool exists = false;
+    const std::string text = rows_whole(path) ? read_text(path, exists) : "";
+    int32_t row = 0;
+    for (size_t at = 0; at < text.size(); at = text.find('\n', at) + 1) {
+        const std::string head = std::to_string(++row) + ",";
+        if (text.compare(at, head.size(), head) != 0) {
+            return false;
+        }
+    }
+    return exists && row == count;
+}
+
+void gt_files(const Scenario & /*s*/, const OutputSettings & /*o*/, Entries &out) {
+    out.insert(out.end(), {"gt/", gt_name});
+}
+
+// Rows of the scene's frames that parse as the ground truth's; where the
+// dataset recorded the sequence's stats, rows that count to exactly them
+// (a file cut at a row boundary, or the rows of another scene, do not).
+bool gt_whole(const SequenceOnDisk &q) {
+    const std::string path = q.dir + "/" + gt_name;
+    if (!rows_whole(path)) {
+        return false;
+    }
+    bool exists = false;
+    const std::string text = read_text(path, exists);
+    try {
+        const SequenceStats counted = count_gt_text(text, *q.scenario, path);
+        return q.recorded_stats == nullptr || stats_json(counted) == *q.recorded_stats;
+    } catch (const std::exception &) {
+        return false;
+    }
+}
+
+void camera_files(const Scenario & /*s*/, const OutputSettings & /*o*/, Entries &out) {
+    out.insert(out.end(), {"gt/", camera_name});
+}
+
+// A row a frame, each beginning with its frame number.
+bool camera_whole(const SequenceOnDisk &q) {
+    return numbered_rows(q.dir + "/" + camera_name, q.scenario->frames);
+}
+
+void det_files(const Scenario & /*s*/, const OutputSettings & /*o*/, Entries &out) {
+    out.insert(out.end(), {"det/", det_name});
+}
+
+bool det_whole(const SequenceOnDisk &q) {
+    return rows_of_frames(q.dir + "/" + det_name, 1, q.scenario->frames);
+}
+
+void y4m_files(const Scenario & /*s*/, const OutputSettings &o, Entries &out) {
+    if (!o.y4m_stdout) {
+        out.emplace_back(y4m_name);
+    }
+}
+
+// The header line that a run of this scene writes, then exactly every
+// frame.
+bool y4m_whole(const SequenceOnDisk &q) {
+    if (q.settings.y4m_stdout) {
+        return true;
+    }
+    const std::string path = q.dir + "/" + y4m_name;
+    bool exists = false;
+    const std::string text = read_head(path, 256, exists);
+    return exists && text.compare(0, 10, "YUV4MPEG2 ") == 0 && text.find('\n') != std::string::npos &&
+           static_cast<uint64_t>(file_size(path)) == y4m_bytes_exact(*q.scenario, q.settings);
+}
+
+void preview_files(const Scenario & /*s*/, const OutputSettings & /*o*/, Entries &out) {
+    out.emplace_back(preview_name);
+}
+
+bool preview_whole(const SequenceOnDisk &q) {
+    return png_whole(q.dir + "/" + preview_name);
+}
+
+void masks_files(const Scenario & /*s*/, const OutputSettings & /*o*/, Entries &out) {
+    out.insert(out.end(), {"gt/", mots_name});
+}
+
+bool masks_whole(const SequenceOnDisk &q) {
+    return rows_of_frames(q.dir + "/" + mots_name, 1, q.scenario->frames);
+}
+
+void coco_files(const Scenario & /*s*/, const OutputSettings & /*o*/, Entries &out) {
+    out.insert(out.end(), {"annotations/", coco_name});
+}
+
+// JSON that parses (checked without building it), whose last image is
+// that of the last frame, as coco_document() writes it.
+bool coco_whole(const SequenceOnDisk &q) {
+    bool exists = false;
+    const std::string text = read_text(q.dir + "/" + coco_name, exists);
+    const std::string last = "\"frame_id\":" + std::to_string(q.scenario->frames) + "}],\"annotations\":[";
+    return text.compare(0, 12, "{\"images\":[{") == 0 && text.find(last) != std::string::npos &&
+           nlohmann::json::accept(text);
+}
+
+void id_maps_files(const Scenario &s, const OutputSettings & /*o*/, Entries &out) {
+    frame_entries("ids", s.frames, ".png", out);
+}
+
+bool id_maps_whole(const SequenceOnDisk &q) {
+    return frames_whole(q, "ids", ".png", q.scenario->frames, 0);
+}
+
+int64_t flo_size(const Scenario &s) {
+    return 12 + (int64_t{s.width} * s.height * 8);
+}
+
+void flow_files(const Scenario &s, const OutputSettings & /*o*/, Entries &out) {
+    frame_entries("flow", s.frames - 1, ".flo", out);
+}
+
+bool flow_whole(const SequenceOnDisk &q) {
+    return frames_whole(q, "flow", ".flo", q.scenario->frames - 1, flo_size(*q.scenario));
+}
+
+void camera_motion_files(const Scenario & /*s*/, const OutputSettings & /*o*/, Entries &out) {
+    out.insert(out.end(), {"gt/", camera_motion_name});
+}
+
+// A row for each pair of frames, numbered by the earlier one.
+bool camera_motion_whole(const SequenceOnDisk &q) {
+    return numbered_rows(q.dir + "/" + camera_motion_name, q.scenario->frames - 1);
+}
+
+void kitti_files(const Scenario & /*s*/, const OutputSettings & /*o*/, Entries &out) {
+    out.insert(out.end(), {"label_02/", kitti_name, kitti_seqmap_name});
+}
+
+// Rows of frames 0..frames - 1, and the seqmap of every frame.
+bool kitti_whole(const SequenceOnDisk &q) {
+    bool exists = false;
+    return rows_of_frames(q.dir + "/" + kitti_name, 0, q.scenario->frames - 1) &&
+           read_head(q.dir + "/" + kitti_seqmap_name, 4096, exists) == kitti_seqmap_line(0, q.scenario->frames);
+}
+
+// The files of a whole dataset that outputs gather from its sequences.
+struct Gathering {
+    // Where the file goes in the tree.
+    std::string (*path)(const DatasetTree &tree);
+    bool needs_every_sequence;
+    bool (*whole)(const std::string &path);
+    void (*gather)(const std::string &path, const DatasetTree &tree, const std::vector<GatheredSequence> &sequences,
+                   const OutputSettings &settings);
+    bool (*temporary)(const std::string &entry, const std::string &path);
+};
+
+bool temporary_of(const std::string &entry, const std::string &path) {
+    return is_temporary_of(entry, path);
+}
+
+// DIR/annotations/<NAME>-train.json: the sequences' COCO files as one. It
+// is one line of JSON, so a copy cut short lacks the final newline.
+const Gathering dataset_coco = {
+    [](const DatasetTree &t) { return t.dir + "/annotations/" + t.name + "-train.json"; },
+    true,
+    [](const std::string &path) {
+        bool exists = false;
+        const std::string head = read_head(path, 12, exists);
+        const int64_t size = file_size(path);
+        char last = 0;
+        return head == "{\"images\":[{" && size > 12 && read_tail(path, &last, 1) && last == '\n';
+    },
+    [](const std::string &path, const DatasetTree &tree, const std::vector<GatheredSequence> &sequences,
+       const OutputSettings & /*o*/) {
+        std::vector<CocoPart> parts;
+        for (const GatheredSequence &q : sequences) {
+            const std::string file = q.dir + "/" + coco_name;
+            bool exists = false;
+            parts.push_back(CocoPart{q.id.name, file, read_text(file, exists)});
+        }
+        make_dir(parent_of(path));
+        write_whole(path, merge_coco(parts, base_name(tree.train) + "/"));
+    },
+    temporary_of,
+};
+
+const Gathering dataset_preview = {
+    [](const DatasetTree &t) { return t.dir + "/" + preview_name; },
+    false,
+    png_whole,
+    [](const std::string &path, const DatasetTree & /*tree*/, const std::vector<GatheredSequence> &sequences,
+       const OutputSettings & /*o*/) { write_dataset_sheet(path, sequences); },
+    // Its own temporaries, and those that writers which named them after
+    // their process left (.preview.<pid>.png).
+    [](const std::string &entry, const std::string &path) {
+        const std::string pid = ".preview.";
+        const std::string png = ".png";
+        return is_temporary_of(entry, path) ||
+               (entry.size() > pid.size() + png.size() && entry.compare(0, pid.size(), pid) == 0 &&
+                entry.compare(entry.size() - png.size(), png.size(), png) == 0 &&
+                entry.find_first_not_of("0123456789", pid.size()) == entry.size() - png.size());
+    },
+};
+
 struct OutputRecord {
     // Whether a run with these settings writes it.
     bool (*wanted)(const Scenario &s, const OutputSettings &o);
-    std::unique_ptr<FrameOutput> (*create)(const Scenario &s, const OutputSettings &o, const std::string &work);
+    std::unique_ptr<FrameOutput> (*create)(const Scenario &s, const OutputSettings &o, const std::string &work,
+                                           const SequenceId &id);
     // The bytes of its files in a run (estimated_bytes).
     uint64_t (*bytes)(const Scenario &s, const OutputSettings &o);
     // Its arguments in dataset.json, as members of a JSON object ("" for
     // none), and where they go among the others (the first outputs' places
-    // are those of the trees of today).
+    // are fixed, so that every tree keeps its dataset.json).
     std::string (*arguments)(const OutputSettings &o);
     int argument_rank;
+    // Whether a front end that reads the outputs from memory takes it
+    // (make_products()): it then makes its products without a directory.
+    bool memory = false;
+    // Its entries in a complete run's directory (sequence_files), and
+    // whether they are whole there (sequence_whole).
+    void (*files)(const Scenario &s, const OutputSettings &o, Entries &out) = nullptr;
+    bool (*whole)(const SequenceOnDisk &q) = nullptr;
+    // The file of a whole dataset that it gathers, or null.
+    const Gathering *gathered = nullptr;
 };
 
 std::string flag(const char *name, bool value) {
@@ -514,38 +929,51 @@ const OutputRecord table[] = {
          }
          return text;
      },
-     0},
+     0, false, images_files, images_whole},
     {[](const Scenario &, const OutputSettings &o) { return o.overlay; }, make<Overlays>, overlays_bytes,
-     [](const OutputSettings &o) { return flag("overlay", o.overlay); }, 1},
+     [](const OutputSettings &o) { return flag("overlay", o.overlay); }, 1, false, overlays_files, overlays_whole},
     {[](const Scenario &, const OutputSettings &) { return true; }, make<GroundTruthRows>, gt_bytes,
      [](const OutputSettings &o) {
          return o.gt_min_visibility > 0.0 ? "\"gt_min_visibility\":" + nlohmann::json(o.gt_min_visibility).dump()
                                           : std::string();
      },
-     4},
+     4, true, gt_files, gt_whole},
     // Follows from the scenario alone: no argument of its own.
     {[](const Scenario &s, const OutputSettings &) { return s.camera.has_value(); }, make<CameraRows>, camera_bytes,
-     [](const OutputSettings &) { return std::string(); }, 6},
+     [](const OutputSettings &) { return std::string(); }, 6, true, camera_files, camera_whole},
     {[](const Scenario &, const OutputSettings &o) { return o.detections; }, make<DetectionRows>, det_bytes,
-     [](const OutputSettings &o) { return flag("detections", o.detections); }, 3},
+     [](const OutputSettings &o) { return flag("detections", o.detections); }, 3, true, det_files, det_whole},
     {[](const Scenario &, const OutputSettings &o) { return o.y4m; }, make<Stream>, y4m_bytes,
      [](const OutputSettings &o) {
          return flag("y4m", o.y4m) + ",\"y4m_range\":\"" + (o.y4m_range == Y4mRange::limited ? "limited" : "full") +
                 "\"";
      },
-     2},
-    {[](const Scenario &, const OutputSettings &o) { return o.preview; }, make_preview, preview_bytes,
-     [](const OutputSettings &o) { return o.preview ? flag("preview", true) : std::string(); }, 5},
+     2, false, y4m_files, y4m_whole},
+    {[](const Scenario &, const OutputSettings &o) { return o.preview; }, make_preview_record, preview_bytes,
+     [](const OutputSettings &o) { return o.preview ? flag("preview", true) : std::string(); }, 5, false, preview_files,
+     preview_whole, &dataset_preview},
     // The truth beyond boxes, and the rows not considered; each named in
     // dataset.json only where it is asked for.
     {[](const Scenario &, const OutputSettings &o) { return o.masks; }, make<MaskRows>, masks_bytes,
-     [](const OutputSettings &o) { return o.masks ? flag("masks", true) : std::string(); }, 7},
+     [](const OutputSettings &o) { return o.masks ? flag("masks", true) : std::string(); }, 7, true, masks_files,
+     masks_whole},
     {[](const Scenario &, const OutputSettings &o) { return o.coco; }, make<CocoInstances>, coco_bytes,
-     [](const OutputSettings &o) { return o.coco ? flag("coco", true) : std::string(); }, 8},
+     [](const OutputSettings &o) { return o.coco ? flag("coco", true) : std::string(); }, 8, true, coco_files,
+     coco_whole, &dataset_coco},
     {[](const Scenario &, const OutputSettings &o) { return o.id_maps; }, make<IdMaps>, id_maps_bytes,
-     [](const OutputSettings &o) { return o.id_maps ? flag("id_maps", true) : std::string(); }, 9},
+     [](const OutputSettings &o) { return o.id_maps ? flag("id_maps", true) : std::string(); }, 9, true, id_maps_files,
+     id_maps_whole},
     {[](const Scenario &, const OutputSettings &o) { return o.flow; }, make<Flow>, flow_bytes,
-     [](const OutputSettings &o) { return o.flow ? flag("flow", true) : std::string(); }, 10},
+     [](const OutputSettings &o) { return o.flow ? flag("flow", true) : std::string(); }, 10, true, flow_files,
+     flow_whole},
+    // The formats that other benchmarks read.
+    {[](const Scenario &, const OutputSettings &o) { return o.camera_motion; }, make<CameraMotionRows>,
+     camera_motion_bytes,
+     [](const OutputSettings &o) { return o.camera_motion ? flag("camera_motion", true) : std::string(); }, 11, true,
+     camera_motion_files, camera_motion_whole},
+    {[](const Scenario &, const OutputSettings &o) { return o.kitti; }, make<KittiRows>, kitti_bytes,
+     [](const OutputSettings &o) { return o.kitti ? flag("kitti", true) : std::string(); }, 12, true, kitti_files,
+     kitti_whole},
 };
 
 } // namespace
@@ -564,11 +992,60 @@ std::string frame_file(const std::string &folder, int32_t number, const std::str
 }
 
 std::vector<std::unique_ptr<FrameOutput>> make_outputs(const Scenario &scenario, const OutputSettings &settings,
-                                                       const std::string &work) {
+                                                       const std::string &work, const SequenceId &id) {
     std::vector<std::unique_ptr<FrameOutput>> out;
     for (const OutputRecord &r : table) {
         if (r.wanted(scenario, settings)) {
-            out.push_back(r.create(scenario, settings, work));
+            out.push_back(r.create(scenario, settings, work, id));
+        }
+    }
+    return out;
+}
+
+std::vector<std::string> sequence_files(const Scenario &scenario, const OutputSettings &settings) {
+    Entries out = {"seqinfo.ini"};
+    for (const OutputRecord &r : table) {
+        if (r.wanted(scenario, settings)) {
+            r.files(scenario, settings, out);
+        }
+    }
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    return out;
+}
+
+bool sequence_whole(const SequenceOnDisk &q) {
+    const Scenario &s = *q.scenario;
+    bool exists = false;
+    const std::string info = read_head(q.dir + "/seqinfo.ini", 4096, exists);
+    const SequenceInfo expected{
+        q.id.name, "img1", s.fps, s.frames, s.width, s.height, image_ext(q.settings, s.format == Format::luma)};
+    if (!exists || info != seqinfo_text(expected) || directory_entries(q.dir) != sequence_files(s, q.settings)) {
+        return false;
+    }
+    return std::all_of(std::begin(table), std::end(table),
+                       [&](const OutputRecord &r) { return !r.wanted(s, q.settings) || r.whole(q); });
+}
+
+std::vector<GatheredFile> gathered_files(const OutputSettings &settings, const DatasetTree &tree) {
+    std::vector<GatheredFile> out;
+    // Which outputs a run writes follows from the settings here: none of the
+    // gathering outputs depends on the scene.
+    const Scenario any;
+    for (const OutputRecord &r : table) {
+        if (r.gathered != nullptr && r.wanted(any, settings)) {
+            const Gathering &g = *r.gathered;
+            out.push_back(GatheredFile{g.path(tree), g.needs_every_sequence, g.whole, g.gather, g.temporary});
+        }
+    }
+    return out;
+}
+
+std::vector<std::unique_ptr<FrameOutput>> make_products(const Scenario &scenario, const OutputSettings &settings) {
+    std::vector<std::unique_ptr<FrameOutput>> out;
+    for (const OutputRecord &r : table) {
+        if (r.memory && r.wanted(scenario, settings)) {
+            out.push_back(r.create(scenario, settings, std::string(), SequenceId{}));
         }
     }
     return out;

@@ -41,6 +41,14 @@ void only_fields(const json &node, const std::string &at, std::initializer_list<
     }
 }
 
+void require(const json &node, const std::string &at, std::initializer_list<const char *> names) {
+    for (const char *name : names) {
+        if (!node.contains(name)) {
+            fail(at + name, "missing");
+        }
+    }
+}
+
 int32_t to_int(const json &node, const std::string &field) {
     if (!node.is_number_integer()) {
         fail(field, "must be an integer");
@@ -102,6 +110,12 @@ void to_color(const json &node, const std::string &field, float (&color)[3]) {
     for (size_t c = 0; c < 3; ++c) {
         color[c] = to_float(node[c], field);
     }
+}
+
+int32_t frame_of(const json &node, const std::string &field) {
+    const int32_t f = to_int(node, field);
+    check_range(field, f, 1, max_frames);
+    return f - 1;
 }
 
 void check_unit(const std::string &field, float value) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -26,6 +27,8 @@ std::string escaped(const std::string &text);
 // Refuses every key of node that allowed does not name; at prefixes the
 // field in the message.
 void only_fields(const json &node, const std::string &at, std::initializer_list<const char *> allowed);
+// Throws "at<name>: missing" for the first of names that node lacks.
+void require(const json &node, const std::string &at, std::initializer_list<const char *> names);
 int32_t to_int(const json &node, const std::string &field);
 // Read as a double and rounded once to single precision: the same float on
 // every machine.
@@ -34,5 +37,16 @@ double to_double(const json &node, const std::string &field);
 void to_range(const json &node, const std::string &field, double &lo, double &hi);
 void to_pair(const json &node, const std::string &field, int32_t &a, int32_t &b);
 void to_color(const json &node, const std::string &field, float (&color)[3]);
+// A frame as the file counts it (1..max_frames), kept 0-based.
+int32_t frame_of(const json &node, const std::string &field);
+
+// Frames that must increase strictly, as in a list of keyframes.
+template <typename Key> void check_increasing(const std::vector<Key> &keys, const std::string &field) {
+    for (size_t i = 1; i < keys.size(); ++i) {
+        if (keys[i].frame <= keys[i - 1].frame) {
+            fail(field, "frames must increase from one entry to the next (a pause is two places at one spot)");
+        }
+    }
+}
 
 } // namespace syr::fields

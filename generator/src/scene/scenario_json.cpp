@@ -15,7 +15,9 @@
 //     {"shape": "polygon", "position": [200, 330], "vertices": [[0, 0], [40, 10], [10, 40]]}
 //   ],
 //   "detections": {"miss_rate": 0.05, "occluded_miss": 0.95, "jitter": 2, "false_positives": 0.5,
-//                  "score": [0.5, 0.95], "score_noise": 0.05, "false_score": [0.1, 0.6]},
+//                  "score": [0.5, 0.95], "score_noise": 0.05, "false_score": [0.1, 0.6],
+//                  "burst_start": 0.02, "burst_length": 8, "duplicates": 0.05, "jitter_scale": 0.03,
+//                  "jitter_correlation": 0.8, "score_model": "calibrated"},
 //   "camera": {"path": [[0, 0, 1], [80, 20, 60], [80, 20, 70]], "shake": [2, 1], "shake_seed": 7,
 //              "gain": [[1, 1.0], [100, 0.6]]}
 // }
@@ -27,6 +29,7 @@
 #include <cstdio>
 #include <initializer_list>
 #include <limits>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
@@ -35,7 +38,8 @@
 #include "generator/scene/scenario_file.h"
 #include "generator/scene/shapes.h"
 #include "scene/fields.h"
-#include "scene/json_structure.h"
+#include "scene/motion_fields.h"
+#include "scene/parse_checked.h"
 #include "scene/shape_table.h"
 #include "scene/timeline_fields.h"
 
@@ -43,13 +47,6 @@ namespace syr {
 namespace {
 
 using namespace fields;
-
-// A frame as the file counts it (1-based), kept 0-based.
-int32_t frame_of(const json &node, const std::string &field) {
-    const int32_t f = to_int(node, field);
-    check_range(field, f, 1, max_frames);
-    return f - 1;
-}
 
 // [{"frame": 50, "color": [y, cb, cr], "noise": n, "edge_smooth": e}, ...],
 // each keyframe naming its frame and at least one of the three.
@@ -65,9 +62,7 @@ std::vector<AppearanceKey> read_keyframes(const json &node, const std::string &f
             fail(at.substr(0, at.size() - 1), "must be an object");
         }
         only_fields(item, at, {"frame", "color", "noise", "edge_smooth"});
-        if (!item.contains("frame")) {
-            fail(at + "frame", "missing");
-        }
+        fields::require(item, at, {"frame"});
         AppearanceKey key;
         key.frame = frame_of(item["frame"], at + "frame");
         if (item.contains("color")) {
@@ -141,13 +136,14 @@ Object read_object(const json &node, const std::string &at) {
     // the others' below).
     for (const auto &item : node.items()) {
         bool known = false;
-        for (const char *common : {"shape", "position", "color", "noise", "edge_smooth", "speed", "scale_rate",
-                                   "scale_period", "keyframes"}) {
+        for (const char *common :
+             {"shape", "color", "noise", "edge_smooth", "scale_rate", "scale_period", "keyframes"}) {
             known = known || item.key() == common;
         }
         for (const char *field : timeline_fields::names) {
             known = known || item.key() == field;
         }
+        known = known || motion_fields::known(item.key());
         for (const ShapeRecord &r : shape_table()) {
             known = known || r.has_field(item.key());
         }
@@ -182,10 +178,8 @@ Object read_object(const json &node, const std::string &at) {
             }
         }
     }
-    timeline_fields::read(node, at, o);
-    if (o.timeline.path.empty()) {
-        to_pair(need("position"), at + "position", o.x, o.y);
-    }
+    timeline_fields::read(node, at, o.timeline);
+    motion_fields::read(need, node, at, o);
     if (node.contains("color")) {
         to_color(node["color"], at + "color", o.color);
     }
@@ -194,9 +188,6 @@ Object read_object(const json &node, const std::string &at) {
     }
     if (node.contains("edge_smooth")) {
         o.edge_smooth = to_float(node["edge_smooth"], at + "edge_smooth");
-    }
-    if (node.contains("speed")) {
-        to_pair(node["speed"], at + "speed", o.speed_x, o.speed_y);
     }
     if (node.contains("scale_rate")) {
         o.scale_rate = to_float(node["scale_rate"], at + "scale_rate");
@@ -210,12 +201,43 @@ Object read_object(const json &node, const std::string &at) {
     return o;
 }
 
+// One of a field's names, kept as its value.
+template <typename Value>
+Value named(const json &node, const std::string &field, std::initializer_list<std::pair<const char *, Value>> names) {
+    std::string all;
+    for (const auto &[name, value] : names) {
+        if (node.is_string() && node.get<std::string>() == name) {
+            return value;
+        }
+        all += std::string(all.empty() ? "" : " or ") + "\"" + name + "\"";
+    }
+    fail(field, "must be " + all);
+}
+
 DetectionOptions read_detections(const json &node) {
     if (!node.is_object()) {
         fail("detections", "must be an object");
     }
-    only_fields(node, "detections.",
-                {"miss_rate", "occluded_miss", "jitter", "false_positives", "score", "score_noise", "false_score"});
+    only_fields(node, "detections.", {"miss_rate",
+                                      "occluded_miss",
+                                      "jitter",
+                                      "false_positives",
+                                      "score",
+                                      "score_noise",
+                                      "false_score",
+                                      "burst_start",
+                                      "burst_length",
+                                      "burst_miss",
+                                      "false_positive_count",
+                                      "fp_near",
+                                      "fp_lookalike",
+                                      "fp_edge",
+                                      "duplicates",
+                                      "duplicate_iou",
+                                      "jitter_scale",
+                                      "jitter_correlation",
+                                      "score_model",
+                                      "calibration"});
     DetectionOptions d;
     const auto number = [&](const char *name, double &value) {
         if (node.contains(name)) {
@@ -226,6 +248,16 @@ DetectionOptions read_detections(const json &node) {
     number("occluded_miss", d.occluded_miss);
     number("false_positives", d.false_positives);
     number("score_noise", d.score_noise);
+    number("burst_start", d.burst_start);
+    number("burst_length", d.burst_length);
+    number("burst_miss", d.burst_miss);
+    number("fp_near", d.fp_near);
+    number("fp_lookalike", d.fp_lookalike);
+    number("fp_edge", d.fp_edge);
+    number("duplicates", d.duplicates);
+    number("duplicate_iou", d.duplicate_iou);
+    number("jitter_scale", d.jitter_scale);
+    number("jitter_correlation", d.jitter_correlation);
     if (node.contains("jitter")) {
         d.jitter = to_int(node["jitter"], "detections.jitter");
     }
@@ -234,6 +266,19 @@ DetectionOptions read_detections(const json &node) {
     }
     if (node.contains("false_score")) {
         to_range(node["false_score"], "detections.false_score", d.false_score_low, d.false_score_high);
+    }
+    if (node.contains("false_positive_count")) {
+        d.false_positive_count =
+            named(node["false_positive_count"], "detections.false_positive_count",
+                  {std::pair{"fixed", FalsePositiveCount::fixed}, std::pair{"poisson", FalsePositiveCount::poisson}});
+    }
+    if (node.contains("score_model")) {
+        d.score_model =
+            named(node["score_model"], "detections.score_model",
+                  {std::pair{"visibility", ScoreModel::visibility}, std::pair{"calibrated", ScoreModel::calibrated}});
+    }
+    if (node.contains("calibration")) {
+        to_pair(node["calibration"], "detections.calibration", d.calibration_a, d.calibration_b);
     }
     return d;
 }

@@ -3,15 +3,19 @@
 // scenario with one), the detections (det/det.txt), the y4m stream, the
 // contact sheet (preview.png), and the truth beyond boxes: instance masks
 // (gt/gt_mots.txt), COCO instances (annotations/instances.json), id maps
-// (ids/) and optical flow (flow/). Each is one record of the table in
+// (ids/), optical flow (flow/), the background's motion
+// (gt/camera_motion.txt) and the labels of other benchmarks (KITTI's
+// label_02/). Each is one record of the table in
 // outputs.cpp: its folder and file pattern, whether a run's settings ask for
 // it, how a frame's part of it is made and written, how an interrupted
-// frame's files are removed, its entry in the summary's "files", and its
-// arguments in a
-// dataset's dataset.json. A new output is a new record there.
+// frame's files are removed, its entry in the summary's "files", its
+// arguments in a dataset's dataset.json, and its files on disk: their
+// layout, their whole-check, their size and any file of a whole dataset
+// gathered from them (output_files.h). A new output is a new record there.
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <string>
 #include <utility>
@@ -46,10 +50,20 @@ struct OutputSettings {
     // gt.txt rows of objects less visible than this get 0 as their
     // "consider" flag (column 7); 0 keeps every row considered.
     double gt_min_visibility = 0.0;
-    bool masks = false;   // gt/gt_mots.txt
-    bool coco = false;    // annotations/instances.json
-    bool id_maps = false; // ids/NNNNNN.png
-    bool flow = false;    // flow/NNNNNN.flo
+    bool masks = false;         // gt/gt_mots.txt
+    bool coco = false;          // annotations/instances.json
+    bool id_maps = false;       // ids/NNNNNN.png
+    bool flow = false;          // flow/NNNNNN.flo
+    bool camera_motion = false; // gt/camera_motion.txt
+    bool kitti = false;         // label_02/0000.txt, KITTI tracking
+};
+
+// The sequence that a run's files belong to: the name that its
+// seqinfo.ini states, and its 0-based index in its dataset (0 outside
+// one).
+struct SequenceId {
+    std::string name;
+    int32_t index = 0;
 };
 
 // What the outputs ask of a frame's ground truth beyond its rows.
@@ -75,11 +89,19 @@ struct OutputFrame {
     // The camera's offsets in this frame and the next, for the flow.
     CameraOffset camera_now;
     CameraOffset camera_next;
+    // What each output made of the frame, its product: what a front end
+    // that reads the outputs from memory takes, and what the files are
+    // written from. The frame's pixels, truth, masks and id map (labels)
+    // are the frame's own, above.
     struct Made {
-        std::string text;             // rows
-        std::vector<uint8_t> samples; // stream samples
+        std::string text;             // rows, annotations
+        std::vector<uint8_t> samples; // stream samples, a thumbnail
+        std::vector<float> flow;      // u, v for each pixel, row by row
     };
     std::vector<Made> made; // one per output of the run
+    // Where a pipeline hands over a frame whose work failed, the failure of
+    // its first part that failed (FramePipeline::Failures::per_frame).
+    std::exception_ptr failure;
 };
 
 class FrameOutput {
@@ -93,9 +115,13 @@ public:
     // beyond the rows (TruthNeed bits).
     virtual bool needs_truth() const { return false; }
     virtual unsigned truth_needs() const { return 0; }
-    // The frame's part that needs no order: on any thread, beside the other
-    // outputs and other frames. Throws OutputError naming the file.
+    // The frame's product (Made), in memory: on any thread, beside the
+    // other outputs and other frames. Throws OutputError naming the file.
     virtual void prepare(const OutputFrame & /*frame*/, OutputFrame::Made & /*made*/) const {}
+    // The frame's own files, from the frame and its product: after
+    // prepare(), on the same thread, with no order either. Not called for
+    // an output made in memory. Throws OutputError naming the file.
+    virtual void write(const OutputFrame & /*frame*/, const OutputFrame::Made & /*made*/) const {}
     // The rest, in frame order, stage by stage: the row files (stage 1),
     // then the stream (stage 2), which on standard output cannot be taken
     // back, so that it never carries a frame that a file of the run failed
@@ -118,9 +144,17 @@ public:
 };
 
 // The outputs that the settings ask for, in the order of the table, their
-// folders and files made in the working directory; throws OutputError.
+// folders and files made in the working directory, for the sequence id;
+// throws OutputError.
 std::vector<std::unique_ptr<FrameOutput>> make_outputs(const Scenario &scenario, const OutputSettings &settings,
-                                                       const std::string &work);
+                                                       const std::string &work, const SequenceId &id);
+
+// The outputs that the settings ask for and that a front end reading from
+// memory can take (the rows, the camera, the detections, the masks, COCO
+// annotations, id maps and flow; not the frames' own files, the overlays,
+// the stream or the contact sheet), in the order of the table. They make
+// each frame's products and no file: only prepare() is called on them.
+std::vector<std::unique_ptr<FrameOutput>> make_products(const Scenario &scenario, const OutputSettings &settings);
 
 // The TruthNeed bits of all of them.
 unsigned truth_needs(const std::vector<std::unique_ptr<FrameOutput>> &outputs);
@@ -137,8 +171,8 @@ uint64_t estimated_bytes(const Scenario &scenario, const OutputSettings &setting
 // The settings' arguments that decide a dataset's bytes, as the members of
 // a JSON object in text ("\"image_format\":\"png\",..."), in their
 // dataset.json order: those of the first outputs always, a later output's
-// only where it differs from its default, so that the trees of today keep
-// their dataset.json.
+// only where it differs from its default, so that a tree made before an
+// output joined keeps its dataset.json.
 std::string output_arguments(const OutputSettings &settings);
 
 // Extension of the frames, with its dot, as seqinfo.ini states it.

@@ -1,4 +1,4 @@
-#include "scene/json_structure.h"
+#include "scene/parse_checked.h"
 
 #include <set>
 #include <vector>
