@@ -4,6 +4,8 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <zlib.h>
 
 namespace syr {
@@ -141,6 +143,43 @@ int length_tokens(const uint8_t *literal_lengths, std::array<LengthToken, litera
         i += run;
     }
     return n;
+}
+
+// The codes of the bytes two at a time: one look-up of each byte pair's two
+// codes side by side. A flush leaves at most 7 bits, so one pair (30 bits
+// at most) fits before the next, two where no code is longer than 14 bits.
+// Gives how many bytes it coded (all but the last few).
+template <int pairs>
+size_t encode_pairs_by(const uint8_t *data, size_t size, const uint32_t *pair_code, const uint8_t *pair_length,
+                       BitWriter &w) {
+    size_t i = 0;
+    for (; i + (2 * pairs) <= size; i += 2 * pairs) {
+        for (int p = 0; p < pairs; ++p) {
+            const size_t index = data[i + (2 * p)] | (static_cast<size_t>(data[i + (2 * p) + 1]) << 8);
+            w.put(pair_code[index], pair_length[index]);
+        }
+        w.flush();
+    }
+    return i;
+}
+
+size_t encode_pairs(const uint8_t *data, size_t size, const uint32_t *codes, unsigned longest, BitWriter &w) {
+    std::unique_ptr<uint32_t[]> pair_code(new (std::nothrow) uint32_t[65536]);
+    std::unique_ptr<uint8_t[]> pair_length(new (std::nothrow) uint8_t[65536]);
+    if (!pair_code || !pair_length) {
+        return 0; // the caller codes every byte on its own
+    }
+    for (size_t b = 0; b < 256; ++b) {
+        const uint32_t second = codes[b];
+        for (size_t a = 0; a < 256; ++a) {
+            const uint32_t first = codes[a];
+            const size_t index = a | (b << 8);
+            pair_code[index] = (first & 0xffff) | ((second & 0xffff) << (first >> 16));
+            pair_length[index] = static_cast<uint8_t>((first >> 16) + (second >> 16));
+        }
+    }
+    return longest <= 14 ? encode_pairs_by<2>(data, size, pair_code.get(), pair_length.get(), w)
+                         : encode_pairs_by<1>(data, size, pair_code.get(), pair_length.get(), w);
 }
 
 unsigned extra_bits(uint8_t symbol) {
@@ -327,17 +366,7 @@ size_t zlib_huffman(const uint8_t *data, size_t size, uint8_t *out) {
         w.put(token.extra, extra_bits(token.symbol));
         w.flush();
     }
-    // Three codes of at most 15 bits fit beside the 7 left from a flush.
-    i = 0;
-    for (; i + 3 <= size; i += 3) {
-        const uint32_t a = codes[data[i]];
-        const uint32_t b = codes[data[i + 1]];
-        const uint32_t c = codes[data[i + 2]];
-        w.put(a & 0xffff, a >> 16);
-        w.put(b & 0xffff, b >> 16);
-        w.put(c & 0xffff, c >> 16);
-        w.flush();
-    }
+    i = encode_pairs(data, size, codes.data(), *std::max_element(lengths.begin(), lengths.end()), w);
     for (; i < size; ++i) {
         const uint32_t a = codes[data[i]];
         w.put(a & 0xffff, a >> 16);
