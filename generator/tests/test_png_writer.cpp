@@ -263,8 +263,8 @@ TEST(PngWriter, BytesAreTheSameOnEveryArchitecture) {
         }
     }
     EXPECT_RECORDED(hash[0], 0x8f20c0f1d7fe2642ull);
-    EXPECT_RECORDED(hash[1], 0xe0f66b3a3bf06cecull);
-    EXPECT_RECORDED(hash[2], 0x88a7cfe3bd74ffddull);
+    EXPECT_RECORDED(hash[1], 0x4ce0de89b5358c0eull);
+    EXPECT_RECORDED(hash[2], 0xb68931ee488cb7d3ull);
 }
 
 TEST(PngWriter, BadArgumentsAndPathsFailClearly) {

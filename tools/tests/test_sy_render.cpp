@@ -555,7 +555,7 @@ TEST_F(SyRender, SeededRunHasTheSameChecksumOnEveryArchitecture) {
         return hash;
     };
     EXPECT_RECORDED(tree_hash("ppm"), 0xf17a4d6dbee8663bull);
-    EXPECT_RECORDED(tree_hash("png"), 0xc8be759cf5787f3eull);
+    EXPECT_RECORDED(tree_hash("png"), 0xc1860e62782ff6e1ull);
 }
 
 // The truth beyond boxes of a seeded run, one checksum per output, equal

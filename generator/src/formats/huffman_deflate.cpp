@@ -13,7 +13,9 @@ namespace {
 
 constexpr int literal_symbols = 257; // the 256 bytes and the end of block
 constexpr int end_of_block = 256;
-constexpr int literal_limit = 15;
+// DEFLATE allows 15 bits; one fewer lets four codes share a flush, for a
+// few hundredths of a percent of the size where a code would be longer.
+constexpr int literal_limit = 14;
 constexpr int length_code_symbols = 19;
 constexpr int length_code_limit = 7;
 constexpr size_t stored_block = 65535;
@@ -146,24 +148,11 @@ int length_tokens(const uint8_t *literal_lengths, std::array<LengthToken, litera
 }
 
 // The codes of the bytes two at a time: one look-up of each byte pair's two
-// codes side by side. A flush leaves at most 7 bits, so one pair (30 bits
-// at most) fits before the next, two where no code is longer than 14 bits.
-// Gives how many bytes it coded (all but the last few).
-template <int pairs>
-size_t encode_pairs_by(const uint8_t *data, size_t size, const uint32_t *pair_code, const uint8_t *pair_length,
-                       BitWriter &w) {
-    size_t i = 0;
-    for (; i + (2 * pairs) <= size; i += 2 * pairs) {
-        for (int p = 0; p < pairs; ++p) {
-            const size_t index = data[i + (2 * p)] | (static_cast<size_t>(data[i + (2 * p) + 1]) << 8);
-            w.put(pair_code[index], pair_length[index]);
-        }
-        w.flush();
-    }
-    return i;
-}
-
-size_t encode_pairs(const uint8_t *data, size_t size, const uint32_t *codes, unsigned longest, BitWriter &w) {
+// codes side by side. A flush leaves at most 7 bits, and no code is longer
+// than 14 (literal_limit), so two pairs fit before the next flush. Gives
+// how many bytes it coded (all but the last few).
+size_t encode_pairs(const uint8_t *data, size_t size, const uint32_t *codes, BitWriter &w) {
+    static_assert((4 * literal_limit) + 7 <= 64);
     std::unique_ptr<uint32_t[]> pair_code(new (std::nothrow) uint32_t[65536]);
     std::unique_ptr<uint8_t[]> pair_length(new (std::nothrow) uint8_t[65536]);
     if (!pair_code || !pair_length) {
@@ -178,8 +167,15 @@ size_t encode_pairs(const uint8_t *data, size_t size, const uint32_t *codes, uns
             pair_length[index] = static_cast<uint8_t>((first >> 16) + (second >> 16));
         }
     }
-    return longest <= 14 ? encode_pairs_by<2>(data, size, pair_code.get(), pair_length.get(), w)
-                         : encode_pairs_by<1>(data, size, pair_code.get(), pair_length.get(), w);
+    size_t i = 0;
+    for (; i + 4 <= size; i += 4) {
+        const size_t p = data[i] | (static_cast<size_t>(data[i + 1]) << 8);
+        const size_t q = data[i + 2] | (static_cast<size_t>(data[i + 3]) << 8);
+        w.put(pair_code[p], pair_length[p]);
+        w.put(pair_code[q], pair_length[q]);
+        w.flush();
+    }
+    return i;
 }
 
 unsigned extra_bits(uint8_t symbol) {
@@ -366,10 +362,11 @@ size_t zlib_huffman(const uint8_t *data, size_t size, uint8_t *out) {
         w.put(token.extra, extra_bits(token.symbol));
         w.flush();
     }
-    i = encode_pairs(data, size, codes.data(), *std::max_element(lengths.begin(), lengths.end()), w);
-    for (; i < size; ++i) {
+    // The bytes that no pair took, one flush each.
+    for (i = encode_pairs(data, size, codes.data(), w); i < size; ++i) {
         const uint32_t a = codes[data[i]];
         w.put(a & 0xffff, a >> 16);
+        w.flush();
     }
     w.put(codes[end_of_block] & 0xffff, codes[end_of_block] >> 16);
     uint8_t *at = w.finish();
