@@ -208,7 +208,7 @@ constexpr OptionRow option_table[] = {
      }},
     {"--png-level", "", true, "--png-level stored|fast|small",
      "PNG compression: stored (the fastest, the largest), fast (default:\na quarter smaller at little cost) "
-     "or small (some 4 % smaller\nagain, at ten times fast's time)",
+     "or small (some 3 % smaller\nagain, at twenty times fast's time)",
      [](Parsed &p, const std::string &option, const std::string &text) {
          if (!png_level_from_name(text, p.options.outputs.png_level)) {
              throw InputError(option + ": '" + text + "' is not stored, fast or small");
