@@ -37,6 +37,7 @@ namespace fs = std::filesystem;
 // threads took, or a negative figure when it failed.
 double cpu_run(const std::vector<std::string> &args) {
     std::vector<char *> argv;
+    argv.reserve(args.size() + 1);
     for (const std::string &a : args) {
         argv.push_back(const_cast<char *>(a.c_str()));
     }

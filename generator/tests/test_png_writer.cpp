@@ -242,7 +242,7 @@ TEST(PngWriter, EachLevelIsSmallerThanTheOneBefore) {
     size_t before = SIZE_MAX;
     for (const syr::PngLevel level : {syr::PngLevel::stored, syr::PngLevel::fast, syr::PngLevel::small}) {
         syr::PngBytes png;
-        ASSERT_TRUE(syr::encode_png(frame.data(), 320 * 3, 320, 240, 3, level, png));
+        ASSERT_TRUE(syr::encode_png(frame.data(), size_t{320} * 3, 320, 240, 3, level, png));
         EXPECT_LT(png.size, before) << syr::png_level_name(level);
         before = png.size;
     }
@@ -255,7 +255,7 @@ TEST(PngWriter, BytesAreTheSameOnEveryArchitecture) {
     uint64_t hash[3] = {};
     for (const syr::PngLevel level : {syr::PngLevel::stored, syr::PngLevel::fast, syr::PngLevel::small}) {
         syr::PngBytes png;
-        ASSERT_TRUE(syr::encode_png(frame.data(), 160 * 3, 160, 120, 3, level, png));
+        ASSERT_TRUE(syr::encode_png(frame.data(), size_t{160} * 3, 160, 120, 3, level, png));
         uint64_t &h = hash[static_cast<size_t>(level)];
         h = 14695981039346656037ull; // FNV-1a
         for (size_t i = 0; i < png.size; ++i) {

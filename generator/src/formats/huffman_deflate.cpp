@@ -207,8 +207,8 @@ void huffman_lengths(const uint32_t *freq, int n, int limit, uint8_t *lengths) {
               [](const Leaf &a, const Leaf &b) { return a.freq != b.freq ? a.freq < b.freq : a.symbol < b.symbol; });
     // Two queues: the sorted leaves, and the inner nodes in the order made
     // (their weights never fall); a tie takes the leaf.
-    std::array<uint64_t, 2 * most> weight{};
-    std::array<int, 2 * most> parent{};
+    std::array<uint64_t, size_t{2} * most> weight{};
+    std::array<int, size_t{2} * most> parent{};
     for (int i = 0; i < m; ++i) {
         weight[static_cast<size_t>(i)] = leaves[static_cast<size_t>(i)].freq;
     }
@@ -229,8 +229,8 @@ void huffman_lengths(const uint32_t *freq, int n, int limit, uint8_t *lengths) {
         ++next;
     }
     // A parent comes after its children: depths from the root down.
-    std::array<int, 2 * most> depth{};
-    std::array<uint32_t, 2 * most> count{};
+    std::array<int, size_t{2} * most> depth{};
+    std::array<uint32_t, size_t{2} * most> count{};
     for (int i = (2 * m) - 3; i >= 0; --i) {
         depth[static_cast<size_t>(i)] = depth[static_cast<size_t>(parent[static_cast<size_t>(i)])] + 1;
         if (i < m) {
