@@ -72,9 +72,16 @@ void clear_partials(const std::string &path) {
     int n = 0;
     const std::string trash = "." + name + ".trash-";
     for (const std::string &entry : found) {
-        std::string doomed = dir + "/" + entry;
+        std::string doomed = dir;
+        doomed += "/";
+        doomed += entry;
         if (!starts_with(entry, trash)) {
-            const std::string aside = dir + "/" + trash + std::to_string(getpid()) + "-" + std::to_string(n++);
+            std::string aside = dir;
+            aside += "/";
+            aside += trash;
+            aside += std::to_string(getpid());
+            aside += "-";
+            aside += std::to_string(n++);
             if (std::rename(doomed.c_str(), aside.c_str()) != 0) {
                 continue; // gone already, or renamed into place by its writer
             }
