@@ -533,23 +533,30 @@ TEST_F(SyRender, JobsGiveTheSameBytes) {
     }
 }
 
-// One checksum over every file of a seeded run in the library's own image
-// format: the same figure here and under qemu-aarch64 shows that both
-// architectures write the same bytes.
+// One checksum over every file of a seeded run, in the library's own image
+// format and as PNG: the same figures here and under qemu-aarch64 show
+// that both architectures write the same bytes.
 TEST_F(SyRender, SeededRunHasTheSameChecksumOnEveryArchitecture) {
-    const Outcome r = run({"--frames", "3", "--size", "160x120", "--objects", "12", "--seed", "5", "--out-dir", "seq",
-                           "--quiet", "--image-format", "ppm", "--y4m-range", "full"});
-    ASSERT_EQ(r.status, 0) << r.err;
-    const std::vector<fs::path> files = files_under(dir_ / "seq");
-    uint64_t hash = 14695981039346656037ull; // FNV-1a
-    for (const fs::path &file : files) {
-        for (const char c : file.string() + slurp(dir_ / "seq" / file)) {
-            hash = (hash ^ static_cast<uint8_t>(c)) * 1099511628211ull;
+    // Each run's directory is called seq, which its seqinfo.ini names.
+    auto tree_hash = [&](const std::string &format) {
+        fs::create_directory(dir_ / format);
+        const fs::path seq = dir_ / format / "seq";
+        const Outcome r = run({"--frames", "3", "--size", "160x120", "--objects", "12", "--seed", "5", "--out-dir",
+                               seq.string(), "--quiet", "--image-format", format, "--y4m-range", "full"});
+        EXPECT_EQ(r.status, 0) << r.err;
+        const std::vector<fs::path> files = files_under(seq);
+        uint64_t hash = 14695981039346656037ull; // FNV-1a
+        for (const fs::path &file : files) {
+            for (const char c : file.string() + slurp(seq / file)) {
+                hash = (hash ^ static_cast<uint8_t>(c)) * 1099511628211ull;
+            }
         }
-    }
-    EXPECT_EQ(files,
-              layout({{"img1", 3, ".ppm"}, {"overlay", 3, ".ppm"}}, {"seqinfo.ini", "gt/gt.txt", "sequence.y4m"}));
-    EXPECT_RECORDED(hash, 0xf17a4d6dbee8663bull);
+        const std::string ext = "." + format;
+        EXPECT_EQ(files, layout({{"img1", 3, ext}, {"overlay", 3, ext}}, {"seqinfo.ini", "gt/gt.txt", "sequence.y4m"}));
+        return hash;
+    };
+    EXPECT_RECORDED(tree_hash("ppm"), 0xf17a4d6dbee8663bull);
+    EXPECT_RECORDED(tree_hash("png"), 0xc1860e62782ff6e1ull);
 }
 
 // The truth beyond boxes of a seeded run, one checksum per output, equal
