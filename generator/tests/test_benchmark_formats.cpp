@@ -411,6 +411,9 @@ TEST(KittiRows, ARunWritesItsLabelsAndSeqmap) {
     ASSERT_EQ(rows.size(), 4u);
     EXPECT_EQ(rows[3].substr(0, 4), "1 2 ");
     EXPECT_EQ(read("evaluate_tracking.seqmap.training"), "0000 empty 000000 000002\n");
+    // Each frame done under KITTI's 0-based name, a link to its image.
+    EXPECT_EQ(fs::read_symlink(work / "image_02/0000/000001.png"), "../../img1/000002.png");
+    EXPECT_FALSE(fs::is_symlink(work / "image_02/0000/000002.png"));
     // A row for the pair of frames 1 and 2, and none for frame 3.
     EXPECT_EQ(read("gt/camera_motion.txt"), "1,1,0,0,0,1,0,1,0,0,0,1,0,0,0,1\n");
     fs::remove_all(work);

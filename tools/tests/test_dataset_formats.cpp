@@ -55,9 +55,12 @@ TEST_F(DatasetFormats, EveryTreeHoldsEverySequenceOnceTheLastShardEnds) {
         const fs::path seq = tree / "SYP-train" / names[k];
         const std::string kitti = "000" + std::to_string(k);
         EXPECT_EQ(slurp(tree / "kitti/label_02" / (kitti + ".txt")), slurp(seq / "label_02/0000.txt"));
+        // Frame n as KITTI names it, n - 1 in six digits.
         const fs::path images = tree / "kitti/image_02" / kitti;
         EXPECT_TRUE(fs::is_symlink(images));
-        EXPECT_EQ(fs::canonical(images), fs::canonical(seq / "img1"));
+        EXPECT_EQ(fs::canonical(images / "000000.png"), fs::canonical(seq / "img1/000001.png"));
+        EXPECT_EQ(fs::canonical(images / "000003.png"), fs::canonical(seq / "img1/000004.png"));
+        EXPECT_FALSE(fs::exists(images / "000004.png"));
         EXPECT_EQ(slurp(tree / "bdd100k/SYP-train" / (names[k] + ".json")), slurp(seq / "bdd100k/labels.json"));
         const auto labels = nlohmann::json::parse(slurp(seq / "bdd100k/labels.json"));
         EXPECT_EQ(labels[0]["videoName"], names[k]);
@@ -89,30 +92,37 @@ TEST_F(DatasetFormats, EveryTreeHoldsEverySequenceOnceTheLastShardEnds) {
     EXPECT_EQ(vis["annotations"].size(), per_sequence);
 }
 
-// A resume with nothing to render writes again each tree that is missing,
-// cut or holds a stray file, and leaves the others as they are.
+// A resume writes again each tree that is missing, cut or holds a stray
+// file, and renders again a sequence whose own files of these formats are
+// not whole.
 TEST_F(DatasetFormats, AResumeMendsEachTree) {
     ASSERT_EQ(render(args + " --out-dir ref").status, 0);
     struct Case {
         const char *name;
         const char *damage;
+        std::vector<std::string> rendered; // the sequences whose own files it spoils
     };
     const Case cases[] = {
-        {"no KITTI seqmap", "rm tree/kitti/evaluate_tracking.seqmap.training"},
-        {"a KITTI label missing", "rm tree/kitti/label_02/0001.txt"},
-        {"a KITTI link missing", "rm tree/kitti/image_02/0002"},
-        {"no BDD100K folder", "rm -r tree/bdd100k"},
-        {"a BDD100K file missing", "rm tree/bdd100k/SYP-train/SYP-0002.json"},
-        {"a BDD100K file cut", "truncate -s -2 tree/bdd100k/SYP-train/SYP-0003.json"},
-        {"a stray BDD100K temporary", "echo x > tree/bdd100k/SYP-train/.SYP-0001.json.tmp-Ab12Cd"},
-        {"the VIS file cut", "truncate -s -1 tree/annotations/SYP-vis.json"},
+        {"no KITTI seqmap", "rm tree/kitti/evaluate_tracking.seqmap.training", {}},
+        {"a KITTI label missing", "rm tree/kitti/label_02/0001.txt", {}},
+        {"a KITTI link missing", "rm tree/kitti/image_02/0002", {}},
+        {"no BDD100K folder", "rm -r tree/bdd100k", {}},
+        {"a BDD100K file missing", "rm tree/bdd100k/SYP-train/SYP-0002.json", {}},
+        {"a BDD100K file cut", "truncate -s -2 tree/bdd100k/SYP-train/SYP-0003.json", {}},
+        {"a stray BDD100K temporary", "echo x > tree/bdd100k/SYP-train/.SYP-0001.json.tmp-Ab12Cd", {}},
+        {"the VIS file cut", "truncate -s -1 tree/annotations/SYP-vis.json", {}},
+        {"a sequence's frame link missing", "rm tree/SYP-train/SYP-0002/image_02/0000/000001.png", {"SYP-0002"}},
+        {"a sequence's VIS file cut", "truncate -s -1 tree/SYP-train/SYP-0003/annotations/vis.json", {"SYP-0003"}},
+        {"a sequence's BDD100K file of another name",
+         "sed -i s/SYP-0001/SYP-0009/ tree/SYP-train/SYP-0001/bdd100k/labels.json",
+         {"SYP-0001"}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_EQ(shell("rm -rf tree && cp -a ref tree && " + std::string(c.damage)).status, 0);
         const Outcome r = render(args + " --json --out-dir tree");
         ASSERT_EQ(r.status, 0) << r.err;
-        EXPECT_EQ(nlohmann::json::parse(r.out)["rendered"], nlohmann::json::array());
+        EXPECT_EQ(nlohmann::json::parse(r.out)["rendered"], nlohmann::json(c.rendered));
         EXPECT_EQ(shell("diff -r --no-dereference ref tree").out, "");
     }
 }

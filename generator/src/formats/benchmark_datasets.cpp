@@ -62,8 +62,9 @@ bool kitti_tree_whole(const std::string &path) {
     const std::string kitti = parent_of(path);
     for (std::string sequence, rest; seqmap >> sequence && std::getline(seqmap, rest);) {
         std::error_code ec;
-        if (file_size(kitti + "/label_02/" + sequence + ".txt") < 0 ||
-            !fs::is_directory(kitti + "/image_02/" + sequence, ec)) {
+        const std::string labels = kitti + "/label_02/";
+        const std::string images = kitti + "/image_02/";
+        if (file_size(labels + sequence + ".txt") < 0 || !fs::is_directory(images + sequence, ec)) {
             return false;
         }
     }
@@ -76,13 +77,16 @@ void gather_kitti(const std::string &path, const DatasetTree &tree, const std::v
     make_dir(kitti);
     make_dir(kitti + "/label_02");
     make_dir(kitti + "/image_02");
+    const std::string label_dir = kitti + "/label_02/";
+    const std::string image_dir = kitti + "/image_02/";
+    const std::string train = "../../" + base_name(tree.train) + "/";
     std::string seqmap;
     for (const GatheredSequence &q : sequences) {
         const std::string k = kitti_sequence(q.id.index);
-        const std::string labels = kitti + "/label_02/" + k + ".txt";
+        const std::string labels = label_dir + k + ".txt";
         clear_temporaries(labels);
         write_whole(labels, own_file(q, kitti_labels_name));
-        replace_link(kitti + "/image_02/" + k, "../../" + base_name(tree.train) + "/" + q.id.name + "/img1");
+        replace_link(image_dir + k, train + q.id.name + "/image_02/0000");
         seqmap += kitti_seqmap_line(q.id.index, q.scenario->frames);
     }
     write_whole(path, seqmap);
@@ -107,7 +111,7 @@ bool bdd100k_tree_whole(const std::string &path) {
     }
     for (const std::string &e : expected) {
         char tail[2] = {};
-        if (!read_tail(path + "/" + e, tail, 2) || tail[0] != ']' || tail[1] != '\n') {
+        if (!read_tail(std::string(path).append("/").append(e), tail, 2) || tail[0] != ']' || tail[1] != '\n') {
             return false;
         }
     }
@@ -137,6 +141,7 @@ bool vis_tree_whole(const std::string &path) {
 void gather_vis(const std::string &path, const DatasetTree & /*tree*/, const std::vector<GatheredSequence> &sequences,
                 const OutputSettings & /*settings*/) {
     std::vector<std::pair<std::string, std::string>> parts;
+    parts.reserve(sequences.size());
     for (const GatheredSequence &q : sequences) {
         parts.emplace_back(q.id.name, own_file(q, vis_instances_name));
     }

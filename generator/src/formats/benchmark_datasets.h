@@ -12,7 +12,8 @@ namespace syr {
 
 // DIR/kitti/: label_02/<kkkk>.txt, a copy of the labels of sequence k (its
 // place in the dataset, from 0), image_02/<kkkk>, a relative link to its
-// img1/, and evaluate_tracking.seqmap.training naming every sequence,
+// image_02/0000/ (its frames under KITTI's names), and
+// evaluate_tracking.seqmap.training naming every sequence,
 // written last, so that the seqmap is there only once the rest is. path is
 // the seqmap's.
 std::string kitti_tree_path(const DatasetTree &tree);

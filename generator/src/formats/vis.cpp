@@ -118,7 +118,10 @@ std::string vis_document(const Scenario &scenario, const std::string &video, con
             for (uint64_t c = 0; fields >> c;) {
                 counts += (counts.empty() ? "" : ",") + std::to_string(c);
             }
-            t.segmentations[f] = "{\"size\":" + size + ",\"counts\":[" + counts + "]}";
+            std::string segmentation = "{\"size\":" + size;
+            segmentation += ",\"counts\":[";
+            segmentation += counts;
+            t.segmentations[f] = segmentation + "]}";
             t.areas[f] = std::to_string(area);
             t.bboxes[f] = "[" + std::to_string(box[0]) + "," + std::to_string(box[1]) + "," + std::to_string(box[2]) +
                           "," + std::to_string(box[3]) + "]";
@@ -143,11 +146,15 @@ std::string vis_document(const Scenario &scenario, const std::string &video, con
         const Shape shape = scenario.objects[static_cast<size_t>(id - 1)].shape;
         out += first ? "" : ",";
         first = false;
-        out += "{\"id\":" + std::to_string(id) +
-               ",\"video_id\":1,\"category_id\":" + std::to_string(shape_class(shape)) +
-               ",\"segmentations\":" + joined(t.segmentations) + ",\"areas\":" + joined(t.areas) +
-               ",\"bboxes\":" + joined(t.bboxes) + ",\"occlusion\":" + joined(t.occlusion) +
-               ",\"iscrowd\":0,\"width\":" + w + ",\"height\":" + h + ",\"length\":" + length + "}";
+        out +=
+            "{\"id\":" + std::to_string(id) + ",\"video_id\":1,\"category_id\":" + std::to_string(shape_class(shape));
+        out += ",\"segmentations\":" + joined(t.segmentations);
+        out += ",\"areas\":" + joined(t.areas);
+        out += ",\"bboxes\":" + joined(t.bboxes);
+        out += ",\"occlusion\":" + joined(t.occlusion);
+        out += ",\"iscrowd\":0,\"width\":" + w;
+        out += ",\"height\":" + h;
+        out += ",\"length\":" + length + "}";
     }
     out += "],\"categories\":[";
     first = true;
