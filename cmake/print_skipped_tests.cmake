@@ -1,6 +1,7 @@
 # cmake -DLOG=<CTest's log> -P print_skipped_tests.cmake
 # Prints each skipped test of a CTest run with the reason that GoogleTest
-# gave for it (the lines after "<file>:<line>: Skipped"). CTest names the
+# gave for it (the lines after "<file>:<line>: Skipped"), or that a script's
+# test gave on a line "Skipped: <reason>" (its skip regular expression). CTest names the
 # skipped tests but shows their output nowhere, not even with
 # --output-on-failure, so a test that could not run where it was run (no
 # tmpfs mount in a chroot, say) would otherwise keep its reason in the log.
@@ -26,6 +27,9 @@ foreach(line IN LISTS lines)
     set(in_reason FALSE)
   elseif(line MATCHES ": Skipped$")
     set(in_reason TRUE)
+  elseif(line MATCHES "^Skipped: (.*)$")
+    # A test of a script's own, whose skip regular expression is this line.
+    set(reason "${CMAKE_MATCH_1}")
   elseif(in_reason)
     if(line STREQUAL "" OR line MATCHES "^\\[  SKIPPED \\]" OR line STREQUAL "<end of output>")
       set(in_reason FALSE)

@@ -68,6 +68,18 @@ TEST(Outputs, TheSettingsChooseTheOutputsInTheOrderOfTheTable) {
                                              {"kitti", "label_02/0000.txt"},
                                              {"bdd100k", "bdd100k/labels.json"},
                                              {"vis", "annotations/vis.json"}}));
+    syr::OutputSettings named = few;
+    named.detections = true;
+    named.detectors = {"noisy", "good"};
+    named.provenance = {"det", "noisy", "good"};
+    EXPECT_EQ(files_of(named, true), (Files{{"images", "img1/%06d.pgm"},
+                                            {"gt", "gt/gt.txt"},
+                                            {"detections", "det/det.txt"},
+                                            {"detector:good", "det/good.txt"},
+                                            {"detector:noisy", "det/noisy.txt"},
+                                            {"provenance", "det/det_provenance.txt"},
+                                            {"provenance:good", "det/good_provenance.txt"},
+                                            {"provenance:noisy", "det/noisy_provenance.txt"}}));
     EXPECT_EQ(syr::frame_file("img1", 42, ".png"), "img1/000042.png");
 }
 
@@ -76,7 +88,11 @@ TEST(Outputs, TheSettingsChooseTheOutputsInTheOrderOfTheTable) {
 TEST(Outputs, DatasetArgumentsKeepTheirOrder) {
     EXPECT_EQ(syr::output_arguments(syr::OutputSettings{}),
               R"("image_format":"png","overlay":true,"y4m":true,"y4m_range":"limited","detections":false)");
+    // The PNG level only where it is not the default, and only for PNG.
     syr::OutputSettings o;
+    o.png_level = syr::PngLevel::small;
+    EXPECT_EQ(syr::output_arguments(o), R"("image_format":"png","png_level":"small","overlay":true,"y4m":true,)"
+                                        R"("y4m_range":"limited","detections":false)");
     o.image_format = syr::ImageFormat::ppm;
     o.overlay = false;
     o.y4m = false;
@@ -93,6 +109,10 @@ TEST(Outputs, DatasetArgumentsKeepTheirOrder) {
     o.camera_motion = o.kitti = o.bdd100k = o.vis = true;
     EXPECT_EQ(syr::output_arguments(o).substr(syr::output_arguments(o).find("\"flow\"")),
               R"("flow":true,"camera_motion":true,"kitti":true,"bdd100k":true,"vis":true)");
+    o.detectors = {"bursty", "ideal"};
+    o.provenance = {"det"};
+    EXPECT_EQ(syr::output_arguments(o).substr(syr::output_arguments(o).find("\"vis\"")),
+              R"("vis":true,"detectors":["bursty","ideal"],"provenance":true)");
 }
 
 // The estimate counts the truth beyond boxes: the flow exactly (a file the

@@ -1,5 +1,6 @@
 #include "options.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <climits>
@@ -59,6 +60,8 @@ struct Parsed {
     bool name_given = false;
     bool overlay_on = false; // --overlay
     bool y4m_file = false;   // --y4m file
+    bool provenance = false; // --provenance
+    bool png_level_given = false;
 };
 
 // A row's handler: parses and checks the value (empty for an option that
@@ -137,7 +140,8 @@ void set_shard(Parsed &p, const std::string &option, const std::string &text) {
     p.shard_given = true;
 }
 
-void set_min_visibility(Parsed &p, const std::string &option, const std::string &text) {
+// A share from 0 to 1: --gt-min-visibility, --drop.
+double parse_share(const std::string &option, const std::string &text) {
     errno = 0;
     char *end = nullptr;
     const double v =
@@ -145,7 +149,11 @@ void set_min_visibility(Parsed &p, const std::string &option, const std::string 
     if (end == nullptr || *end != '\0' || errno == ERANGE || !(v >= 0.0 && v <= 1.0)) {
         throw InputError(option + ": '" + text + "' is not a number from 0 to 1");
     }
-    p.options.outputs.gt_min_visibility = v;
+    return v;
+}
+
+void set_min_visibility(Parsed &p, const std::string &option, const std::string &text) {
+    p.options.outputs.gt_min_visibility = parse_share(option, text);
 }
 
 void set_name(Parsed &p, const std::string & /*option*/, const std::string &text) {
@@ -207,6 +215,15 @@ constexpr OptionRow option_table[] = {
                                                                               {"ppm", ImageFormat::ppm}};
          p.options.outputs.image_format = pick(option, text, names, "png or ppm");
      }},
+    {"--png-level", "", true, "--png-level stored|fast|small",
+     "PNG compression: stored (the fastest, the largest), fast (default:\na quarter smaller at little cost) "
+     "or small (some 3 % smaller\nagain, at twenty times fast's time)",
+     [](Parsed &p, const std::string &option, const std::string &text) {
+         if (!png_level_from_name(text, p.options.outputs.png_level)) {
+             throw InputError(option + ": '" + text + "' is not stored, fast or small");
+         }
+         p.png_level_given = true;
+     }},
     {"--overlay", "", false, "--overlay", "write overlay/NNNNNN images (default, except with --dataset)",
      [](Parsed &p, const std::string &, const std::string &) {
          p.overlay_on = true;
@@ -219,6 +236,22 @@ constexpr OptionRow option_table[] = {
      }},
     {"--detections", "", false, "--detections", "also write det/det.txt, detections derived from the ground truth",
      [](Parsed &p, const std::string &, const std::string &) { p.options.outputs.detections = true; }},
+    {"--detector", "", true, "--detector NAME",
+     "also write det/NAME.txt, the detections of a named detector:\nideal, good, noisy, bursty or crowded "
+     "(may be given more than once)",
+     [](Parsed &p, const std::string &option, const std::string &text) {
+         if (detector_profile(text) == nullptr) {
+             throw InputError(option + ": '" + text + "' is not " + detector_profile_names());
+         }
+         std::vector<std::string> &names = p.options.outputs.detectors;
+         if (std::find(names.begin(), names.end(), text) != names.end()) {
+             throw InputError(option + ": '" + text + "' is given twice");
+         }
+         names.push_back(text);
+     }},
+    {"--provenance", "", false, "--provenance",
+     "also write det/det_provenance.txt (and det/NAME_provenance.txt):\nwhere each detection comes from",
+     [](Parsed &p, const std::string &, const std::string &) { p.provenance = true; }},
     {"--masks", "", false, "--masks", "also write gt/gt_mots.txt, each object's visible mask (MOTS, COCO RLE)",
      [](Parsed &p, const std::string &, const std::string &) { p.options.outputs.masks = true; }},
     {"--coco", "", false, "--coco",
@@ -246,6 +279,26 @@ constexpr OptionRow option_table[] = {
     {"--gt-min-visibility", "", true, "--gt-min-visibility V",
      "gt.txt rows less visible than V (0..1; default 0) get 0 as their\n\"consider\" flag, for evaluators to ignore",
      set_min_visibility},
+    {"--frame-step", "", true, "--frame-step K",
+     "show every K-th frame of the world (1..1000; default 1): --frames\ncounts world frames; also writes "
+     "gt/timestamps.txt",
+     [](Parsed &p, const std::string &option, const std::string &text) {
+         p.options.frame_step = static_cast<int32_t>(parse_int(option, text, 1, 1000));
+         p.options.outputs.timestamps = true;
+     }},
+    {"--drop", "", true, "--drop RATE",
+     "lose each frame's detections with chance RATE (0..1), as a stalled\nstream does, listing those frames in "
+     "det/dropped.txt; also writes gt/timestamps.txt",
+     [](Parsed &p, const std::string &option, const std::string &text) {
+         p.options.outputs.drop = parse_share(option, text);
+         p.options.outputs.timestamps = true;
+     }},
+    {"--detect-every", "", true, "--detect-every K",
+     "run the detectors on every K-th frame only (1..1000; default 1);\nalso writes gt/timestamps.txt",
+     [](Parsed &p, const std::string &option, const std::string &text) {
+         p.options.outputs.detect_every = static_cast<int32_t>(parse_int(option, text, 1, 1000));
+         p.options.outputs.timestamps = true;
+     }},
     {"--preview", "", false, "--preview", "also write preview.png, thumbnails of a dozen overlays of the run",
      [](Parsed &p, const std::string &, const std::string &) { p.options.outputs.preview = true; }},
     {"--y4m", "", true, "--y4m -|file",
@@ -364,6 +417,20 @@ void check_conflicts(const Parsed &p) {
     if (o.camera && !o.objects) {
         throw InputError("--camera needs --objects N: a scenario file has its own \"camera\" field");
     }
+    if (p.provenance && !o.outputs.detections && o.outputs.detectors.empty()) {
+        throw InputError("--provenance needs --detections or --detector NAME");
+    }
+    if (o.frame_step > 1 && (o.outputs.flow || o.outputs.camera_motion)) {
+        throw InputError(std::string(o.outputs.flow ? "--flow" : "--camera-motion") +
+                         " cannot be used with --frame-step: it is the motion of one world frame");
+    }
+    if ((o.outputs.drop > 0.0 || o.outputs.detect_every > 1) && !o.outputs.detections && o.outputs.detectors.empty()) {
+        throw InputError(std::string(o.outputs.drop > 0.0 ? "--drop" : "--detect-every") +
+                         " needs --detections or --detector NAME");
+    }
+    if (p.png_level_given && o.outputs.image_format != ImageFormat::png) {
+        throw InputError("--png-level needs --image-format png: the library's PPM/PGM are not compressed");
+    }
     if (o.out_dir && p.out_given) {
         throw InputError("--out and --out-dir cannot be used together");
     }
@@ -404,6 +471,9 @@ void check_conflicts(const Parsed &p) {
     }
     if (o.outputs.y4m_stdout) {
         throw InputError("--y4m - cannot be used with --dataset: each sequence writes its own sequence.y4m");
+    }
+    if (o.outputs.timestamps) {
+        throw InputError("--frame-step, --drop and --detect-every cannot be used with --dataset");
     }
 }
 
@@ -477,6 +547,15 @@ Options parse_options(int argc, char **argv) {
         row->handle(p, arg, value);
     }
     check_conflicts(p);
+    // The provenance of every detection file of the run.
+    if (p.provenance) {
+        if (p.options.outputs.detections) {
+            p.options.outputs.provenance.emplace_back("det");
+        }
+        for (const std::string &name : p.options.outputs.detectors) {
+            p.options.outputs.provenance.push_back(name);
+        }
+    }
     return p.options;
 }
 

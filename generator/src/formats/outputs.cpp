@@ -31,6 +31,8 @@
 #include "generator/formats/preview_output.h"
 #include "generator/formats/vis.h"
 #include "generator/formats/whole_files.h"
+#include "generator/scene/detector_profiles.h"
+#include "generator/scene/splitmix64.h"
 #include "generator/scene/text_out.h"
 #include "generator/truth/detections.h"
 #include "generator/truth/stats.h"
@@ -57,6 +59,25 @@ void make_folder(const std::string &work, const std::string &folder) {
 const char *const y4m_name = "sequence.y4m";
 const char *const gt_name = "gt/gt.txt";
 const char *const det_name = "det/det.txt";
+const char *const det_provenance_name = "det/det_provenance.txt";
+const char *const dropped_name = "det/dropped.txt";
+const char *const timestamps_name = "gt/timestamps.txt";
+
+// det/<name><ending> of the profile K of detector_profiles().
+std::string profile_file(size_t k, const char *ending) {
+    return "det/" + std::string(detector_profiles()[k].name) + ending;
+}
+
+// Whether the settings name profile K.
+bool asks(const OutputSettings &o, size_t k) {
+    return std::find(o.detectors.begin(), o.detectors.end(), detector_profiles()[k].name) != o.detectors.end();
+}
+
+// Whether they ask for the provenance of a detection file ("det" or a
+// profile's name).
+bool proves(const OutputSettings &o, std::string_view file) {
+    return std::find(o.provenance.begin(), o.provenance.end(), file) != o.provenance.end();
+}
 const char *const mots_name = "gt/gt_mots.txt";
 const char *const coco_name = "annotations/instances.json";
 const char *const camera_name = "gt/camera.txt";
@@ -81,14 +102,15 @@ void write_run_file(const std::string &work, const char *name, const std::string
 class Images : public FrameOutput {
 public:
     Images(const Scenario &s, const OutputSettings &o, const std::string &work)
-        : work_(work), png_(o.image_format == ImageFormat::png), ext_(image_ext(o, s.format == Format::luma)) {
+        : work_(work), png_(o.image_format == ImageFormat::png), level_(o.png_level),
+          ext_(image_ext(o, s.format == Format::luma)) {
         make_folder(work_, "img1");
     }
     void write(const OutputFrame &f, const OutputFrame::Made & /*made*/) const override {
         const std::string name = frame_file("img1", f.number, ext_);
         const std::string path = work_ + "/" + name;
         errno = 0;
-        const bool ok = png_ ? save_png(f.frame, path) : f.frame.to_disk(path.c_str()) == 1;
+        const bool ok = png_ ? save_png(f.frame, path, level_) : f.frame.to_disk(path.c_str()) == 1;
         if (!ok) {
             throw OutputError(name, errno_reason());
         }
@@ -99,6 +121,7 @@ public:
 private:
     std::string work_;
     bool png_;
+    PngLevel level_;
     std::string ext_;
 };
 
@@ -109,7 +132,7 @@ class Overlays : public FrameOutput {
 public:
     Overlays(const Scenario &s, const OutputSettings &o, const std::string &work)
         : work_(work), width_(s.width), height_(s.height), ppm_(o.image_format == ImageFormat::ppm),
-          ext_(ppm_ ? ".ppm" : ".png") {
+          level_(o.png_level), ext_(ppm_ ? ".ppm" : ".png") {
         make_folder(work_, "overlay");
     }
     bool needs_truth() const override { return true; }
@@ -139,7 +162,7 @@ private:
         const int32_t width = frame.get_width();
         const int32_t height = frame.get_height();
         if (!overlay_rgb(frame, scene, work_ + "/.overlay-" + std::to_string(number) + ".ppm", pixels) ||
-            !write_png(work_ + "/" + name, pixels.data(), static_cast<size_t>(width) * 3, width, height, 3)) {
+            !write_png(work_ + "/" + name, pixels.data(), static_cast<size_t>(width) * 3, width, height, 3, level_)) {
             throw OutputError(name, errno_reason());
         }
     }
@@ -148,22 +171,23 @@ private:
     int32_t width_;
     int32_t height_;
     bool ppm_;
+    PngLevel level_;
     std::string ext_;
 };
 
 // A row file (gt/gt.txt, det/det.txt) that grows a frame at a time.
 class Rows : public FrameOutput {
 public:
-    Rows(const std::string &work, const char *name, const char *kind) : name_(name), kind_(kind) {
+    Rows(const std::string &work, std::string name, std::string kind) : name_(std::move(name)), kind_(std::move(kind)) {
         if (in_memory(work)) {
             return;
         }
-        const std::string path = work + "/" + name;
+        const std::string path = work + "/" + name_;
         const std::string dir = path.substr(0, path.rfind('/'));
         // The run's directory is new: a folder that is there already was
         // made by an earlier file of the table (gt/ holds two).
         if ((mkdir(dir.c_str(), 0777) != 0 && errno != EEXIST) || !file_.open(path)) {
-            throw OutputError(name, errno_reason());
+            throw OutputError(name_, errno_reason());
         }
     }
     bool needs_truth() const override { return true; }
@@ -189,8 +213,8 @@ public:
     std::pair<std::string, std::string> file() const override { return {kind_, name_}; }
 
 private:
-    const char *name_;
-    const char *kind_;
+    std::string name_;
+    std::string kind_;
     RowFile file_;
 };
 
@@ -330,16 +354,137 @@ private:
 
 // det/det.txt: detections derived from the ground truth, from their own
 // stream seeded by the run's seed.
-class DetectionRows : public Rows {
+// A detector as a run's frames meet it: in world frames, the lines
+// numbered by the frames shown, silent in the frames that it does not see.
+class TimedDetector {
 public:
-    DetectionRows(const Scenario &s, const OutputSettings &o, const std::string &work)
-        : Rows(work, det_name, "detections"), detector_(s.detections, o.seed, s.width, s.height) {}
-    void prepare(const OutputFrame &f, OutputFrame::Made &made) const override {
-        made.text = detector_.frame_lines(f.number, f.truth);
+    TimedDetector(const DetectionOptions &options, uint32_t seed, const Scenario &s, const OutputSettings &o)
+        : detector_(options, seed, s.width, s.height), settings_(o) {}
+    std::vector<Detection> of(const OutputFrame &f) const {
+        if (!detector_sees(settings_, f.number)) {
+            return {};
+        }
+        return detector_.frame_detections(f.world_frame(), f.truth);
     }
 
 private:
     Detector detector_;
+    OutputSettings settings_;
+};
+
+class DetectionRows : public Rows {
+public:
+    DetectionRows(const Scenario &s, const OutputSettings &o, const std::string &work)
+        : Rows(work, det_name, "detections"), detector_(s.detections, o.seed, s, o) {}
+    void prepare(const OutputFrame &f, OutputFrame::Made &made) const override {
+        made.text = detection_lines(f.number, detector_.of(f));
+    }
+
+private:
+    TimedDetector detector_;
+};
+
+// det/dropped.txt: the frames whose detections --drop lost, one a line.
+class DroppedRows : public Rows {
+public:
+    DroppedRows(const Scenario & /*s*/, const OutputSettings &o, const std::string &work)
+        : Rows(work, dropped_name, "dropped"), settings_(o) {}
+    bool needs_truth() const override { return false; }
+    void prepare(const OutputFrame &f, OutputFrame::Made &made) const override {
+        made.text = frame_dropped(settings_, f.number) ? std::to_string(f.number) + "\n" : "";
+    }
+
+private:
+    OutputSettings settings_;
+};
+
+// gt/timestamps.txt: "frame,microseconds" for each frame.
+class TimestampRows : public Rows {
+public:
+    TimestampRows(const Scenario &s, const OutputSettings & /*o*/, const std::string &work)
+        : Rows(work, timestamps_name, "timestamps"), scenario_(s) {
+        scenario_.objects.clear();
+    }
+    bool needs_truth() const override { return false; }
+    void prepare(const OutputFrame &f, OutputFrame::Made &made) const override {
+        made.text = std::to_string(f.number) + "," + std::to_string(frame_microseconds(scenario_, f.number)) + "\n";
+    }
+
+private:
+    Scenario scenario_; // its timing alone
+};
+
+// det/<profile>.txt: the detections of a named detector
+// (detector_profiles.h), from streams of its own.
+template <size_t K> class ProfileRows : public Rows {
+public:
+    ProfileRows(const Scenario &s, const OutputSettings &o, const std::string &work)
+        : Rows(work, profile_file(K, ".txt"), "detector:" + std::string(profile().name)),
+          detector_(profile().options, detector_profile_seed(profile(), o.seed), s, o) {}
+    void prepare(const OutputFrame &f, OutputFrame::Made &made) const override {
+        made.text = detection_lines(f.number, detector_.of(f));
+    }
+
+private:
+    static const DetectorProfile &profile() { return detector_profiles()[K]; }
+    TimedDetector detector_;
+};
+
+// det/det_provenance.txt, det/<profile>_provenance.txt: where each line of
+// the detection file comes from (provenance_lines in detections.h). The
+// detections are made again, as a detector's frame depends on nothing but
+// its seed, the frame and the truth. In memory a frame's lines count from
+// 1; in the file they count the detection file's lines.
+class ProvenanceRows : public Rows {
+public:
+    ProvenanceRows(const DetectionOptions &options, uint32_t seed, const Scenario &s, const OutputSettings &o,
+                   const std::string &work, std::string name, std::string kind)
+        : Rows(work, std::move(name), std::move(kind)), detector_(options, seed, s, o) {}
+    void prepare(const OutputFrame &f, OutputFrame::Made &made) const override {
+        made.text = provenance_lines(detector_.of(f), 1);
+    }
+    void commit(const OutputFrame &f, OutputFrame::Made &made) override {
+        std::string numbered;
+        int64_t lines = 0;
+        for (size_t at = 0; at < made.text.size(); at = made.text.find('\n', at) + 1, ++lines) {
+            const size_t comma = made.text.find(',', at);
+            numbered += std::to_string(lines_ + lines + 1);
+            numbered.append(made.text, comma, made.text.find('\n', at) + 1 - comma);
+        }
+        made.text = std::move(numbered);
+        Rows::commit(f, made);
+        lines_ += lines;
+        last_lines_ = lines;
+        last_frame_ = f.number;
+    }
+    void remove(int32_t number) override {
+        if (number == last_frame_) {
+            lines_ -= last_lines_;
+            last_lines_ = 0;
+            last_frame_ = 0;
+        }
+        Rows::remove(number);
+    }
+
+private:
+    TimedDetector detector_;
+    int64_t lines_ = 0; // in the file
+    int64_t last_lines_ = 0;
+    int32_t last_frame_ = 0;
+};
+
+class DetectionProvenance : public ProvenanceRows {
+public:
+    DetectionProvenance(const Scenario &s, const OutputSettings &o, const std::string &work)
+        : ProvenanceRows(s.detections, o.seed, s, o, work, det_provenance_name, "provenance") {}
+};
+
+template <size_t K> class ProfileProvenance : public ProvenanceRows {
+public:
+    ProfileProvenance(const Scenario &s, const OutputSettings &o, const std::string &work)
+        : ProvenanceRows(detector_profiles()[K].options, detector_profile_seed(detector_profiles()[K], o.seed), s, o,
+                         work, profile_file(K, "_provenance.txt"),
+                         "provenance:" + std::string(detector_profiles()[K].name)) {}
 };
 
 // gt/camera.txt: the camera's offset and gain in every frame, written for
@@ -349,12 +494,12 @@ class CameraRows : public Rows {
 public:
     CameraRows(const Scenario &s, const OutputSettings & /*o*/, const std::string &work)
         : Rows(work, camera_name, "camera") {
-        camera_.frames = s.frames;
+        camera_.frames = world_frame(s, s.frames);
         camera_.camera = s.camera;
     }
     bool needs_truth() const override { return false; }
     void prepare(const OutputFrame &f, OutputFrame::Made &made) const override {
-        made.text = camera_line(f.number, camera_at(camera_, f.number - 1));
+        made.text = camera_line(f.number, camera_at(camera_, f.world_frame() - 1));
     }
 
 private:
@@ -534,7 +679,7 @@ public:
     Stream(const Scenario &s, const OutputSettings &o, const std::string &work) : to_stdout_(o.y4m_stdout) {
         errno = 0;
         const std::string path = to_stdout_ ? "-" : work + "/" + y4m_name;
-        if (!y4m_.open(path, s.width, s.height, s.format == Format::luma, s.fps, o.y4m_range)) {
+        if (!y4m_.open(path, s.width, s.height, s.format == Format::luma, shown_frame_rate(s), o.y4m_range)) {
             throw error();
         }
     }
@@ -594,10 +739,16 @@ std::unique_ptr<FrameOutput> make_preview_record(const Scenario &s, const Output
 // The sizes that the estimates start from. A file takes whole blocks of a
 // file system; 4 KiB is the common one.
 constexpr uint64_t block = 4096;
-// A PNG of a frame, as a share of the PPM: libpng at zlib level 1 with
-// Huffman coding only keeps noisy frames at about 0.77 of the PPM (the
-// PNG benchmark), and plain ones well below, so this is the high side.
+// A PNG of a frame, as a share of the PPM: the fast level (SUB rows, one
+// Huffman code) keeps noisy frames at about 0.77 of the PPM and small
+// below that (bench_png_deflate), plain ones well below, so this is the
+// high side; stored adds a filter byte a row and 5 bytes a 64 KB block.
 constexpr double png_share = 0.77;
+constexpr double stored_png_share = 1.01;
+
+double png_share_of(const OutputSettings &o) {
+    return o.png_level == PngLevel::stored ? stored_png_share : png_share;
+}
 // A row of gt.txt ("frame,id,left,top,width,height,1,1,0.xxxxxx") and of
 // det.txt (with a score and "-1,-1,-1"), a little above their usual length.
 constexpr uint64_t gt_row = 48;
@@ -614,19 +765,20 @@ uint64_t netpbm_bytes(int32_t width, int32_t height, int channels) {
 }
 
 // One frame file, as PPM/PGM (exact) or PNG (estimated), in blocks.
-uint64_t frame_file_bytes(int32_t width, int32_t height, int channels, ImageFormat format) {
+uint64_t frame_file_bytes(int32_t width, int32_t height, int channels, const OutputSettings &o) {
     const uint64_t ppm = netpbm_bytes(width, height, channels);
-    return in_blocks(
-        format == ImageFormat::ppm ? ppm : static_cast<uint64_t>(std::ceil(static_cast<double>(ppm) * png_share)));
+    return in_blocks(o.image_format == ImageFormat::ppm
+                         ? ppm
+                         : static_cast<uint64_t>(std::ceil(static_cast<double>(ppm) * png_share_of(o))));
 }
 
 uint64_t images_bytes(const Scenario &s, const OutputSettings &o) {
     const int channels = s.format == Format::luma ? 1 : 3;
-    return static_cast<uint64_t>(s.frames) * frame_file_bytes(s.width, s.height, channels, o.image_format);
+    return static_cast<uint64_t>(s.frames) * frame_file_bytes(s.width, s.height, channels, o);
 }
 
 uint64_t overlays_bytes(const Scenario &s, const OutputSettings &o) {
-    return static_cast<uint64_t>(s.frames) * frame_file_bytes(s.width, s.height, 3, o.image_format);
+    return static_cast<uint64_t>(s.frames) * frame_file_bytes(s.width, s.height, 3, o);
 }
 
 // A row for every object in every frame (objects that leave the frame
@@ -642,9 +794,22 @@ uint64_t camera_bytes(const Scenario &s, const OutputSettings & /*o*/) {
     return in_blocks(static_cast<uint64_t>(s.frames) * camera_row);
 }
 
+// A row per object (and its duplicate) and false positive, per frame.
+uint64_t detection_bytes(const Scenario &s, const DetectionOptions &d, uint64_t row) {
+    const double rows =
+        (static_cast<double>(s.objects.size()) * (1.0 + d.duplicates)) + std::max(0.0, d.false_positives);
+    return in_blocks(static_cast<uint64_t>(std::ceil(static_cast<double>(s.frames) * rows)) * row);
+}
+
 uint64_t det_bytes(const Scenario &s, const OutputSettings & /*o*/) {
-    const double rows = static_cast<double>(s.objects.size()) + std::max(0.0, s.detections.false_positives);
-    return in_blocks(static_cast<uint64_t>(std::ceil(static_cast<double>(s.frames) * rows)) * det_row);
+    return detection_bytes(s, s.detections, det_row);
+}
+
+// "123456,fp_lookalike,-1,0.123456": at most 40 characters.
+constexpr uint64_t provenance_row = 40;
+
+uint64_t provenance_bytes(const Scenario &s, const OutputSettings & /*o*/) {
+    return detection_bytes(s, s.detections, provenance_row);
 }
 
 // The stream exactly: its header line, then "FRAME\n" and the samples of
@@ -652,7 +817,7 @@ uint64_t det_bytes(const Scenario &s, const OutputSettings & /*o*/) {
 uint64_t y4m_bytes_exact(const Scenario &s, const OutputSettings &o) {
     const bool luma = s.format == Format::luma;
     const std::string header = "YUV4MPEG2 W" + std::to_string(s.width) + " H" + std::to_string(s.height) + " F" +
-                               std::to_string(s.fps) + ":1 Ip A1:1 " + (luma ? "C420jpeg" : "C444") +
+                               std::to_string(shown_frame_rate(s)) + ":1 Ip A1:1 " + (luma ? "C420jpeg" : "C444") +
                                " XCOLORRANGE=" + (o.y4m_range == Y4mRange::limited ? "LIMITED" : "FULL") + "\n";
     const uint64_t w = static_cast<uint64_t>(s.width);
     const uint64_t h = static_cast<uint64_t>(s.height);
@@ -719,9 +884,9 @@ uint64_t vis_bytes(const Scenario &s, const OutputSettings & /*o*/) {
     return in_blocks(static_cast<uint64_t>(s.frames) * ((s.objects.size() * (rle + 40)) + 30));
 }
 
-uint64_t preview_bytes(const Scenario &s, const OutputSettings & /*o*/) {
+uint64_t preview_bytes(const Scenario &s, const OutputSettings &o) {
     const SheetLayout l = sheet_layout(s.width, s.height, std::min(s.frames, sheet_cells));
-    return in_blocks(static_cast<uint64_t>(std::ceil(static_cast<double>(l.width) * l.height * 3 * png_share)));
+    return in_blocks(static_cast<uint64_t>(std::ceil(static_cast<double>(l.width) * l.height * 3 * png_share_of(o))));
 }
 
 // The files of each output and their whole-checks. Each check reads only
@@ -850,6 +1015,15 @@ void camera_files(const Scenario & /*s*/, const OutputSettings & /*o*/, Entries 
 // A row a frame, each beginning with its frame number.
 bool camera_whole(const SequenceOnDisk &q) {
     return numbered_rows(q.dir + "/" + camera_name, q.scenario->frames);
+}
+
+// A provenance file whole beside its detection file: a row for each of its
+// rows, numbered from 1.
+bool provenance_whole(const std::string &dir, const std::string &detections, const std::string &provenance) {
+    bool exists = false;
+    const std::string text = rows_whole(dir + "/" + detections) ? read_text(dir + "/" + detections, exists) : "";
+    return exists &&
+           numbered_rows(dir + "/" + provenance, static_cast<int32_t>(std::count(text.begin(), text.end(), '\n')));
 }
 
 void det_files(const Scenario & /*s*/, const OutputSettings & /*o*/, Entries &out) {
@@ -1091,12 +1265,58 @@ std::string flag(const char *name, bool value) {
     return std::string("\"") + name + "\":" + (value ? "true" : "false");
 }
 
+template <size_t K> constexpr OutputRecord profile_record() {
+    return {[](const Scenario &, const OutputSettings &o) { return asks(o, K); },
+            make<ProfileRows<K>>,
+            [](const Scenario &s, const OutputSettings & /*o*/) {
+                return detection_bytes(s, detector_profiles()[K].options, det_row);
+            },
+            [](const OutputSettings &o) {
+                if (K != 0 || o.detectors.empty()) {
+                    return std::string();
+                }
+                return "\"detectors\":" + nlohmann::json(o.detectors).dump();
+            },
+            15,
+            true,
+            [](const Scenario &, const OutputSettings &, Entries &out) {
+                out.insert(out.end(), {"det/", profile_file(K, ".txt")});
+            },
+            [](const SequenceOnDisk &q) {
+                return rows_of_frames(q.dir + "/" + profile_file(K, ".txt"), 1, q.scenario->frames);
+            }};
+}
+
+template <size_t K> constexpr OutputRecord provenance_record() {
+    return {[](const Scenario &, const OutputSettings &o) { return proves(o, detector_profiles()[K].name); },
+            make<ProfileProvenance<K>>,
+            [](const Scenario &s, const OutputSettings & /*o*/) {
+                return detection_bytes(s, detector_profiles()[K].options, provenance_row);
+            },
+            [](const OutputSettings &) { return std::string(); },
+            17,
+            true,
+            [](const Scenario &, const OutputSettings &, Entries &out) {
+                out.insert(out.end(), {"det/", profile_file(K, "_provenance.txt")});
+            },
+            [](const SequenceOnDisk &q) {
+                return provenance_whole(q.dir, profile_file(K, ".txt"), profile_file(K, "_provenance.txt"));
+            }};
+}
+
 // In the order of the summary's "files", which is also the order in which
 // folders are made and row files finish.
 const OutputRecord table[] = {
     {[](const Scenario &, const OutputSettings &) { return true; }, make<Images>, images_bytes,
      [](const OutputSettings &o) {
-         return std::string("\"image_format\":\"") + (o.image_format == ImageFormat::png ? "png" : "ppm") + "\"";
+         std::string text =
+             std::string("\"image_format\":\"") + (o.image_format == ImageFormat::png ? "png" : "ppm") + "\"";
+         // Only where it is not the default, so that trees made before the
+         // levels keep their dataset.json.
+         if (o.image_format == ImageFormat::png && o.png_level != png_level_default) {
+             text += std::string(",\"png_level\":\"") + png_level_name(o.png_level) + "\"";
+         }
+         return text;
      },
      0, false, images_files, images_whole},
     {[](const Scenario &, const OutputSettings &o) { return o.overlay; }, make<Overlays>, overlays_bytes,
@@ -1149,9 +1369,75 @@ const OutputRecord table[] = {
     {[](const Scenario &, const OutputSettings &o) { return o.vis; }, make<VisInstances>, vis_bytes,
      [](const OutputSettings &o) { return o.vis ? flag("vis", true) : std::string(); }, 14, false, vis_files, vis_whole,
      &dataset_vis},
+    // The named detectors and the provenance of every detection file; the
+    // first names them all in dataset.json.
+    profile_record<0>(),
+    profile_record<1>(),
+    profile_record<2>(),
+    profile_record<3>(),
+    profile_record<4>(),
+    {[](const Scenario &, const OutputSettings &o) { return proves(o, "det"); }, make<DetectionProvenance>,
+     provenance_bytes,
+     [](const OutputSettings &o) { return !o.provenance.empty() ? flag("provenance", true) : std::string(); }, 16, true,
+     [](const Scenario &, const OutputSettings &, Entries &out) {
+         out.insert(out.end(), {"det/", det_provenance_name});
+     },
+     [](const SequenceOnDisk &q) { return provenance_whole(q.dir, det_name, det_provenance_name); }},
+    provenance_record<0>(),
+    provenance_record<1>(),
+    provenance_record<2>(),
+    provenance_record<3>(),
+    provenance_record<4>(),
+    // The timing of the frames and of the detections.
+    {[](const Scenario &, const OutputSettings &o) { return o.drop > 0.0; }, make<DroppedRows>,
+     [](const Scenario &s, const OutputSettings &o) {
+         return in_blocks((static_cast<uint64_t>(std::ceil(s.frames * o.drop * 1.5)) + 1) * 7);
+     },
+     [](const OutputSettings &o) { return o.drop > 0.0 ? "\"drop\":" + nlohmann::json(o.drop).dump() : std::string(); },
+     18, false,
+     [](const Scenario &, const OutputSettings &, Entries &out) {
+         out.insert(out.end(), {"det/", dropped_name});
+     },
+     [](const SequenceOnDisk &q) { return rows_whole(q.dir + "/" + dropped_name); }},
+    {[](const Scenario &, const OutputSettings &o) { return o.timestamps; }, make<TimestampRows>,
+     [](const Scenario &s, const OutputSettings & /*o*/) { return in_blocks(static_cast<uint64_t>(s.frames) * 18); },
+     [](const OutputSettings &o) {
+         std::string out = o.timestamps ? flag("timestamps", true) : std::string();
+         if (o.detect_every > 1) {
+             out += (out.empty() ? "" : ",") + std::string("\"detect_every\":") + std::to_string(o.detect_every);
+         }
+         return out;
+     },
+     19, true,
+     [](const Scenario &, const OutputSettings &, Entries &out) {
+         out.insert(out.end(), {"gt/", timestamps_name});
+     },
+     [](const SequenceOnDisk &q) { return numbered_rows(q.dir + "/" + timestamps_name, q.scenario->frames); }},
 };
 
 } // namespace
+
+bool frame_dropped(const OutputSettings &settings, int32_t number) {
+    if (settings.drop <= 0.0) {
+        return false;
+    }
+    SplitMix64 rng(((static_cast<uint64_t>(settings.seed) << 32) | static_cast<uint32_t>(number)) ^
+                   0x082efa98ec4e6c89ULL);
+    return rng.unit() < settings.drop;
+}
+
+bool detector_sees(const OutputSettings &settings, int32_t number) {
+    return (number - 1) % settings.detect_every == 0 && !frame_dropped(settings, number);
+}
+
+int32_t shown_frame_rate(const Scenario &scenario) {
+    return std::max(1, ((2 * scenario.fps) + scenario.frame_step) / (2 * scenario.frame_step));
+}
+
+int64_t frame_microseconds(const Scenario &scenario, int32_t number) {
+    const int64_t world = int64_t{number - 1} * scenario.frame_step;
+    return ((world * 2000000) + scenario.fps) / (2 * int64_t{scenario.fps});
+}
 
 std::string image_ext(const OutputSettings &settings, bool luma) {
     if (settings.image_format == ImageFormat::png) {
@@ -1238,6 +1524,30 @@ bool ask_for(OutputSettings &settings, std::string_view kind) {
             settings.*flag = true;
             return true;
         }
+    }
+    // The named detectors ("detector:good") and the provenance of each
+    // detection file ("provenance", "provenance:good").
+    const auto named = [&](std::string_view prefix) -> const DetectorProfile * {
+        return kind.substr(0, prefix.size()) == prefix ? detector_profile(kind.substr(prefix.size())) : nullptr;
+    };
+    const auto add = [](std::vector<std::string> &names, std::string_view name) {
+        if (std::find(names.begin(), names.end(), name) == names.end()) {
+            names.emplace_back(name);
+        }
+        return true;
+    };
+    if (const DetectorProfile *p = named("detector:")) {
+        return add(settings.detectors, p->name);
+    }
+    if (const DetectorProfile *p = named("provenance:")) {
+        return add(settings.provenance, p->name);
+    }
+    if (kind == "provenance") {
+        return add(settings.provenance, "det");
+    }
+    if (kind == "timestamps") {
+        settings.timestamps = true;
+        return true;
     }
     return false;
 }

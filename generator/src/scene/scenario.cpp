@@ -209,10 +209,26 @@ Scenario random_scenario(int32_t width, int32_t height, int32_t frames, int32_t 
     return s;
 }
 
+Scenario world_scenario(const Scenario &scenario) {
+    Scenario world = scenario;
+    world.frames = world_frame(scenario, scenario.frames);
+    world.frame_step = 1;
+    return world;
+}
+
 void validate_scenario(const Scenario &s) {
     check_range("size", s.width, min_side, max_side);
     check_range("size", s.height, min_side, max_side);
     check_range("frames", s.frames, 1, max_frames);
+    if (s.frame_step != 1) {
+        check_range("frame_step", s.frame_step, 1, max_frames);
+        if (int64_t{s.frame_step} * (s.frames - 1) >= max_frames) {
+            fail("frame_step",
+                 "the frames shown span more than the " + std::to_string(max_frames) + " frames a world may have");
+        }
+        // Every world frame, shown or not, is checked.
+        validate_scenario(world_scenario(s));
+    }
     check_range("fps", s.fps, 1, max_fps);
     validate_detections(s.detections);
     validate_camera(s);
