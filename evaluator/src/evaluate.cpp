@@ -99,17 +99,20 @@ Evaluation evaluate(const Options &o) {
         ev.benchmark = o.benchmark.empty() ? find_benchmark(seqmaps, o.split) : o.benchmark;
         const std::string set = ev.benchmark + "-" + o.split;
         const std::string seqmap = (seqmaps / (set + ".txt")).string();
-        std::vector<std::string> names = parse_seqmap(read_text_file(seqmap), seqmap);
+        std::vector<SeqmapEntry> names = parse_seqmap(read_text_file(seqmap), seqmap);
         if (names.empty()) throw InputError(seqmap, 0, "lists no sequence");
-        std::sort(names.begin(), names.end());
-        if (std::adjacent_find(names.begin(), names.end()) != names.end())
-            throw InputError(seqmap, 0, "lists a sequence twice");
-        for (const std::string &name : names) {
+        // TrackEval takes the sequences sorted by name.
+        std::sort(names.begin(), names.end(), [](const auto &a, const auto &b) { return a.name < b.name; });
+        for (size_t k = 1; k < names.size(); ++k)
+            if (names[k].name == names[k - 1].name)
+                throw InputError(seqmap, std::max(names[k].line, names[k - 1].line), "lists " + names[k].name + " twice");
+        for (const SeqmapEntry &entry : names) {
+            const std::string &name = entry.name;
             Sequence s;
             s.name = name;
             const fs::path dir = gt_root / set / name;
             const std::string ini = (dir / "seqinfo.ini").string();
-            if (!is_file(ini)) throw InputError(seqmap, 0, "sequence " + name + " is missing (no " + ini + ")");
+            if (!is_file(ini)) throw InputError(seqmap, entry.line, "sequence " + name + " is missing (no " + ini + ")");
             s.info = parse_seqinfo(read_text_file(ini), ini);
             s.gt_file = (dir / "gt" / gt_name).string();
             sequences.push_back(s);

@@ -96,15 +96,15 @@ SeqInfo parse_seqinfo(std::string_view text, const std::string &file) {
     return info;
 }
 
-std::vector<std::string> parse_seqmap(std::string_view text, const std::string &file) {
-    std::vector<std::string> names;
+std::vector<SeqmapEntry> parse_seqmap(std::string_view text, const std::string &file) {
+    std::vector<SeqmapEntry> names;
     for (const TextRow &row : split_rows(text, ',')) {
         if (row.line == 1) continue;  // the header, "name"
         std::string_view name = row.fields[0];
         if (name.empty()) continue;
         if (name.find('/') != std::string_view::npos || name == "." || name == "..")
             throw InputError(file, row.line, "a sequence name holds '/' or is '.' or '..'");
-        names.emplace_back(name);
+        names.push_back({std::string(name), row.line});
     }
     return names;
 }

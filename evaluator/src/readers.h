@@ -18,8 +18,13 @@ struct SeqInfo {
 
 // [Sequence] seqLength (and name, imWidth, imHeight where given).
 SeqInfo parse_seqinfo(std::string_view text, const std::string &file);
-// The sequence names of a seqmap: every first field after the header line.
-std::vector<std::string> parse_seqmap(std::string_view text, const std::string &file);
+struct SeqmapEntry {
+    std::string name;
+    long line;
+};
+
+// The sequences of a seqmap: every first field after the header line.
+std::vector<SeqmapEntry> parse_seqmap(std::string_view text, const std::string &file);
 
 struct BoxRow {
     long line;

@@ -73,7 +73,10 @@ TEST(SeqFiles, SeqinfoAndSeqmap) {
     EXPECT_EQ(info.width, 64);
     EXPECT_THROW(sye::parse_seqinfo("[Other]\nseqLength=3\n", "s.ini"), sye::InputError);
     EXPECT_THROW(sye::parse_seqinfo("[Sequence]\nseqLength=three\n", "s.ini"), sye::InputError);
-    EXPECT_EQ(sye::parse_seqmap("name\nA\n\nB,x\n", "m.txt"), (std::vector<std::string>{"A", "B"}));
+    auto map = sye::parse_seqmap("name\nA\n\nB,x\n", "m.txt");
+    ASSERT_EQ(map.size(), 2u);
+    EXPECT_EQ(map[1].name, "B");
+    EXPECT_EQ(map[1].line, 4);
     EXPECT_THROW(sye::parse_seqmap("name\n../A\n", "m.txt"), sye::InputError);
 }
 
