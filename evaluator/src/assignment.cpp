@@ -8,15 +8,27 @@ namespace sye {
 namespace {
 
 struct Solver {
-    int nr, nc;
-    const std::vector<double> &cost;  // nr x nc, nr <= nc
+    int nr = 0, nc = 0;
+    const double *cost = nullptr; // nr x nc, nr <= nc
     std::vector<double> u, v, shortest;
     std::vector<int> path, col4row, row4col, remaining;
     std::vector<char> seen_row, seen_col;
 
-    Solver(int rows, int cols, const std::vector<double> &c)
-        : nr(rows), nc(cols), cost(c), u(rows, 0.), v(cols, 0.), shortest(cols), path(cols, -1), col4row(rows, -1),
-          row4col(cols, -1), remaining(cols), seen_row(rows), seen_col(cols) {}
+    // Buffers kept from call to call: the metrics solve many small problems.
+    void reset(int rows, int cols, const double *c) {
+        nr = rows;
+        nc = cols;
+        cost = c;
+        u.assign(rows, 0.);
+        v.assign(cols, 0.);
+        shortest.resize(cols);
+        path.assign(cols, -1);
+        col4row.assign(rows, -1);
+        row4col.assign(cols, -1);
+        remaining.resize(cols);
+        seen_row.resize(rows);
+        seen_col.resize(cols);
+    }
 
     // Dijkstra from row i over reduced costs to the nearest free column.
     // Among columns of equal distance the first in scan order wins, unless a
@@ -26,7 +38,8 @@ struct Solver {
         constexpr double inf = std::numeric_limits<double>::infinity();
         double min_val = 0;
         int num_remaining = nc;
-        for (int it = 0; it < nc; ++it) remaining[it] = nc - it - 1;
+        for (int it = 0; it < nc; ++it)
+            remaining[it] = nc - it - 1;
         std::fill(seen_row.begin(), seen_row.end(), 0);
         std::fill(seen_col.begin(), seen_col.end(), 0);
         std::fill(shortest.begin(), shortest.end(), inf);
@@ -35,7 +48,7 @@ struct Solver {
             int index = -1;
             double lowest = inf;
             seen_row[i] = 1;
-            const double *row = cost.data() + static_cast<size_t>(i) * nc;
+            const double *row = cost + static_cast<size_t>(i) * nc;
             for (int it = 0; it < num_remaining; ++it) {
                 int j = remaining[it];
                 double r = min_val + row[j] - u[i] - v[j];
@@ -49,7 +62,8 @@ struct Solver {
                 }
             }
             min_val = lowest;
-            if (min_val == inf) return -1;
+            if (min_val == inf)
+                return -1;
             int j = remaining[index];
             if (row4col[j] == -1)
                 sink = j;
@@ -66,39 +80,46 @@ struct Solver {
         for (int cur = 0; cur < nr; ++cur) {
             double min_val = 0;
             int sink = augmenting_path(cur, min_val);
-            if (sink < 0) return false;
+            if (sink < 0)
+                return false;
             u[cur] += min_val;
             for (int i = 0; i < nr; ++i)
-                if (seen_row[i] && i != cur) u[i] += min_val - shortest[col4row[i]];
+                if (seen_row[i] && i != cur)
+                    u[i] += min_val - shortest[col4row[i]];
             for (int j = 0; j < nc; ++j)
-                if (seen_col[j]) v[j] -= min_val - shortest[j];
+                if (seen_col[j])
+                    v[j] -= min_val - shortest[j];
             int j = sink;
             while (true) {
                 int i = path[j];
                 row4col[j] = i;
                 std::swap(col4row[i], j);
-                if (i == cur) break;
+                if (i == cur)
+                    break;
             }
         }
         return true;
     }
 };
 
-}  // namespace
+} // namespace
 
 Assignment linear_sum_assignment(const Matrix &cost) {
     Assignment out;
-    if (cost.rows == 0 || cost.cols == 0) return out;
+    if (cost.rows == 0 || cost.cols == 0)
+        return out;
     const bool transpose = cost.cols < cost.rows;
     int nr = cost.rows, nc = cost.cols;
-    std::vector<double> transposed;
+    thread_local Solver solver;
+    thread_local std::vector<double> transposed;
     if (transpose) {
         transposed.resize(cost.data.size());
         for (int r = 0; r < cost.rows; ++r)
-            for (int c = 0; c < cost.cols; ++c) transposed[static_cast<size_t>(c) * cost.rows + r] = cost(r, c);
+            for (int c = 0; c < cost.cols; ++c)
+                transposed[static_cast<size_t>(c) * cost.rows + r] = cost(r, c);
         std::swap(nr, nc);
     }
-    Solver solver(nr, nc, transpose ? transposed : cost.data);
+    solver.reset(nr, nc, transpose ? transposed.data() : cost.data.data());
     // Every cost is finite (similarities and counts), so a full matching exists.
     solver.solve();
     out.rows.resize(nr);
@@ -106,8 +127,7 @@ Assignment linear_sum_assignment(const Matrix &cost) {
     if (transpose) {
         std::vector<int> order(nr);
         std::iota(order.begin(), order.end(), 0);
-        std::sort(order.begin(), order.end(),
-                  [&](int a, int b) { return solver.col4row[a] < solver.col4row[b]; });
+        std::sort(order.begin(), order.end(), [&](int a, int b) { return solver.col4row[a] < solver.col4row[b]; });
         for (int k = 0; k < nr; ++k) {
             out.rows[k] = solver.col4row[order[k]];
             out.cols[k] = order[k];
@@ -121,4 +141,4 @@ Assignment linear_sum_assignment(const Matrix &cost) {
     return out;
 }
 
-}  // namespace sye
+} // namespace sye

@@ -12,10 +12,10 @@
 namespace sye {
 
 struct Assignment {
-    std::vector<int> rows, cols;  // pairs, rows ascending
+    std::vector<int> rows, cols; // pairs, rows ascending
 };
 
 // Minimises the total of cost over min(rows, cols) pairs.
 Assignment linear_sum_assignment(const Matrix &cost);
 
-}  // namespace sye
+} // namespace sye

@@ -59,7 +59,8 @@ std::string find_benchmark(const fs::path &seqmaps, const std::string &split) {
 
 SequenceData score_input(const Options &o, const Sequence &s, const std::string &tracker_file,
                          const std::string &benchmark) {
-    if (!is_file(tracker_file)) throw InputError(tracker_file, 0, "tracker file missing for sequence " + s.name);
+    if (!is_file(tracker_file))
+        throw InputError(tracker_file, 0, "tracker file missing for sequence " + s.name);
     const std::string gt_text = read_text_file(s.gt_file), tr_text = read_text_file(tracker_file);
     if (o.format == Format::mots)
         return preprocess_masks(parse_mask_file(gt_text, s.gt_file, s.info, true),
@@ -68,14 +69,14 @@ SequenceData score_input(const Options &o, const Sequence &s, const std::string 
                             parse_box_file(tr_text, tracker_file, s.info.length, false), benchmark);
 }
 
-}  // namespace
+} // namespace
 
 Evaluation evaluate(const Options &o) {
     Evaluation ev;
     ev.split = o.split;
     const char *gt_name = o.format == Format::mots ? "gt_mots.txt" : "gt.txt";
     std::vector<Sequence> sequences;
-    std::vector<std::vector<std::string>> tracker_files;  // per tracker, per sequence
+    std::vector<std::vector<std::string>> tracker_files; // per tracker, per sequence
     const fs::path gt_root(o.gt);
     if (is_file(gt_root / "seqinfo.ini")) {
         // One sequence as sy-render writes it, and one tracker file.
@@ -85,11 +86,13 @@ Evaluation evaluate(const Options &o) {
         s.name = s.info.name.empty() ? fs::absolute(gt_root).lexically_normal().filename().string() : s.info.name;
         s.gt_file = (gt_root / "gt" / gt_name).string();
         sequences.push_back(s);
-        if (is_dir(o.trackers)) throw InputError(o.trackers, 0, "is a folder; a single sequence takes a tracker file");
+        if (is_dir(o.trackers))
+            throw InputError(o.trackers, 0, "is a folder; a single sequence takes a tracker file");
         TrackerResult t;
         t.name = fs::path(o.trackers).stem().string();
         t.output_dir = o.output_dir.empty() ? fs::path(o.trackers).parent_path().string() : o.output_dir;
-        if (t.output_dir.empty()) t.output_dir = ".";
+        if (t.output_dir.empty())
+            t.output_dir = ".";
         ev.trackers.push_back(t);
         tracker_files.push_back({o.trackers});
     } else {
@@ -100,19 +103,22 @@ Evaluation evaluate(const Options &o) {
         const std::string set = ev.benchmark + "-" + o.split;
         const std::string seqmap = (seqmaps / (set + ".txt")).string();
         std::vector<SeqmapEntry> names = parse_seqmap(read_text_file(seqmap), seqmap);
-        if (names.empty()) throw InputError(seqmap, 0, "lists no sequence");
+        if (names.empty())
+            throw InputError(seqmap, 0, "lists no sequence");
         // TrackEval takes the sequences sorted by name.
         std::sort(names.begin(), names.end(), [](const auto &a, const auto &b) { return a.name < b.name; });
         for (size_t k = 1; k < names.size(); ++k)
             if (names[k].name == names[k - 1].name)
-                throw InputError(seqmap, std::max(names[k].line, names[k - 1].line), "lists " + names[k].name + " twice");
+                throw InputError(seqmap, std::max(names[k].line, names[k - 1].line),
+                                 "lists " + names[k].name + " twice");
         for (const SeqmapEntry &entry : names) {
             const std::string &name = entry.name;
             Sequence s;
             s.name = name;
             const fs::path dir = gt_root / set / name;
             const std::string ini = (dir / "seqinfo.ini").string();
-            if (!is_file(ini)) throw InputError(seqmap, entry.line, "sequence " + name + " is missing (no " + ini + ")");
+            if (!is_file(ini))
+                throw InputError(seqmap, entry.line, "sequence " + name + " is missing (no " + ini + ")");
             s.info = parse_seqinfo(read_text_file(ini), ini);
             s.gt_file = (dir / "gt" / gt_name).string();
             sequences.push_back(s);
@@ -122,17 +128,21 @@ Evaluation evaluate(const Options &o) {
         if (trackers.empty()) {
             std::error_code ec;
             for (const auto &entry : fs::directory_iterator(tracker_root, ec))
-                if (is_dir(entry.path() / "data")) trackers.push_back(entry.path().filename().string());
+                if (is_dir(entry.path() / "data"))
+                    trackers.push_back(entry.path().filename().string());
             std::sort(trackers.begin(), trackers.end());
-            if (trackers.empty()) throw InputError(tracker_root.string(), 0, "holds no tracker (<tracker>/data/)");
+            if (trackers.empty())
+                throw InputError(tracker_root.string(), 0, "holds no tracker (<tracker>/data/)");
         }
         for (const std::string &name : trackers) {
             TrackerResult t;
             t.name = name;
-            t.output_dir = o.output_dir.empty() ? (tracker_root / name).string() : (fs::path(o.output_dir) / name).string();
+            t.output_dir =
+                o.output_dir.empty() ? (tracker_root / name).string() : (fs::path(o.output_dir) / name).string();
             ev.trackers.push_back(t);
             std::vector<std::string> files;
-            for (const Sequence &s : sequences) files.push_back((tracker_root / name / "data" / (s.name + ".txt")).string());
+            for (const Sequence &s : sequences)
+                files.push_back((tracker_root / name / "data" / (s.name + ".txt")).string());
             tracker_files.push_back(files);
         }
     }
@@ -140,7 +150,8 @@ Evaluation evaluate(const Options &o) {
     std::vector<Task> tasks;
     for (size_t t = 0; t < ev.trackers.size(); ++t) {
         ev.trackers[t].sequences.resize(sequences.size());
-        for (size_t s = 0; s < sequences.size(); ++s) tasks.push_back({t, s, tracker_files[t][s]});
+        for (size_t s = 0; s < sequences.size(); ++s)
+            tasks.push_back({t, s, tracker_files[t][s]});
     }
     std::atomic<size_t> next{0};
     std::exception_ptr failure;
@@ -168,16 +179,20 @@ Evaluation evaluate(const Options &o) {
         work();
     } else {
         std::vector<std::thread> pool;
-        for (size_t i = 0; i < threads; ++i) pool.emplace_back(work);
-        for (std::thread &th : pool) th.join();
+        for (size_t i = 0; i < threads; ++i)
+            pool.emplace_back(work);
+        for (std::thread &th : pool)
+            th.join();
     }
-    if (failure) std::rethrow_exception(failure);
+    if (failure)
+        std::rethrow_exception(failure);
     for (TrackerResult &t : ev.trackers) {
         std::vector<const MetricResults *> all;
-        for (const SequenceResult &s : t.sequences) all.push_back(&s.metrics);
+        for (const SequenceResult &s : t.sequences)
+            all.push_back(&s.metrics);
         t.combined = metrics_combine(all);
     }
     return ev;
 }
 
-}  // namespace sye
+} // namespace sye

@@ -27,7 +27,7 @@ void final_fields(HotaResult &r) {
     r.hota_loca0 = {r.hota0.value * r.loca0.value, false};
 }
 
-}  // namespace
+} // namespace
 
 double hota_alpha(int a) {
     // numpy's arange: start + i * (the second value minus the first).
@@ -65,9 +65,11 @@ HotaResult hota_sequence(const SequenceData &d) {
                 col_sum[0] = pairwise_sum(s.data.data(), g);
             else
                 for (int i = 0; i < g; ++i)
-                    for (int j = 0; j < t; ++j) col_sum[j] += s(i, j);
+                    for (int j = 0; j < t; ++j)
+                        col_sum[j] += s(i, j);
             row_sum.resize(g);
-            for (int i = 0; i < g; ++i) row_sum[i] = pairwise_sum(&s.data[static_cast<size_t>(i) * t], t);
+            for (int i = 0; i < g; ++i)
+                row_sum[i] = pairwise_sum(&s.data[static_cast<size_t>(i) * t], t);
             for (int i = 0; i < g; ++i)
                 for (int j = 0; j < t; ++j) {
                     double denom = col_sum[j] + row_sum[i] - s(i, j);
@@ -75,12 +77,15 @@ HotaResult hota_sequence(const SequenceData &d) {
                     potential(f.gt_ids[i], f.tracker_ids[j]) += v;
                 }
         }
-        for (int id : f.gt_ids) gt_count[id] += 1;
-        for (int id : f.tracker_ids) tr_count[id] += 1;
+        for (int id : f.gt_ids)
+            gt_count[id] += 1;
+        for (int id : f.tracker_ids)
+            tr_count[id] += 1;
     }
     Matrix align(ng, nt);
     for (int i = 0; i < ng; ++i)
-        for (int j = 0; j < nt; ++j) align(i, j) = potential(i, j) / (gt_count[i] + tr_count[j] - potential(i, j));
+        for (int j = 0; j < nt; ++j)
+            align(i, j) = potential(i, j) / (gt_count[i] + tr_count[j] - potential(i, j));
 
     std::vector<Matrix> matches(kAlphas, Matrix(ng, nt));
     double alpha[kAlphas];
@@ -100,11 +105,12 @@ HotaResult hota_sequence(const SequenceData &d) {
         const Matrix &s = f.similarity;
         Matrix cost(g, t);
         for (int i = 0; i < g; ++i)
-            for (int j = 0; j < t; ++j) cost(i, j) = -(align(f.gt_ids[i], f.tracker_ids[j]) * s(i, j));
+            for (int j = 0; j < t; ++j)
+                cost(i, j) = -(align(f.gt_ids[i], f.tracker_ids[j]) * s(i, j));
         Assignment m = linear_sum_assignment(cost);
         for (int a = 0; a < kAlphas; ++a) {
             int num = 0;
-            double loc = 0;  // Python's sum() over the matches, in order
+            double loc = 0; // Python's sum() over the matches, in order
             for (size_t k = 0; k < m.rows.size(); ++k) {
                 double sim = s(m.rows[k], m.cols[k]);
                 if (sim >= alpha[a] - eps) {
@@ -116,28 +122,33 @@ HotaResult hota_sequence(const SequenceData &d) {
             r.TP[a] += num;
             r.FN[a] += g - num;
             r.FP[a] += t - num;
-            if (num > 0) r.LocA[a] += loc;
+            if (num > 0)
+                r.LocA[a] += loc;
         }
     }
-    std::vector<double> prod(static_cast<size_t>(ng) * nt);
+    // numpy sums the whole ng x nt products; the pairs never matched give
+    // exact zeros there, so only the matched ones are computed, in place.
+    std::vector<double> are(static_cast<size_t>(ng) * nt, 0.), re(are.size(), 0.), pr(are.size(), 0.);
     for (int a = 0; a < kAlphas; ++a) {
         const Matrix &mc = matches[a];
         const double tp = std::max(1.0, r.TP[a]);
-        for (int i = 0; i < ng; ++i)
-            for (int j = 0; j < nt; ++j)
-                prod[static_cast<size_t>(i) * nt + j] =
-                    mc(i, j) * (mc(i, j) / std::max(1.0, gt_count[i] + tr_count[j] - mc(i, j)));
-        r.AssA[a] = numpy_total(prod.data(), prod.size()) / tp;
-        for (int i = 0; i < ng; ++i)
-            for (int j = 0; j < nt; ++j)
-                prod[static_cast<size_t>(i) * nt + j] = mc(i, j) * (mc(i, j) / std::max(1.0, gt_count[i]));
-        r.AssRe[a] = numpy_total(prod.data(), prod.size()) / tp;
-        for (int i = 0; i < ng; ++i)
-            for (int j = 0; j < nt; ++j)
-                prod[static_cast<size_t>(i) * nt + j] = mc(i, j) * (mc(i, j) / std::max(1.0, tr_count[j]));
-        r.AssPr[a] = numpy_total(prod.data(), prod.size()) / tp;
+        for (size_t n = 0; n < mc.data.size(); ++n) {
+            const double m = mc.data[n];
+            if (m == 0) {
+                are[n] = re[n] = pr[n] = 0.;
+                continue;
+            }
+            const int i = static_cast<int>(n / nt), j = static_cast<int>(n % nt);
+            are[n] = m * (m / std::max(1.0, gt_count[i] + tr_count[j] - m));
+            re[n] = m * (m / std::max(1.0, gt_count[i]));
+            pr[n] = m * (m / std::max(1.0, tr_count[j]));
+        }
+        r.AssA[a] = numpy_total(are.data(), are.size()) / tp;
+        r.AssRe[a] = numpy_total(re.data(), re.size()) / tp;
+        r.AssPr[a] = numpy_total(pr.data(), pr.size()) / tp;
     }
-    for (int a = 0; a < kAlphas; ++a) r.LocA[a] = std::max(1e-10, r.LocA[a]) / std::max(1e-10, r.TP[a]);
+    for (int a = 0; a < kAlphas; ++a)
+        r.LocA[a] = std::max(1e-10, r.LocA[a]) / std::max(1e-10, r.TP[a]);
     final_fields(r);
     return r;
 }
@@ -151,10 +162,14 @@ HotaResult hota_combine(const std::vector<const HotaResult *> &all) {
             fn += s->FN[a];
             fp += s->FP[a];
         }
-        for (const HotaResult *s : all) re += s->AssRe[a] * s->TP[a];
-        for (const HotaResult *s : all) pr += s->AssPr[a] * s->TP[a];
-        for (const HotaResult *s : all) as += s->AssA[a] * s->TP[a];
-        for (const HotaResult *s : all) loc += s->LocA[a] * s->TP[a];
+        for (const HotaResult *s : all)
+            re += s->AssRe[a] * s->TP[a];
+        for (const HotaResult *s : all)
+            pr += s->AssPr[a] * s->TP[a];
+        for (const HotaResult *s : all)
+            as += s->AssA[a] * s->TP[a];
+        for (const HotaResult *s : all)
+            loc += s->LocA[a] * s->TP[a];
         r.TP[a] = tp;
         r.FN[a] = fn;
         r.FP[a] = fp;
@@ -167,4 +182,4 @@ HotaResult hota_combine(const std::vector<const HotaResult *> &all) {
     return r;
 }
 
-}  // namespace sye
+} // namespace sye

@@ -11,14 +11,13 @@ namespace {
 constexpr double threshold = 0.5;
 
 void final_fields(IdentityResult &r) {
-    const double tp = static_cast<double>(r.IDTP), fn = static_cast<double>(r.IDFN),
-                 fp = static_cast<double>(r.IDFP);
+    const double tp = static_cast<double>(r.IDTP), fn = static_cast<double>(r.IDFN), fp = static_cast<double>(r.IDFP);
     r.IDR = {tp / std::max(1.0, tp + fn), false};
     r.IDP = {tp / std::max(1.0, tp + fp), false};
     r.IDF1 = {tp / std::max(1.0, tp + 0.5 * fp + 0.5 * fn), false};
 }
 
-}  // namespace
+} // namespace
 
 IdentityResult identity_sequence(const SequenceData &d) {
     IdentityResult r;
@@ -37,21 +36,28 @@ IdentityResult identity_sequence(const SequenceData &d) {
         const Matrix &s = f.similarity;
         for (int i = 0; i < s.rows; ++i)
             for (int j = 0; j < s.cols; ++j)
-                if (s(i, j) >= threshold) potential(f.gt_ids[i], f.tracker_ids[j]) += 1;
-        for (int id : f.gt_ids) gt_count[id] += 1;
-        for (int id : f.tracker_ids) tr_count[id] += 1;
+                if (s(i, j) >= threshold)
+                    potential(f.gt_ids[i], f.tracker_ids[j]) += 1;
+        for (int id : f.gt_ids)
+            gt_count[id] += 1;
+        for (int id : f.tracker_ids)
+            tr_count[id] += 1;
     }
     Matrix fp(n, n), fn(n, n);
     for (int i = ng; i < n; ++i)
-        for (int j = 0; j < nt; ++j) fp(i, j) = 1e10;
+        for (int j = 0; j < nt; ++j)
+            fp(i, j) = 1e10;
     for (int i = 0; i < ng; ++i)
-        for (int j = nt; j < n; ++j) fn(i, j) = 1e10;
+        for (int j = nt; j < n; ++j)
+            fn(i, j) = 1e10;
     for (int g = 0; g < ng; ++g) {
-        for (int j = 0; j < nt; ++j) fn(g, j) = gt_count[g];
+        for (int j = 0; j < nt; ++j)
+            fn(g, j) = gt_count[g];
         fn(g, nt + g) = gt_count[g];
     }
     for (int t = 0; t < nt; ++t) {
-        for (int i = 0; i < ng; ++i) fp(i, t) = tr_count[t];
+        for (int i = 0; i < ng; ++i)
+            fp(i, t) = tr_count[t];
         fp(t + ng, t) = tr_count[t];
     }
     for (int i = 0; i < ng; ++i)
@@ -60,7 +66,8 @@ IdentityResult identity_sequence(const SequenceData &d) {
             fp(i, j) -= potential(i, j);
         }
     Matrix cost(n, n);
-    for (size_t k = 0; k < cost.data.size(); ++k) cost.data[k] = fn.data[k] + fp.data[k];
+    for (size_t k = 0; k < cost.data.size(); ++k)
+        cost.data[k] = fn.data[k] + fp.data[k];
     Assignment m = linear_sum_assignment(cost);
     // Whole counts: any order of adding gives the same total.
     double sum_fn = 0, sum_fp = 0, sum_gt = 0;
@@ -68,7 +75,8 @@ IdentityResult identity_sequence(const SequenceData &d) {
         sum_fn += fn(m.rows[k], m.cols[k]);
         sum_fp += fp(m.rows[k], m.cols[k]);
     }
-    for (double c : gt_count) sum_gt += c;
+    for (double c : gt_count)
+        sum_gt += c;
     r.IDFN = static_cast<int64_t>(sum_fn);
     r.IDFP = static_cast<int64_t>(sum_fp);
     r.IDTP = static_cast<int64_t>(sum_gt - static_cast<double>(r.IDFN));
@@ -120,4 +128,4 @@ MetricResults metrics_combine(const std::vector<const MetricResults *> &all) {
     return {hota_combine(h), clear_combine(c), identity_combine(i), count_combine(n)};
 }
 
-}  // namespace sye
+} // namespace sye

@@ -25,4 +25,4 @@ CountResult count_combine(const std::vector<const CountResult *> &all);
 MetricResults metrics_sequence(const SequenceData &data);
 MetricResults metrics_combine(const std::vector<const MetricResults *> &all);
 
-}  // namespace sye
+} // namespace sye

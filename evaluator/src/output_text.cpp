@@ -18,13 +18,17 @@ enum class Kind { float_array, integer_array, real, integer };
 struct Field {
     const char *name;
     Kind kind;
-    const double *array = nullptr;  // arrays
-    Num value;                      // the others
+    const double *array = nullptr; // arrays
+    Num value;                     // the others
 };
 
-double mean(const double *a) { return pairwise_sum(a, kAlphas) / kAlphas; }
+double mean(const double *a) {
+    return pairwise_sum(a, kAlphas) / kAlphas;
+}
 
-Num integer(int64_t v) { return {static_cast<double>(v), true}; }
+Num integer(int64_t v) {
+    return {static_cast<double>(v), true};
+}
 
 struct MetricFields {
     const char *metric;
@@ -100,7 +104,8 @@ std::vector<MetricFields> metric_fields(const MetricResults &m) {
 
 const Field &find(const MetricFields &m, const char *name) {
     for (const Field &f : m.fields)
-        if (std::string(f.name) == name) return f;
+        if (std::string(f.name) == name)
+            return f;
     throw std::logic_error(name);
 }
 
@@ -115,15 +120,17 @@ std::string summary_value(const Field &f) {
     }
 }
 
-int alpha_label(int a) { return static_cast<int>(100 * hota_alpha(a)); }
+int alpha_label(int a) {
+    return static_cast<int>(100 * hota_alpha(a));
+}
 
 // The detailed columns of a metric: its single fields (floats, then ints),
 // then each array's 19 values and their mean.
-template <class Out>
-void detailed(const MetricFields &m, Out out) {
+template <class Out> void detailed(const MetricFields &m, Out out) {
     for (Kind k : {Kind::real, Kind::integer})
         for (const Field &f : m.fields)
-            if (f.kind == k) out(std::string(f.name), python_str(f.value));
+            if (f.kind == k)
+                out(std::string(f.name), python_str(f.value));
     for (Kind k : {Kind::float_array, Kind::integer_array})
         for (const Field &f : m.fields)
             if (f.kind == k) {
@@ -134,9 +141,11 @@ void detailed(const MetricFields &m, Out out) {
 }
 
 std::string csv_field(const std::string &s) {
-    if (s.find_first_of(",\"\r\n") == std::string::npos) return s;
+    if (s.find_first_of(",\"\r\n") == std::string::npos)
+        return s;
     std::string q = "\"";
-    for (char c : s) q += c == '"' ? std::string("\"\"") : std::string(1, c);
+    for (char c : s)
+        q += c == '"' ? std::string("\"\"") : std::string(1, c);
     return q + "\"";
 }
 
@@ -144,14 +153,14 @@ std::string padded(const std::string &s, size_t width) {
     return s.size() >= width ? s : s + std::string(width - s.size(), ' ');
 }
 
-}  // namespace
+} // namespace
 
 std::string summary_text(const TrackerResult &t) {
-    static const char *order[] = {"HOTA",   "DetA",   "AssA",   "DetRe", "DetPr", "AssRe", "AssPr",   "LocA",
-                                  "OWTA",   "HOTA(0)", "LocA(0)", "HOTALocA(0)", "MOTA", "MOTP", "MODA",
-                                  "CLR_Re", "CLR_Pr", "MTR",    "PTR",   "MLR",   "CLR_TP", "CLR_FN", "CLR_FP",
-                                  "IDSW",   "MT",     "PT",     "ML",    "Frag",  "sMOTA", "IDF1",   "IDR",
-                                  "IDP",    "IDTP",   "IDFN",   "IDFP",  "Dets",  "GT_Dets", "IDs",  "GT_IDs"};
+    static const char *order[] = {
+        "HOTA",    "DetA",        "AssA",   "DetRe", "DetPr", "AssRe",  "AssPr",   "LocA", "OWTA",  "HOTA(0)",
+        "LocA(0)", "HOTALocA(0)", "MOTA",   "MOTP",  "MODA",  "CLR_Re", "CLR_Pr",  "MTR",  "PTR",   "MLR",
+        "CLR_TP",  "CLR_FN",      "CLR_FP", "IDSW",  "MT",    "PT",     "ML",      "Frag", "sMOTA", "IDF1",
+        "IDR",     "IDP",         "IDTP",   "IDFN",  "IDFP",  "Dets",   "GT_Dets", "IDs",  "GT_IDs"};
     const auto metrics = metric_fields(t.combined);
     std::string names, values;
     for (const char *name : order)
@@ -179,7 +188,8 @@ std::string detailed_text(const TrackerResult &t) {
             detailed(m, [&](const std::string &, const std::string &value) { line += "," + value; });
         text += line + "\r\n";
     };
-    for (const SequenceResult &s : t.sequences) row(s.name, s.metrics);
+    for (const SequenceResult &s : t.sequences)
+        row(s.name, s.metrics);
     row("COMBINED", t.combined);
     return text;
 }
@@ -190,15 +200,18 @@ std::string table_text(const TrackerResult &t) {
     for (size_t k = 0; k < combined.size(); ++k) {
         const MetricFields &head = combined[k];
         text += "\n" + padded(std::string(head.metric) + ": " + t.name + "-pedestrian", 35);
-        for (const char *s : head.summary) text += padded(s, 10);
+        for (const char *s : head.summary)
+            text += padded(s, 10);
         text += "\n";
         auto row = [&](const std::string &name, const MetricResults &r) {
             const MetricFields m = metric_fields(r)[k];
             text += padded(name, 35);
-            for (const char *s : m.summary) text += padded(summary_value(find(m, s)), 10);
+            for (const char *s : m.summary)
+                text += padded(summary_value(find(m, s)), 10);
             text += "\n";
         };
-        for (const SequenceResult &s : t.sequences) row(s.name, s.metrics);
+        for (const SequenceResult &s : t.sequences)
+            row(s.name, s.metrics);
         row("COMBINED", t.combined);
     }
     return text;
@@ -227,14 +240,16 @@ std::string json_text(const Evaluation &ev) {
     root["split"] = ev.split;
     root["class"] = "pedestrian";
     std::vector<double> alphas;
-    for (int a = 0; a < kAlphas; ++a) alphas.push_back(hota_alpha(a));
+    for (int a = 0; a < kAlphas; ++a)
+        alphas.push_back(hota_alpha(a));
     root["alphas"] = alphas;
     ordered_json trackers = ordered_json::object();
     for (const TrackerResult &t : ev.trackers) {
         ordered_json tr;
         tr["output_dir"] = t.output_dir;
         ordered_json seqs = ordered_json::object();
-        for (const SequenceResult &s : t.sequences) seqs[s.name] = fields(s.metrics);
+        for (const SequenceResult &s : t.sequences)
+            seqs[s.name] = fields(s.metrics);
         tr["sequences"] = seqs;
         tr["COMBINED"] = fields(t.combined);
         trackers[t.name] = tr;
@@ -243,4 +258,4 @@ std::string json_text(const Evaluation &ev) {
     return root.dump(1, ' ', false, ordered_json::error_handler_t::replace) + "\n";
 }
 
-}  // namespace sye
+} // namespace sye

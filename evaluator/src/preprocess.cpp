@@ -18,15 +18,19 @@ bool is_distractor(long long cls, bool mot20) {
 // Keeps the rows and columns marked, in order.
 Matrix select(const Matrix &m, const std::vector<char> &keep_rows, const std::vector<char> &keep_cols) {
     int rows = 0, cols = 0;
-    for (char k : keep_rows) rows += k;
-    for (char k : keep_cols) cols += k;
+    for (char k : keep_rows)
+        rows += k;
+    for (char k : keep_cols)
+        cols += k;
     Matrix out(rows, cols);
     int r = 0;
     for (int i = 0; i < m.rows; ++i) {
-        if (!keep_rows[i]) continue;
+        if (!keep_rows[i])
+            continue;
         int c = 0;
         for (int j = 0; j < m.cols; ++j)
-            if (keep_cols[j]) out(r, c++) = m(i, j);
+            if (keep_cols[j])
+                out(r, c++) = m(i, j);
         ++r;
     }
     return out;
@@ -56,22 +60,36 @@ void finish(SequenceData &d) {
     relabel(d, false);
 }
 
-}  // namespace
+} // namespace
 
 Matrix box_iou(const std::vector<BoxRow> &a, const std::vector<BoxRow> &b) {
     Matrix out(static_cast<int>(a.size()), static_cast<int>(b.size()));
+    struct Corners {
+        double x0, y0, x1, y1, area;
+    };
+    std::vector<Corners> bc(b.size());
+    for (size_t j = 0; j < b.size(); ++j) {
+        const double x1 = b[j].x + b[j].w, y1 = b[j].y + b[j].h;
+        bc[j] = {b[j].x, b[j].y, x1, y1, (x1 - b[j].x) * (y1 - b[j].y)};
+    }
     for (size_t i = 0; i < a.size(); ++i) {
         const double ax0 = a[i].x, ay0 = a[i].y, ax1 = a[i].x + a[i].w, ay1 = a[i].y + a[i].h;
         const double area1 = (ax1 - ax0) * (ay1 - ay0);
+        double *row = &out.data[i * b.size()];
         for (size_t j = 0; j < b.size(); ++j) {
-            const double bx0 = b[j].x, by0 = b[j].y, bx1 = b[j].x + b[j].w, by1 = b[j].y + b[j].h;
-            double inter = std::max(std::min(ax1, bx1) - std::max(ax0, bx0), 0.0) *
-                           std::max(std::min(ay1, by1) - std::max(ay0, by0), 0.0);
-            const double area2 = (bx1 - bx0) * (by1 - by0);
-            double uni = area1 + area2 - inter;
-            if (area1 <= 0 + eps || area2 <= 0 + eps || uni <= 0 + eps) inter = 0;
-            if (uni <= 0 + eps) uni = 1;
-            out(static_cast<int>(i), static_cast<int>(j)) = inter / uni;
+            const Corners &c = bc[j];
+            const double w = std::min(ax1, c.x1) - std::max(ax0, c.x0);
+            const double h = std::min(ay1, c.y1) - std::max(ay0, c.y0);
+            // Boxes that do not overlap have IoU 0 whatever their areas.
+            if (!(w > 0) || !(h > 0))
+                continue;
+            double inter = w * h;
+            double uni = area1 + c.area - inter;
+            if (area1 <= 0 + eps || c.area <= 0 + eps || uni <= 0 + eps)
+                inter = 0;
+            if (uni <= 0 + eps)
+                uni = 1;
+            row[j] = inter / uni;
         }
     }
     return out;
@@ -87,7 +105,12 @@ SequenceData preprocess_boxes(const std::vector<std::vector<BoxRow>> &gt,
         const auto &k = tracker[t];
         Matrix sim = box_iou(g, k);
         std::vector<char> keep_tracker(k.size(), 1), keep_gt(g.size(), 1);
-        if (!mot15 && !g.empty() && !k.empty()) {
+        // Only a match with a distractor removes a box: without one in the
+        // frame the matching changes nothing.
+        bool distractors = false;
+        for (const BoxRow &r : g)
+            distractors = distractors || is_distractor(r.cls, mot20);
+        if (!mot15 && distractors && !k.empty()) {
             Matrix cost(sim.rows, sim.cols);
             for (size_t n = 0; n < sim.data.size(); ++n) {
                 double v = sim.data[n];
@@ -102,9 +125,11 @@ SequenceData preprocess_boxes(const std::vector<std::vector<BoxRow>> &gt,
             keep_gt[i] = g[i].zero_marked != 0 && (mot15 || g[i].cls == kPedestrian);
         FrameData &f = d.frames[t];
         for (size_t i = 0; i < g.size(); ++i)
-            if (keep_gt[i]) f.gt_ids.push_back(g[i].id);
+            if (keep_gt[i])
+                f.gt_ids.push_back(g[i].id);
         for (size_t j = 0; j < k.size(); ++j)
-            if (keep_tracker[j]) f.tracker_ids.push_back(k[j].id);
+            if (keep_tracker[j])
+                f.tracker_ids.push_back(k[j].id);
         f.similarity = select(sim, keep_gt, keep_tracker);
     }
     finish(d);
@@ -117,9 +142,11 @@ SequenceData preprocess_masks(const MaskFile &gt, const MaskFile &tracker) {
     for (size_t t = 0; t < gt.frames.size(); ++t) {
         std::vector<const MaskRow *> g, k;
         for (const MaskRow &r : gt.frames[t])
-            if (r.cls == kMaskPedestrian) g.push_back(&r);
+            if (r.cls == kMaskPedestrian)
+                g.push_back(&r);
         for (const MaskRow &r : tracker.frames[t])
-            if (r.cls == kMaskPedestrian) k.push_back(&r);
+            if (r.cls == kMaskPedestrian)
+                k.push_back(&r);
         Matrix sim(static_cast<int>(g.size()), static_cast<int>(k.size()));
         for (size_t i = 0; i < g.size(); ++i)
             for (size_t j = 0; j < k.size(); ++j)
@@ -133,19 +160,23 @@ SequenceData preprocess_masks(const MaskFile &gt, const MaskFile &tracker) {
             }
             Assignment m = linear_sum_assignment(cost);
             for (size_t n = 0; n < m.rows.size(); ++n)
-                if (-cost(m.rows[n], m.cols[n]) > 0 + eps) matched[m.cols[n]] = 1;
+                if (-cost(m.rows[n], m.cols[n]) > 0 + eps)
+                    matched[m.cols[n]] = 1;
         }
         const Rle &ignore = gt.ignore[t];
         for (size_t j = 0; j < k.size(); ++j)
-            if (!matched[j] && mask_ioa(k[j]->mask, ignore) > 0.5 + eps) keep_tracker[j] = 0;
+            if (!matched[j] && mask_ioa(k[j]->mask, ignore) > 0.5 + eps)
+                keep_tracker[j] = 0;
         FrameData &f = d.frames[t];
-        for (const MaskRow *r : g) f.gt_ids.push_back(r->id);
+        for (const MaskRow *r : g)
+            f.gt_ids.push_back(r->id);
         for (size_t j = 0; j < k.size(); ++j)
-            if (keep_tracker[j]) f.tracker_ids.push_back(k[j]->id);
+            if (keep_tracker[j])
+                f.tracker_ids.push_back(k[j]->id);
         f.similarity = select(sim, keep_gt, keep_tracker);
     }
     finish(d);
     return d;
 }
 
-}  // namespace sye
+} // namespace sye

@@ -24,4 +24,4 @@ SequenceData preprocess_boxes(const std::vector<std::vector<BoxRow>> &gt,
 // more than half inside the ignore region are removed.
 SequenceData preprocess_masks(const MaskFile &gt, const MaskFile &tracker);
 
-}  // namespace sye
+} // namespace sye

@@ -15,4 +15,4 @@ std::string python_str(Num value);
 // '{0:1.5g}'.format(value).
 std::string python_g5(double value);
 
-}  // namespace sye
+} // namespace sye

@@ -13,19 +13,23 @@ namespace {
 
 std::string lower(std::string_view s) {
     std::string out(s);
-    for (char &c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (char &c : out)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return out;
 }
 
 std::string_view trim(std::string_view s) {
-    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
-    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
+    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front())))
+        s.remove_prefix(1);
+    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back())))
+        s.remove_suffix(1);
     return s;
 }
 
 long long ini_integer(std::string_view value, const std::string &file, long line, const std::string &key) {
     long long v = parse_whole(value, file, line, key.c_str());
-    if (v < 0) throw InputError(file, line, key + " must not be negative");
+    if (v < 0)
+        throw InputError(file, line, key + " must not be negative");
     return v;
 }
 
@@ -41,12 +45,12 @@ size_t frame_index(std::string_view field, const std::string &file, long line, l
 
 int object_id(std::string_view field, const std::string &file, long line) {
     long long id = parse_whole(field, file, line, "id");
-    if (id < 0 || id > 2000000000) throw InputError(file, line, "id " + std::to_string(id) + " out of range");
+    if (id < 0 || id > 2000000000)
+        throw InputError(file, line, "id " + std::to_string(id) + " out of range");
     return static_cast<int>(id);
 }
 
-template <class Row>
-void check_unique_ids(const std::vector<std::vector<Row>> &frames, const std::string &file) {
+template <class Row> void check_unique_ids(const std::vector<std::vector<Row>> &frames, const std::string &file) {
     std::unordered_set<int> seen;
     for (size_t t = 0; t < frames.size(); ++t) {
         seen.clear();
@@ -57,7 +61,7 @@ void check_unique_ids(const std::vector<std::vector<Row>> &frames, const std::st
     }
 }
 
-}  // namespace
+} // namespace
 
 SeqInfo parse_seqinfo(std::string_view text, const std::string &file) {
     SeqInfo info;
@@ -66,19 +70,24 @@ SeqInfo parse_seqinfo(std::string_view text, const std::string &file) {
     size_t pos = 0;
     while (pos <= text.size()) {
         size_t end = text.find('\n', pos);
-        if (end == std::string_view::npos) end = text.size();
+        if (end == std::string_view::npos)
+            end = text.size();
         std::string_view content = trim(text.substr(pos, end - pos));
         pos = end + 1;
         ++line;
-        if (content.empty() || content[0] == '#' || content[0] == ';') continue;
+        if (content.empty() || content[0] == '#' || content[0] == ';')
+            continue;
         if (content.front() == '[') {
-            if (content.back() != ']') throw InputError(file, line, "a section header lacks its ']'");
+            if (content.back() != ']')
+                throw InputError(file, line, "a section header lacks its ']'");
             in_sequence = content == "[Sequence]";
             continue;
         }
         size_t eq = content.find_first_of("=:");
-        if (eq == std::string_view::npos) throw InputError(file, line, "a line is neither 'key=value' nor a section");
-        if (!in_sequence) continue;
+        if (eq == std::string_view::npos)
+            throw InputError(file, line, "a line is neither 'key=value' nor a section");
+        if (!in_sequence)
+            continue;
         std::string key = lower(trim(content.substr(0, eq)));
         std::string_view value = trim(content.substr(eq + 1));
         if (key == "name")
@@ -91,17 +100,21 @@ SeqInfo parse_seqinfo(std::string_view text, const std::string &file) {
         else if (key == "imheight")
             info.height = ini_integer(value, file, line, "imHeight");
     }
-    if (!has_length) throw InputError(file, 0, "no seqLength in a [Sequence] section");
-    if (info.length > 10000000) throw InputError(file, 0, "seqLength out of range");
+    if (!has_length)
+        throw InputError(file, 0, "no seqLength in a [Sequence] section");
+    if (info.length > 10000000)
+        throw InputError(file, 0, "seqLength out of range");
     return info;
 }
 
 std::vector<SeqmapEntry> parse_seqmap(std::string_view text, const std::string &file) {
     std::vector<SeqmapEntry> names;
     for (const TextRow &row : split_rows(text, ',')) {
-        if (row.line == 1) continue;  // the header, "name"
+        if (row.line == 1)
+            continue; // the header, "name"
         std::string_view name = row.fields[0];
-        if (name.empty()) continue;
+        if (name.empty())
+            continue;
         if (name.find('/') != std::string_view::npos || name == "." || name == "..")
             throw InputError(file, row.line, "a sequence name holds '/' or is '.' or '..'");
         names.push_back({std::string(name), row.line});
@@ -113,8 +126,8 @@ std::vector<std::vector<BoxRow>> parse_box_file(std::string_view text, const std
                                                 bool ground_truth) {
     std::vector<std::vector<BoxRow>> frames(static_cast<size_t>(length));
     const size_t min_columns = ground_truth ? 8 : 7;
-    for (const TextRow &row : split_rows(text, ',')) {
-        const auto &f = row.fields;
+    for_each_row(text, ',', [&](long line, const std::vector<std::string_view> &f) {
+        const TextRow row{line, {}};
         if (f.size() < min_columns || f.size() > 10)
             throw InputError(file, row.line,
                              std::to_string(f.size()) + " columns, where " + std::to_string(min_columns) +
@@ -127,13 +140,15 @@ std::vector<std::vector<BoxRow>> parse_box_file(std::string_view text, const std
         r.y = parse_number(f[3], file, row.line, "bb_top");
         r.w = parse_number(f[4], file, row.line, "bb_width");
         r.h = parse_number(f[5], file, row.line, "bb_height");
-        if (r.w < 0 || r.h < 0) throw InputError(file, row.line, "a negative box size");
+        if (r.w < 0 || r.h < 0)
+            throw InputError(file, row.line, "a negative box size");
         double marked = parse_number(f[6], file, row.line, ground_truth ? "consider flag" : "confidence");
         // Python's int() of a float: toward zero.
         r.zero_marked = ground_truth ? static_cast<long long>(marked) : 1;
         if (f.size() >= 8) {
             double cls = parse_number(f[7], file, row.line, "class");
-            if (std::fabs(cls) > 1e9) throw InputError(file, row.line, "class out of range");
+            if (std::fabs(cls) > 1e9)
+                throw InputError(file, row.line, "class out of range");
             r.cls = static_cast<long long>(cls);
         } else {
             r.cls = 1;
@@ -144,7 +159,7 @@ std::vector<std::vector<BoxRow>> parse_box_file(std::string_view text, const std
             throw InputError(file, row.line,
                              "tracker class " + std::to_string(r.cls) + ": only pedestrians (1, or none) are scored");
         frames[t].push_back(r);
-    }
+    });
     check_unique_ids(frames, file);
     return frames;
 }
@@ -155,8 +170,8 @@ MaskFile parse_mask_file(std::string_view text, const std::string &file, const S
     frames.resize(static_cast<size_t>(info.length));
     out.ignore.resize(frames.size());
     std::vector<long> ignore_line(frames.size(), 0);
-    for (const TextRow &row : split_rows(text, ' ')) {
-        const auto &f = row.fields;
+    for_each_row(text, ' ', [&](long line, const std::vector<std::string_view> &f) {
+        const TextRow row{line, {}};
         if (f.size() != 6)
             throw InputError(file, row.line, std::to_string(f.size()) + " fields, where 6 are expected");
         MaskRow r{};
@@ -171,24 +186,26 @@ MaskFile parse_mask_file(std::string_view text, const std::string &file, const S
                              "mask size " + std::to_string(h) + "x" + std::to_string(w) + " is not the image's " +
                                  std::to_string(info.height) + "x" + std::to_string(info.width));
         std::string why;
-        if (!decode_rle(f[5], h, w, r.mask, why)) throw InputError(file, row.line, why);
+        if (!decode_rle(f[5], h, w, r.mask, why))
+            throw InputError(file, row.line, why);
         if (ground_truth && r.cls == kIgnoreClass) {
             // Ignore regions may overlap one another: they count as one.
             Rle &region = out.ignore[t];
             region = region.height == 0 && region.runs.empty() ? r.mask : mask_union(region, r.mask);
             ignore_line[t] = row.line;
-            continue;
+            return;
         }
         frames[t].push_back(std::move(r));
-    }
+    });
     for (size_t t = 0; t < frames.size(); ++t) {
         // Masks of a frame are disjoint when their runs, in order, are.
         std::vector<std::pair<Run, long>> runs;
         for (const MaskRow &r : frames[t])
-            for (const Run &run : r.mask.runs) runs.push_back({run, r.line});
-        for (const Run &run : out.ignore[t].runs) runs.push_back({run, ignore_line[t]});
-        std::sort(runs.begin(), runs.end(),
-                  [](const auto &a, const auto &b) { return a.first.start < b.first.start; });
+            for (const Run &run : r.mask.runs)
+                runs.push_back({run, r.line});
+        for (const Run &run : out.ignore[t].runs)
+            runs.push_back({run, ignore_line[t]});
+        std::sort(runs.begin(), runs.end(), [](const auto &a, const auto &b) { return a.first.start < b.first.start; });
         for (size_t k = 1; k < runs.size(); ++k)
             if (runs[k].first.start < runs[k - 1].first.start + runs[k - 1].first.length)
                 throw InputError(file, std::max(runs[k].second, runs[k - 1].second),
@@ -198,4 +215,4 @@ MaskFile parse_mask_file(std::string_view text, const std::string &file, const S
     return out;
 }
 
-}  // namespace sye
+} // namespace sye

@@ -13,7 +13,7 @@ namespace sye {
 struct SeqInfo {
     std::string name;
     long long length = 0;
-    long long width = -1, height = -1;  // -1: not given
+    long long width = -1, height = -1; // -1: not given
 };
 
 // [Sequence] seqLength (and name, imWidth, imHeight where given).
@@ -30,8 +30,8 @@ struct BoxRow {
     long line;
     int id;
     double x, y, w, h;
-    long long cls;          // column 8 (1 where a tracker file has no such column)
-    long long zero_marked;  // ground truth: column 7, as a whole number
+    long long cls;         // column 8 (1 where a tracker file has no such column)
+    long long zero_marked; // ground truth: column 7, as a whole number
 };
 
 // Rows by frame (index 0 is frame 1). Ground truth needs 8 to 10 columns,
@@ -50,8 +50,8 @@ struct MaskRow {
 inline constexpr long long kIgnoreClass = 10;
 
 struct MaskFile {
-    std::vector<std::vector<MaskRow>> frames;  // index 0 is frame 1
-    std::vector<Rle> ignore;                   // ground truth: the union of a frame's class-10 masks
+    std::vector<std::vector<MaskRow>> frames; // index 0 is frame 1
+    std::vector<Rle> ignore;                  // ground truth: the union of a frame's class-10 masks
 };
 
 // "frame id class height width rle" rows by frame; every mask must decode to
@@ -60,4 +60,4 @@ struct MaskFile {
 // appears twice in a frame.
 MaskFile parse_mask_file(std::string_view text, const std::string &file, const SeqInfo &info, bool ground_truth);
 
-}  // namespace sye
+} // namespace sye

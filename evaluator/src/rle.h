@@ -15,7 +15,7 @@ struct Run {
 
 struct Rle {
     long long height = 0, width = 0;
-    std::vector<Run> runs;  // ascending, disjoint
+    std::vector<Run> runs; // ascending, disjoint
     uint64_t area = 0;
 };
 
@@ -31,4 +31,4 @@ double mask_iou(const Rle &a, const Rle &b);
 // Intersection over the area of a, 0 where they do not meet.
 double mask_ioa(const Rle &a, const Rle &b);
 
-}  // namespace sye
+} // namespace sye

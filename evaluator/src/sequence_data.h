@@ -29,4 +29,4 @@ struct SequenceData {
     int64_t num_gt_dets = 0, num_tracker_dets = 0;
 };
 
-}  // namespace sye
+} // namespace sye

@@ -17,14 +17,16 @@ TEST(Assignment, TiesPickScipysPairs) {
     std::string line;
     int cases = 0;
     while (std::getline(in, line)) {
-        if (line.empty() || line[0] == '#') continue;
+        if (line.empty() || line[0] == '#')
+            continue;
         std::istringstream head(line);
         int rows = 0, cols = 0;
         head >> rows >> cols;
         sye::Matrix cost(rows, cols);
         std::getline(in, line);
         std::istringstream values(line);
-        for (double &v : cost.data) values >> v;
+        for (double &v : cost.data)
+            values >> v;
         std::string row_line, col_line;
         std::getline(in, row_line);
         std::getline(in, col_line);
@@ -52,4 +54,4 @@ TEST(Assignment, EmptyAndOneByOne) {
     EXPECT_EQ(a.cols[0], 0);
 }
 
-}  // namespace
+} // namespace

@@ -24,16 +24,20 @@ std::vector<std::vector<std::string>> csv_rows(const std::string &text) {
     std::vector<std::vector<std::string>> rows;
     std::istringstream in(text);
     for (std::string line; std::getline(in, line);) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
         std::vector<std::string> row;
         std::istringstream fields(line);
-        for (std::string f; std::getline(fields, f, ',');) row.push_back(f);
+        for (std::string f; std::getline(fields, f, ',');)
+            row.push_back(f);
         rows.push_back(row);
     }
     return rows;
 }
 
-bool is_integer_text(const std::string &s) { return s.find_first_of(".e") == std::string::npos; }
+bool is_integer_text(const std::string &s) {
+    return s.find_first_of(".e") == std::string::npos;
+}
 
 struct Case {
     const char *name;
@@ -60,7 +64,7 @@ TEST_P(Parity, EveryFieldMatchesTrackEval) {
         const auto ours = csv_rows(sye::detailed_text(t));
         const auto theirs = csv_rows(slurp(expected_dir + "/pedestrian_detailed.csv"));
         ASSERT_EQ(ours.size(), theirs.size());
-        ASSERT_EQ(ours[0], theirs[0]);  // the columns
+        ASSERT_EQ(ours[0], theirs[0]); // the columns
         for (size_t r = 1; r < ours.size(); ++r) {
             ASSERT_EQ(ours[r].size(), theirs[r].size());
             EXPECT_EQ(ours[r][0], theirs[r][0]);
@@ -88,4 +92,4 @@ INSTANTIATE_TEST_SUITE_P(Trees, Parity,
                                            Case{"mots", sye::Format::mots}),
                          [](const auto &p) { return std::string(p.param.name); });
 
-}  // namespace
+} // namespace

@@ -89,7 +89,7 @@ TEST(MaskFile, RleDecodesAndBadMasksAreRefused) {
     auto file = sye::parse_mask_file("1 2001 2 2 2 121\n2 2002 10 2 2 04\n", "m.txt", info, true);
     ASSERT_EQ(file.frames[0].size(), 1u);
     EXPECT_EQ(file.frames[0][0].mask.area, 2u);
-    EXPECT_EQ(file.ignore[1].area, 4u);  // class 10: the ignore region
+    EXPECT_EQ(file.ignore[1].area, 4u); // class 10: the ignore region
     const Bad cases[] = {
         {"short of the image", "1 1 2 2 2 12\n", true, 1, "RLE covers 3 pixels, not 2x2"},
         {"beyond the image", "1 1 2 2 2 32\n", true, 1, "RLE covers 5 pixels"},
@@ -111,4 +111,4 @@ TEST(MaskFile, RleDecodesAndBadMasksAreRefused) {
     }
 }
 
-}  // namespace
+} // namespace

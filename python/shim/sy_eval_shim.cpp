@@ -13,7 +13,8 @@
 namespace {
 
 void set_error(char *error, size_t size, const std::string &message) {
-    if (error != nullptr && size > 0) std::snprintf(error, size, "%s", message.c_str());
+    if (error != nullptr && size > 0)
+        std::snprintf(error, size, "%s", message.c_str());
 }
 
 // Whole or not at all: a temporary beside the target, renamed.
@@ -24,15 +25,17 @@ void write_file(const std::filesystem::path &path, const std::string &text) {
         std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
         out << text;
         out.flush();
-        if (!out) throw std::runtime_error("cannot write " + path.string());
+        if (!out)
+            throw std::runtime_error("cannot write " + path.string());
     }
     std::filesystem::rename(tmp, path);
 }
 
-}  // namespace
+} // namespace
 
 int32_t sye_evaluate(const char *options_json, char **result, char *error, size_t error_size) noexcept {
-    if (result != nullptr) *result = nullptr;
+    if (result != nullptr)
+        *result = nullptr;
     if (options_json == nullptr || result == nullptr) {
         set_error(error, error_size, "no options");
         return 2;
@@ -44,10 +47,12 @@ int32_t sye_evaluate(const char *options_json, char **result, char *error, size_
             const nlohmann::json j = nlohmann::json::parse(options_json);
             o.gt = j.at("gt").get<std::string>();
             o.trackers = j.at("trackers").get<std::string>();
-            if (j.value("mots", false)) o.format = sye::Format::mots;
+            if (j.value("mots", false))
+                o.format = sye::Format::mots;
             o.benchmark = j.value("benchmark", std::string());
             o.split = j.value("split", std::string("train"));
-            if (j.contains("trackers_to_eval")) o.tracker_names = j["trackers_to_eval"].get<std::vector<std::string>>();
+            if (j.contains("trackers_to_eval"))
+                o.tracker_names = j["trackers_to_eval"].get<std::vector<std::string>>();
             o.output_dir = j.value("output_dir", std::string());
             o.jobs = j.value("jobs", 1);
             write_files = j.value("write_files", false);
@@ -82,4 +87,6 @@ int32_t sye_evaluate(const char *options_json, char **result, char *error, size_
     }
 }
 
-void sye_free(char *text) noexcept { std::free(text); }
+void sye_free(char *text) noexcept {
+    std::free(text);
+}

@@ -48,7 +48,8 @@ constexpr const char *kUsage =
 // Written whole or not at all: a temporary beside the target, renamed.
 bool write_file(const fs::path &path, const std::string &text) {
     std::error_code ec;
-    if (path.has_parent_path()) fs::create_directories(path.parent_path(), ec);
+    if (path.has_parent_path())
+        fs::create_directories(path.parent_path(), ec);
     const fs::path tmp = path.string() + ".tmp-" + std::to_string(getpid());
     {
         std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
@@ -69,7 +70,7 @@ bool write_file(const fs::path &path, const std::string &text) {
     return true;
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char **argv) {
     sye::Options options;
@@ -79,7 +80,8 @@ int main(int argc, char **argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         auto value = [&]() -> std::string {
-            if (i + 1 >= argc) usage_error(arg + " needs a value");
+            if (i + 1 >= argc)
+                usage_error(arg + " needs a value");
             return argv[++i];
         };
         if (arg == "--help") {
@@ -106,9 +108,10 @@ int main(int argc, char **argv) {
             const std::string v = value();
             char *end = nullptr;
             long n = std::strtol(v.c_str(), &end, 10);
-            if (v.empty() || *end != '\0' || n < 0 || n > 1024) usage_error("--jobs takes 0..1024");
-            options.jobs = n == 0 ? static_cast<int>(std::max(1u, std::thread::hardware_concurrency()))
-                                  : static_cast<int>(n);
+            if (v.empty() || *end != '\0' || n < 0 || n > 1024)
+                usage_error("--jobs takes 0..1024");
+            options.jobs =
+                n == 0 ? static_cast<int>(std::max(1u, std::thread::hardware_concurrency())) : static_cast<int>(n);
         } else if (arg == "--quiet") {
             quiet = true;
         } else if (arg.size() > 1 && arg[0] == '-' && arg != "-") {
@@ -117,7 +120,8 @@ int main(int argc, char **argv) {
             positional.push_back(arg);
         }
     }
-    if (positional.size() != 2) usage_error("takes GT and TRACKERS");
+    if (positional.size() != 2)
+        usage_error("takes GT and TRACKERS");
     options.gt = positional[0];
     options.trackers = positional[1];
 
@@ -132,7 +136,8 @@ int main(int argc, char **argv) {
         return 1;
     }
     for (const sye::TrackerResult &t : ev.trackers) {
-        if (!quiet) std::fputs(sye::table_text(t).c_str(), json_file == "-" ? stderr : stdout);
+        if (!quiet)
+            std::fputs(sye::table_text(t).c_str(), json_file == "-" ? stderr : stdout);
         if (files && (!write_file(fs::path(t.output_dir) / "pedestrian_summary.txt", sye::summary_text(t)) ||
                       !write_file(fs::path(t.output_dir) / "pedestrian_detailed.csv", sye::detailed_text(t))))
             return 1;

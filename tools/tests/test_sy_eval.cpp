@@ -19,7 +19,9 @@ using syr_test::slurp;
 
 namespace {
 
-std::string sy_eval() { return std::string(SY_RENDER_EMULATOR) + " " + quote(SY_EVAL_PATH); }
+std::string sy_eval() {
+    return std::string(SY_RENDER_EMULATOR) + " " + quote(SY_EVAL_PATH);
+}
 
 void write(const fs::path &path, const std::string &text) {
     fs::create_directories(path.parent_path());
@@ -71,21 +73,23 @@ TEST_F(SyEval, WritesTrackEvalsFilesBesideEachTrackersDataAndTheSameOnEveryThrea
     EXPECT_EQ(json["trackers"]["gt"]["COMBINED"]["CLEAR"]["MOTA"], 1.0);
     EXPECT_EQ(json["trackers"]["noisy"]["sequences"].size(), 2u);
     // Spread over threads: the same bytes.
-    const Outcome threaded = shell(sy_eval() + " --quiet --jobs 4 --output-dir four --json four.json hard/gt hard/trackers");
+    const Outcome threaded =
+        shell(sy_eval() + " --quiet --jobs 4 --output-dir four --json four.json hard/gt hard/trackers");
     ASSERT_EQ(threaded.status, 0) << threaded.err;
     EXPECT_EQ(slurp(dir_ / "four/noisy/pedestrian_detailed.csv"),
               slurp(t / "trackers/SYP-train/noisy/pedestrian_detailed.csv"));
     auto four = nlohmann::json::parse(slurp(dir_ / "four.json"));
     for (auto *j : {&four, &json})
-        for (auto &entry : (*j)["trackers"]) entry.erase("output_dir");
+        for (auto &entry : (*j)["trackers"])
+            entry.erase("output_dir");
     EXPECT_EQ(four["trackers"], json["trackers"]);
 }
 
 struct BadInput {
     const char *what;
-    const char *file;  // under the tree, or "" to remove the seqmap's first sequence
+    const char *file; // under the tree, or "" to remove the seqmap's first sequence
     const char *text;
-    const char *message;  // after "<file>:<line>: "
+    const char *message; // after "<file>:<line>: "
     int line;
 };
 
@@ -98,7 +102,8 @@ TEST_F(SyEval, BadInputNamesFileAndLineExitsTwoAndWritesNoSummary) {
         {"negative size", noisy, "1,1,0,0,5,-1,1\n", "a negative box size", 1},
         {"frame beyond seqLength", noisy, "41,1,0,0,5,5,1\n", "frame 41 lies outside 1..40 (seqLength)", 1},
         {"duplicate id", noisy, "3,9,0,0,5,5,1\n3,9,1,1,5,5,1\n", "id 9 appears twice in frame 3", 2},
-        {"missing sequence", "gt/seqmaps/SYP-train.txt", "name\nSYP-0001\nSYP-0003\n", "sequence SYP-0003 is missing", 3},
+        {"missing sequence", "gt/seqmaps/SYP-train.txt", "name\nSYP-0001\nSYP-0003\n", "sequence SYP-0003 is missing",
+         3},
         {"bad ground truth", "gt/SYP-train/SYP-0001/gt/gt.txt", "1,1,0,0,5,5,1\n", "7 columns, where 8 to 10", 1},
     };
     for (const BadInput &c : cases) {
@@ -110,7 +115,8 @@ TEST_F(SyEval, BadInputNamesFileAndLineExitsTwoAndWritesNoSummary) {
         // gets a summary either.
         const Outcome r = shell(sy_eval() + " hard/gt hard/trackers");
         EXPECT_EQ(r.status, 2);
-        const std::string head = "sy-eval: hard/" + std::string(c.file) + ":" + std::to_string(c.line) + ": " + c.message;
+        const std::string head =
+            "sy-eval: hard/" + std::string(c.file) + ":" + std::to_string(c.line) + ": " + c.message;
         EXPECT_EQ(r.err.rfind(head, 0), 0u) << r.err;
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
         EXPECT_TRUE(r.out.empty());
@@ -142,7 +148,8 @@ TEST_F(SyEval, ASingleRunsGroundTruthScoresOneHundredAlsoWithAMinimumVisibility)
         std::string rows;
         for (const std::string &line : lines_of(slurp(dir_ / dir / "gt/gt.txt"))) {
             size_t sixth = 0;
-            for (int k = 0; k < 6; ++k) sixth = line.find(',', sixth) + 1;
+            for (int k = 0; k < 6; ++k)
+                sixth = line.find(',', sixth) + 1;
             rows += line.substr(0, sixth) + "1,-1,-1,-1\n";
         }
         write(dir_ / (dir + ".txt"), rows);
@@ -175,4 +182,4 @@ TEST_F(SyEval, UsageErrorsExitTwo) {
     }
 }
 
-}  // namespace
+} // namespace

@@ -44,7 +44,7 @@ struct HotaResult {
 struct ClearResult {
     int64_t TP = 0, FN = 0, FP = 0, IDSW = 0, MT = 0, PT = 0, ML = 0, Frag = 0, Frames = 0;
     Num MOTA, MOTP, MODA, Re, Pr, MTR, PTR, MLR, sMOTA, F1, FP_per_frame, MOTAL, MOTP_sum;
-    bool Frag_float = false;  // TrackEval's Frag is a float but where a sequence returns early
+    bool Frag_float = false; // TrackEval's Frag is a float but where a sequence returns early
 };
 
 struct IdentityResult {
@@ -71,7 +71,7 @@ struct SequenceResult {
 struct TrackerResult {
     std::string name;
     std::string output_dir;                // where its summary files go
-    std::vector<SequenceResult> sequences;  // sorted by name, as TrackEval orders them
+    std::vector<SequenceResult> sequences; // sorted by name, as TrackEval orders them
     MetricResults combined;
 };
 
@@ -84,9 +84,9 @@ struct Options {
     // The trackers' root (<trackers>/<BENCH>-<split>/<tracker>/data/), or
     // for one sequence a tracker file.
     std::string trackers;
-    std::string benchmark;  // empty: the one seqmap that gt/seqmaps holds
+    std::string benchmark; // empty: the one seqmap that gt/seqmaps holds
     std::string split = "train";
-    std::vector<std::string> tracker_names;  // empty: every tracker found
+    std::vector<std::string> tracker_names; // empty: every tracker found
     std::string output_dir;                 // empty: beside each tracker's data/
     Format format = Format::mot;
     int jobs = 1;
@@ -108,4 +108,4 @@ std::string table_text(const TrackerResult &tracker);
 // Everything, as one JSON document.
 std::string json_text(const Evaluation &evaluation);
 
-}  // namespace sye
+} // namespace sye
