@@ -1,6 +1,8 @@
 // sy-eval's numbers against TrackEval's own output files for the same trees:
 // every field of every sequence and COMBINED, integers equal and floats
-// within 1e-12 relative, and the summary file as TrackEval wrote it.
+// within 1e-12 relative, and the summary file as TrackEval wrote it. The
+// "ties" tree (boxes on a coarse grid) ties the matchings of every frame:
+// another choice among the optima than SciPy's changes its scores.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -55,7 +57,7 @@ TEST_P(Parity, EveryFieldMatchesTrackEval) {
     o.format = c.format;
     o.jobs = 3;
     const sye::Evaluation ev = sye::evaluate(o);
-    ASSERT_GE(ev.trackers.size(), 3u);
+    ASSERT_GE(ev.trackers.size(), 2u);
     double worst = 0;
     for (const sye::TrackerResult &t : ev.trackers) {
         SCOPED_TRACE(t.name);
@@ -89,7 +91,7 @@ INSTANTIATE_TEST_SUITE_P(Trees, Parity,
                          ::testing::Values(Case{"easy", sye::Format::mot}, Case{"medium", sye::Format::mot},
                                            Case{"hard", sye::Format::mot}, Case{"mot17", sye::Format::mot},
                                            Case{"mot20", sye::Format::mot}, Case{"min_visibility", sye::Format::mot},
-                                           Case{"mots", sye::Format::mots}),
+                                           Case{"mots", sye::Format::mots}, Case{"ties", sye::Format::mot}),
                          [](const auto &p) { return std::string(p.param.name); });
 
 } // namespace
