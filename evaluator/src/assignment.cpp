@@ -38,8 +38,9 @@ struct Solver {
         constexpr double inf = std::numeric_limits<double>::infinity();
         double min_val = 0;
         int num_remaining = nc;
-        for (int it = 0; it < nc; ++it)
+        for (int it = 0; it < nc; ++it) {
             remaining[it] = nc - it - 1;
+        }
         std::fill(seen_row.begin(), seen_row.end(), 0);
         std::fill(seen_col.begin(), seen_col.end(), 0);
         std::fill(shortest.begin(), shortest.end(), inf);
@@ -62,13 +63,15 @@ struct Solver {
                 }
             }
             min_val = lowest;
-            if (min_val == inf)
+            if (min_val == inf) {
                 return -1;
+            }
             int j = remaining[index];
-            if (row4col[j] == -1)
+            if (row4col[j] == -1) {
                 sink = j;
-            else
+            } else {
                 i = row4col[j];
+            }
             seen_col[j] = 1;
             remaining[index] = remaining[--num_remaining];
         }
@@ -80,22 +83,28 @@ struct Solver {
         for (int cur = 0; cur < nr; ++cur) {
             double min_val = 0;
             int sink = augmenting_path(cur, min_val);
-            if (sink < 0)
+            if (sink < 0) {
                 return false;
+            }
             u[cur] += min_val;
-            for (int i = 0; i < nr; ++i)
-                if (seen_row[i] && i != cur)
+            for (int i = 0; i < nr; ++i) {
+                if ((seen_row[i] != 0) && i != cur) {
                     u[i] += min_val - shortest[col4row[i]];
-            for (int j = 0; j < nc; ++j)
-                if (seen_col[j])
+                }
+            }
+            for (int j = 0; j < nc; ++j) {
+                if (seen_col[j] != 0) {
                     v[j] -= min_val - shortest[j];
+                }
+            }
             int j = sink;
             while (true) {
                 int i = path[j];
                 row4col[j] = i;
                 std::swap(col4row[i], j);
-                if (i == cur)
+                if (i == cur) {
                     break;
+                }
             }
         }
         return true;
@@ -106,17 +115,20 @@ struct Solver {
 
 Assignment linear_sum_assignment(const Matrix &cost) {
     Assignment out;
-    if (cost.rows == 0 || cost.cols == 0)
+    if (cost.rows == 0 || cost.cols == 0) {
         return out;
+    }
     const bool transpose = cost.cols < cost.rows;
     int nr = cost.rows, nc = cost.cols;
     thread_local Solver solver;
     thread_local std::vector<double> transposed;
     if (transpose) {
         transposed.resize(cost.data.size());
-        for (int r = 0; r < cost.rows; ++r)
-            for (int c = 0; c < cost.cols; ++c)
+        for (int r = 0; r < cost.rows; ++r) {
+            for (int c = 0; c < cost.cols; ++c) {
                 transposed[static_cast<size_t>(c) * cost.rows + r] = cost(r, c);
+            }
+        }
         std::swap(nr, nc);
     }
     solver.reset(nr, nc, transpose ? transposed.data() : cost.data.data());

@@ -59,58 +59,69 @@ ClearResult clear_sequence(const SequenceData &d) {
         }
         if (t == 0) {
             r.FN += g;
-            for (int id : f.gt_ids)
+            for (int id : f.gt_ids) {
                 gt_count[id] += 1;
+            }
             continue;
         }
         const Matrix &s = f.similarity;
         Matrix score(g, t), cost(g, t);
-        for (int i = 0; i < g; ++i)
+        for (int i = 0; i < g; ++i) {
             for (int j = 0; j < t; ++j) {
                 double v = 1000.0 * (f.tracker_ids[j] == prev_step_tracker[f.gt_ids[i]] ? 1 : 0) + s(i, j);
-                if (s(i, j) < threshold - eps)
+                if (s(i, j) < threshold - eps) {
                     v = 0;
+                }
                 score(i, j) = v;
                 cost(i, j) = -v;
             }
+        }
         Assignment m = linear_sum_assignment(cost);
         std::fill(next_step.begin(), next_step.end(), -1);
         int num = 0;
         double motp = 0; // Python's sum() over the matches, in order
         for (size_t k = 0; k < m.rows.size(); ++k) {
-            if (!(score(m.rows[k], m.cols[k]) > 0 + eps))
+            if (!(score(m.rows[k], m.cols[k]) > 0 + eps)) {
                 continue;
+            }
             const int gid = f.gt_ids[m.rows[k]], tid = f.tracker_ids[m.cols[k]];
-            if (prev_tracker[gid] != -1 && prev_tracker[gid] != tid)
+            if (prev_tracker[gid] != -1 && prev_tracker[gid] != tid) {
                 ++r.IDSW;
+            }
             matched_count[gid] += 1;
             prev_tracker[gid] = tid;
             next_step[gid] = tid;
             motp += s(m.rows[k], m.cols[k]);
             ++num;
         }
-        for (int id : f.gt_ids)
+        for (int id : f.gt_ids) {
             gt_count[id] += 1;
-        for (int id = 0; id < ng; ++id)
-            if (prev_step_tracker[id] == -1 && next_step[id] != -1)
+        }
+        for (int id = 0; id < ng; ++id) {
+            if (prev_step_tracker[id] == -1 && next_step[id] != -1) {
                 frag_count[id] += 1;
+            }
+        }
         prev_step_tracker.swap(next_step);
         r.TP += num;
         r.FN += g - num;
         r.FP += t - num;
-        if (num > 0)
+        if (num > 0) {
             r.MOTP_sum = {(r.MOTP_sum.integer ? 0.0 : r.MOTP_sum.value) + motp, false};
+        }
     }
     for (int id = 0; id < ng; ++id) {
         if (gt_count[id] > 0) {
             double ratio = matched_count[id] / gt_count[id];
-            if (ratio > 0.8)
+            if (ratio > 0.8) {
                 ++r.MT;
-            else if (ratio >= 0.2)
+            } else if (ratio >= 0.2) {
                 ++r.PT;
+            }
         }
-        if (frag_count[id] > 0)
+        if (frag_count[id] > 0) {
             r.Frag += static_cast<int64_t>(frag_count[id] - 1);
+        }
     }
     r.ML = ng - r.MT - r.PT;
     r.Frag_float = true;
@@ -133,10 +144,11 @@ ClearResult clear_combine(const std::vector<const ClearResult *> &all) {
         r.Frag_float = r.Frag_float || s->Frag_float;
         r.Frames += s->Frames;
         // Python's sum() of ints and floats: an int until the first float.
-        if (r.MOTP_sum.integer && s->MOTP_sum.integer)
+        if (r.MOTP_sum.integer && s->MOTP_sum.integer) {
             r.MOTP_sum.value += s->MOTP_sum.value;
-        else
+        } else {
             r.MOTP_sum = {r.MOTP_sum.value + s->MOTP_sum.value, false};
+        }
     }
     final_fields(r);
     return r;

@@ -47,24 +47,28 @@ std::string find_benchmark(const fs::path &seqmaps, const std::string &split) {
     const std::string suffix = "-" + split + ".txt";
     for (const auto &entry : fs::directory_iterator(seqmaps, ec)) {
         std::string name = entry.path().filename().string();
-        if (name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
+        if (name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0) {
             found.push_back(name.substr(0, name.size() - suffix.size()));
+        }
     }
-    if (found.size() != 1)
+    if (found.size() != 1) {
         throw InputError(seqmaps.string(), 0,
                          found.empty() ? "holds no seqmap <BENCHMARK>-" + split + ".txt"
                                        : "holds seqmaps of several benchmarks; name one (--benchmark)");
+    }
     return found[0];
 }
 
 SequenceData score_input(const Options &o, const Sequence &s, const std::string &tracker_file,
                          const std::string &benchmark) {
-    if (!is_file(tracker_file))
+    if (!is_file(tracker_file)) {
         throw InputError(tracker_file, 0, "tracker file missing for sequence " + s.name);
+    }
     const std::string gt_text = read_text_file(s.gt_file), tr_text = read_text_file(tracker_file);
-    if (o.format == Format::mots)
+    if (o.format == Format::mots) {
         return preprocess_masks(parse_mask_file(gt_text, s.gt_file, s.info, true),
                                 parse_mask_file(tr_text, tracker_file, s.info, false));
+    }
     return preprocess_boxes(parse_box_file(gt_text, s.gt_file, s.info.length, true),
                             parse_box_file(tr_text, tracker_file, s.info.length, false), benchmark);
 }
@@ -86,39 +90,48 @@ Evaluation evaluate(const Options &o) {
         s.name = s.info.name.empty() ? fs::absolute(gt_root).lexically_normal().filename().string() : s.info.name;
         s.gt_file = (gt_root / "gt" / gt_name).string();
         sequences.push_back(s);
-        if (is_dir(o.trackers))
+        if (is_dir(o.trackers)) {
             throw InputError(o.trackers, 0, "is a folder; a single sequence takes a tracker file");
+        }
         TrackerResult t;
         t.name = fs::path(o.trackers).stem().string();
         t.output_dir = o.output_dir.empty() ? fs::path(o.trackers).parent_path().string() : o.output_dir;
-        if (t.output_dir.empty())
+        if (t.output_dir.empty()) {
             t.output_dir = ".";
+        }
         ev.trackers.push_back(t);
         tracker_files.push_back({o.trackers});
     } else {
         const fs::path seqmaps = gt_root / "seqmaps";
-        if (!is_dir(seqmaps))
+        if (!is_dir(seqmaps)) {
             throw InputError(o.gt, 0, "holds neither seqinfo.ini (a sequence) nor seqmaps/ (a dataset)");
+        }
         ev.benchmark = o.benchmark.empty() ? find_benchmark(seqmaps, o.split) : o.benchmark;
         const std::string set = ev.benchmark + "-" + o.split;
         const std::string seqmap = (seqmaps / (set + ".txt")).string();
         std::vector<SeqmapEntry> names = parse_seqmap(read_text_file(seqmap), seqmap);
-        if (names.empty())
+        if (names.empty()) {
             throw InputError(seqmap, 0, "lists no sequence");
+        }
         // TrackEval takes the sequences sorted by name.
         std::sort(names.begin(), names.end(), [](const auto &a, const auto &b) { return a.name < b.name; });
-        for (size_t k = 1; k < names.size(); ++k)
-            if (names[k].name == names[k - 1].name)
+        for (size_t k = 1; k < names.size(); ++k) {
+            if (names[k].name == names[k - 1].name) {
                 throw InputError(seqmap, std::max(names[k].line, names[k - 1].line),
                                  "lists " + names[k].name + " twice");
+            }
+        }
         for (const SeqmapEntry &entry : names) {
             const std::string &name = entry.name;
             Sequence s;
             s.name = name;
             const fs::path dir = gt_root / set / name;
             const std::string ini = (dir / "seqinfo.ini").string();
-            if (!is_file(ini))
-                throw InputError(seqmap, entry.line, "sequence " + name + " is missing (no " + ini + ")");
+            if (!is_file(ini)) {
+                std::string message = "sequence " + name;
+                message += " is missing (no " + ini + ")";
+                throw InputError(seqmap, entry.line, message);
+            }
             s.info = parse_seqinfo(read_text_file(ini), ini);
             s.gt_file = (dir / "gt" / gt_name).string();
             sequences.push_back(s);
@@ -127,12 +140,15 @@ Evaluation evaluate(const Options &o) {
         std::vector<std::string> trackers = o.tracker_names;
         if (trackers.empty()) {
             std::error_code ec;
-            for (const auto &entry : fs::directory_iterator(tracker_root, ec))
-                if (is_dir(entry.path() / "data"))
+            for (const auto &entry : fs::directory_iterator(tracker_root, ec)) {
+                if (is_dir(entry.path() / "data")) {
                     trackers.push_back(entry.path().filename().string());
+                }
+            }
             std::sort(trackers.begin(), trackers.end());
-            if (trackers.empty())
+            if (trackers.empty()) {
                 throw InputError(tracker_root.string(), 0, "holds no tracker (<tracker>/data/)");
+            }
         }
         for (const std::string &name : trackers) {
             TrackerResult t;
@@ -141,8 +157,10 @@ Evaluation evaluate(const Options &o) {
                 o.output_dir.empty() ? (tracker_root / name).string() : (fs::path(o.output_dir) / name).string();
             ev.trackers.push_back(t);
             std::vector<std::string> files;
-            for (const Sequence &s : sequences)
+            files.reserve(sequences.size());
+            for (const Sequence &s : sequences) {
                 files.push_back((tracker_root / name / "data" / (s.name + ".txt")).string());
+            }
             tracker_files.push_back(files);
         }
     }
@@ -150,15 +168,16 @@ Evaluation evaluate(const Options &o) {
     std::vector<Task> tasks;
     for (size_t t = 0; t < ev.trackers.size(); ++t) {
         ev.trackers[t].sequences.resize(sequences.size());
-        for (size_t s = 0; s < sequences.size(); ++s)
+        for (size_t s = 0; s < sequences.size(); ++s) {
             tasks.push_back({t, s, tracker_files[t][s]});
+        }
     }
     std::atomic<size_t> next{0};
     std::exception_ptr failure;
     size_t failed_task = tasks.size();
     std::mutex lock;
     auto work = [&] {
-        for (size_t k; (k = next.fetch_add(1)) < tasks.size();) {
+        for (size_t k = next.fetch_add(1); k < tasks.size(); k = next.fetch_add(1)) {
             try {
                 const Task &task = tasks[k];
                 SequenceResult &r = ev.trackers[task.tracker].sequences[task.sequence];
@@ -179,17 +198,21 @@ Evaluation evaluate(const Options &o) {
         work();
     } else {
         std::vector<std::thread> pool;
-        for (size_t i = 0; i < threads; ++i)
+        for (size_t i = 0; i < threads; ++i) {
             pool.emplace_back(work);
-        for (std::thread &th : pool)
+        }
+        for (std::thread &th : pool) {
             th.join();
+        }
     }
-    if (failure)
+    if (failure) {
         std::rethrow_exception(failure);
+    }
     for (TrackerResult &t : ev.trackers) {
         std::vector<const MetricResults *> all;
-        for (const SequenceResult &s : t.sequences)
+        for (const SequenceResult &s : t.sequences) {
             all.push_back(&s.metrics);
+        }
         t.combined = metrics_combine(all);
     }
     return ev;

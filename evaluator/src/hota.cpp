@@ -42,10 +42,11 @@ HotaResult hota_sequence(const SequenceData &d) {
     r.hota_loca0 = {0, true};
     if (d.num_tracker_dets == 0 || d.num_gt_dets == 0) {
         for (int a = 0; a < kAlphas; ++a) {
-            if (d.num_tracker_dets == 0)
+            if (d.num_tracker_dets == 0) {
                 r.FN[a] = static_cast<double>(d.num_gt_dets);
-            else
+            } else {
                 r.FP[a] = static_cast<double>(d.num_tracker_dets);
+            }
             r.LocA[a] = 1.0;
         }
         r.loca0 = {1.0, false};
@@ -61,31 +62,40 @@ HotaResult hota_sequence(const SequenceData &d) {
         if (g > 0 && t > 0) {
             // similarity.sum(0) and .sum(1) as numpy orders them.
             col_sum.assign(t, 0.);
-            if (t == 1)
+            if (t == 1) {
                 col_sum[0] = pairwise_sum(s.data.data(), g);
-            else
-                for (int i = 0; i < g; ++i)
-                    for (int j = 0; j < t; ++j)
+            } else {
+                for (int i = 0; i < g; ++i) {
+                    for (int j = 0; j < t; ++j) {
                         col_sum[j] += s(i, j);
+                    }
+                }
+            }
             row_sum.resize(g);
-            for (int i = 0; i < g; ++i)
+            for (int i = 0; i < g; ++i) {
                 row_sum[i] = pairwise_sum(&s.data[static_cast<size_t>(i) * t], t);
-            for (int i = 0; i < g; ++i)
+            }
+            for (int i = 0; i < g; ++i) {
                 for (int j = 0; j < t; ++j) {
                     double denom = col_sum[j] + row_sum[i] - s(i, j);
                     double v = denom > 0 + eps ? s(i, j) / denom : 0.;
                     potential(f.gt_ids[i], f.tracker_ids[j]) += v;
                 }
+            }
         }
-        for (int id : f.gt_ids)
+        for (int id : f.gt_ids) {
             gt_count[id] += 1;
-        for (int id : f.tracker_ids)
+        }
+        for (int id : f.tracker_ids) {
             tr_count[id] += 1;
+        }
     }
     Matrix align(ng, nt);
-    for (int i = 0; i < ng; ++i)
-        for (int j = 0; j < nt; ++j)
+    for (int i = 0; i < ng; ++i) {
+        for (int j = 0; j < nt; ++j) {
             align(i, j) = potential(i, j) / (gt_count[i] + tr_count[j] - potential(i, j));
+        }
+    }
 
     std::vector<Matrix> matches(kAlphas, Matrix(ng, nt));
     double alpha[kAlphas];
@@ -104,9 +114,11 @@ HotaResult hota_sequence(const SequenceData &d) {
         }
         const Matrix &s = f.similarity;
         Matrix cost(g, t);
-        for (int i = 0; i < g; ++i)
-            for (int j = 0; j < t; ++j)
+        for (int i = 0; i < g; ++i) {
+            for (int j = 0; j < t; ++j) {
                 cost(i, j) = -(align(f.gt_ids[i], f.tracker_ids[j]) * s(i, j));
+            }
+        }
         Assignment m = linear_sum_assignment(cost);
         for (int a = 0; a < kAlphas; ++a) {
             int num = 0;
@@ -122,8 +134,9 @@ HotaResult hota_sequence(const SequenceData &d) {
             r.TP[a] += num;
             r.FN[a] += g - num;
             r.FP[a] += t - num;
-            if (num > 0)
+            if (num > 0) {
                 r.LocA[a] += loc;
+            }
         }
     }
     // numpy sums the whole ng x nt products; the pairs never matched give
@@ -147,8 +160,9 @@ HotaResult hota_sequence(const SequenceData &d) {
         r.AssRe[a] = numpy_total(re.data(), re.size()) / tp;
         r.AssPr[a] = numpy_total(pr.data(), pr.size()) / tp;
     }
-    for (int a = 0; a < kAlphas; ++a)
+    for (int a = 0; a < kAlphas; ++a) {
         r.LocA[a] = std::max(1e-10, r.LocA[a]) / std::max(1e-10, r.TP[a]);
+    }
     final_fields(r);
     return r;
 }
@@ -162,14 +176,18 @@ HotaResult hota_combine(const std::vector<const HotaResult *> &all) {
             fn += s->FN[a];
             fp += s->FP[a];
         }
-        for (const HotaResult *s : all)
+        for (const HotaResult *s : all) {
             re += s->AssRe[a] * s->TP[a];
-        for (const HotaResult *s : all)
+        }
+        for (const HotaResult *s : all) {
             pr += s->AssPr[a] * s->TP[a];
-        for (const HotaResult *s : all)
+        }
+        for (const HotaResult *s : all) {
             as += s->AssA[a] * s->TP[a];
-        for (const HotaResult *s : all)
+        }
+        for (const HotaResult *s : all) {
             loc += s->LocA[a] * s->TP[a];
+        }
         r.TP[a] = tp;
         r.FN[a] = fn;
         r.FP[a] = fp;

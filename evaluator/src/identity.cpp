@@ -34,40 +34,53 @@ IdentityResult identity_sequence(const SequenceData &d) {
     std::vector<double> gt_count(ng, 0.), tr_count(nt, 0.);
     for (const FrameData &f : d.frames) {
         const Matrix &s = f.similarity;
-        for (int i = 0; i < s.rows; ++i)
-            for (int j = 0; j < s.cols; ++j)
-                if (s(i, j) >= threshold)
+        for (int i = 0; i < s.rows; ++i) {
+            for (int j = 0; j < s.cols; ++j) {
+                if (s(i, j) >= threshold) {
                     potential(f.gt_ids[i], f.tracker_ids[j]) += 1;
-        for (int id : f.gt_ids)
+                }
+            }
+        }
+        for (int id : f.gt_ids) {
             gt_count[id] += 1;
-        for (int id : f.tracker_ids)
+        }
+        for (int id : f.tracker_ids) {
             tr_count[id] += 1;
+        }
     }
     Matrix fp(n, n), fn(n, n);
-    for (int i = ng; i < n; ++i)
-        for (int j = 0; j < nt; ++j)
+    for (int i = ng; i < n; ++i) {
+        for (int j = 0; j < nt; ++j) {
             fp(i, j) = 1e10;
-    for (int i = 0; i < ng; ++i)
-        for (int j = nt; j < n; ++j)
+        }
+    }
+    for (int i = 0; i < ng; ++i) {
+        for (int j = nt; j < n; ++j) {
             fn(i, j) = 1e10;
+        }
+    }
     for (int g = 0; g < ng; ++g) {
-        for (int j = 0; j < nt; ++j)
+        for (int j = 0; j < nt; ++j) {
             fn(g, j) = gt_count[g];
+        }
         fn(g, nt + g) = gt_count[g];
     }
     for (int t = 0; t < nt; ++t) {
-        for (int i = 0; i < ng; ++i)
+        for (int i = 0; i < ng; ++i) {
             fp(i, t) = tr_count[t];
+        }
         fp(t + ng, t) = tr_count[t];
     }
-    for (int i = 0; i < ng; ++i)
+    for (int i = 0; i < ng; ++i) {
         for (int j = 0; j < nt; ++j) {
             fn(i, j) -= potential(i, j);
             fp(i, j) -= potential(i, j);
         }
+    }
     Matrix cost(n, n);
-    for (size_t k = 0; k < cost.data.size(); ++k)
+    for (size_t k = 0; k < cost.data.size(); ++k) {
         cost.data[k] = fn.data[k] + fp.data[k];
+    }
     Assignment m = linear_sum_assignment(cost);
     // Whole counts: any order of adding gives the same total.
     double sum_fn = 0, sum_fp = 0, sum_gt = 0;
@@ -75,8 +88,9 @@ IdentityResult identity_sequence(const SequenceData &d) {
         sum_fn += fn(m.rows[k], m.cols[k]);
         sum_fp += fp(m.rows[k], m.cols[k]);
     }
-    for (double c : gt_count)
+    for (double c : gt_count) {
         sum_gt += c;
+    }
     r.IDFN = static_cast<int64_t>(sum_fn);
     r.IDFP = static_cast<int64_t>(sum_fp);
     r.IDTP = static_cast<int64_t>(sum_gt - static_cast<double>(r.IDFN));

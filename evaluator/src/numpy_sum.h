@@ -10,21 +10,26 @@ namespace sye {
 inline double pairwise_sum(const double *a, size_t n, size_t stride = 1) {
     if (n < 8) {
         double sum = 0.;
-        for (size_t i = 0; i < n; ++i)
+        for (size_t i = 0; i < n; ++i) {
             sum += a[i * stride];
+        }
         return sum;
     }
     if (n <= 128) {
         double r[8];
-        for (size_t j = 0; j < 8; ++j)
+        for (size_t j = 0; j < 8; ++j) {
             r[j] = a[j * stride];
+        }
         size_t i = 8;
-        for (; i < n - n % 8; i += 8)
-            for (size_t j = 0; j < 8; ++j)
+        for (; i < n - n % 8; i += 8) {
+            for (size_t j = 0; j < 8; ++j) {
                 r[j] += a[(i + j) * stride];
+            }
+        }
         double sum = ((r[0] + r[1]) + (r[2] + r[3])) + ((r[4] + r[5]) + (r[6] + r[7]));
-        for (; i < n; ++i)
+        for (; i < n; ++i) {
             sum += a[i * stride];
+        }
         return sum;
     }
     size_t half = n / 2;
@@ -36,8 +41,9 @@ inline double pairwise_sum(const double *a, size_t n, size_t stride = 1) {
 inline double numpy_total(const double *a, size_t n) {
     constexpr size_t buffer = 8192;
     double sum = 0.;
-    for (size_t start = 0; start < n; start += buffer)
+    for (size_t start = 0; start < n; start += buffer) {
         sum += pairwise_sum(a + start, n - start < buffer ? n - start : buffer);
+    }
     return sum;
 }
 

@@ -103,9 +103,11 @@ std::vector<MetricFields> metric_fields(const MetricResults &m) {
 }
 
 const Field &find(const MetricFields &m, const char *name) {
-    for (const Field &f : m.fields)
-        if (std::string(f.name) == name)
+    for (const Field &f : m.fields) {
+        if (std::string(f.name) == name) {
             return f;
+        }
+    }
     throw std::logic_error(name);
 }
 
@@ -127,25 +129,33 @@ int alpha_label(int a) {
 // The detailed columns of a metric: its single fields (floats, then ints),
 // then each array's 19 values and their mean.
 template <class Out> void detailed(const MetricFields &m, Out out) {
-    for (Kind k : {Kind::real, Kind::integer})
-        for (const Field &f : m.fields)
-            if (f.kind == k)
-                out(std::string(f.name), python_str(f.value));
-    for (Kind k : {Kind::float_array, Kind::integer_array})
-        for (const Field &f : m.fields)
+    for (Kind k : {Kind::real, Kind::integer}) {
+        for (const Field &f : m.fields) {
             if (f.kind == k) {
-                for (int a = 0; a < kAlphas; ++a)
+                out(std::string(f.name), python_str(f.value));
+            }
+        }
+    }
+    for (Kind k : {Kind::float_array, Kind::integer_array}) {
+        for (const Field &f : m.fields) {
+            if (f.kind == k) {
+                for (int a = 0; a < kAlphas; ++a) {
                     out(std::string(f.name) + "___" + std::to_string(alpha_label(a)), python_repr(f.array[a]));
+                }
                 out(std::string(f.name) + "___AUC", python_repr(mean(f.array)));
             }
+        }
+    }
 }
 
 std::string csv_field(const std::string &s) {
-    if (s.find_first_of(",\"\r\n") == std::string::npos)
+    if (s.find_first_of(",\"\r\n") == std::string::npos) {
         return s;
+    }
     std::string q = "\"";
-    for (char c : s)
+    for (char c : s) {
         q += c == '"' ? std::string("\"\"") : std::string(1, c);
+    }
     return q + "\"";
 }
 
@@ -163,9 +173,9 @@ std::string summary_text(const TrackerResult &t) {
         "IDR",     "IDP",         "IDTP",   "IDFN",  "IDFP",  "Dets",   "GT_Dets", "IDs",  "GT_IDs"};
     const auto metrics = metric_fields(t.combined);
     std::string names, values;
-    for (const char *name : order)
-        for (const MetricFields &m : metrics)
-            for (const char *s : m.summary)
+    for (const char *name : order) {
+        for (const MetricFields &m : metrics) {
+            for (const char *s : m.summary) {
                 if (std::string(s) == name) {
                     if (!names.empty()) {
                         names += ' ';
@@ -174,22 +184,28 @@ std::string summary_text(const TrackerResult &t) {
                     names += name;
                     values += summary_value(find(m, name));
                 }
+            }
+        }
+    }
     return names + "\r\n" + values + "\r\n";
 }
 
 std::string detailed_text(const TrackerResult &t) {
     std::string header = "seq";
-    for (const MetricFields &m : metric_fields(t.combined))
+    for (const MetricFields &m : metric_fields(t.combined)) {
         detailed(m, [&](const std::string &name, const std::string &) { header += "," + name; });
+    }
     std::string text = header + "\r\n";
     auto row = [&](const std::string &name, const MetricResults &r) {
         std::string line = csv_field(name);
-        for (const MetricFields &m : metric_fields(r))
+        for (const MetricFields &m : metric_fields(r)) {
             detailed(m, [&](const std::string &, const std::string &value) { line += "," + value; });
+        }
         text += line + "\r\n";
     };
-    for (const SequenceResult &s : t.sequences)
+    for (const SequenceResult &s : t.sequences) {
         row(s.name, s.metrics);
+    }
     row("COMBINED", t.combined);
     return text;
 }
@@ -200,18 +216,21 @@ std::string table_text(const TrackerResult &t) {
     for (size_t k = 0; k < combined.size(); ++k) {
         const MetricFields &head = combined[k];
         text += "\n" + padded(std::string(head.metric) + ": " + t.name + "-pedestrian", 35);
-        for (const char *s : head.summary)
+        for (const char *s : head.summary) {
             text += padded(s, 10);
+        }
         text += "\n";
         auto row = [&](const std::string &name, const MetricResults &r) {
             const MetricFields m = metric_fields(r)[k];
             text += padded(name, 35);
-            for (const char *s : m.summary)
+            for (const char *s : m.summary) {
                 text += padded(summary_value(find(m, s)), 10);
+            }
             text += "\n";
         };
-        for (const SequenceResult &s : t.sequences)
+        for (const SequenceResult &s : t.sequences) {
             row(s.name, s.metrics);
+        }
         row("COMBINED", t.combined);
     }
     return text;
@@ -224,12 +243,13 @@ std::string json_text(const Evaluation &ev) {
         for (const MetricFields &m : metric_fields(r)) {
             ordered_json metric = ordered_json::object();
             for (const Field &f : m.fields) {
-                if (f.kind == Kind::float_array || f.kind == Kind::integer_array)
+                if (f.kind == Kind::float_array || f.kind == Kind::integer_array) {
                     metric[f.name] = std::vector<double>(f.array, f.array + kAlphas);
-                else if (f.value.integer && f.kind == Kind::integer)
+                } else if (f.value.integer && f.kind == Kind::integer) {
                     metric[f.name] = static_cast<long long>(f.value.value);
-                else
+                } else {
                     metric[f.name] = f.value.value;
+                }
             }
             out[m.metric] = metric;
         }
@@ -240,16 +260,19 @@ std::string json_text(const Evaluation &ev) {
     root["split"] = ev.split;
     root["class"] = "pedestrian";
     std::vector<double> alphas;
-    for (int a = 0; a < kAlphas; ++a)
+    alphas.reserve(kAlphas);
+    for (int a = 0; a < kAlphas; ++a) {
         alphas.push_back(hota_alpha(a));
+    }
     root["alphas"] = alphas;
     ordered_json trackers = ordered_json::object();
     for (const TrackerResult &t : ev.trackers) {
         ordered_json tr;
         tr["output_dir"] = t.output_dir;
         ordered_json seqs = ordered_json::object();
-        for (const SequenceResult &s : t.sequences)
+        for (const SequenceResult &s : t.sequences) {
             seqs[s.name] = fields(s.metrics);
+        }
         tr["sequences"] = seqs;
         tr["COMBINED"] = fields(t.combined);
         trackers[t.name] = tr;

@@ -18,19 +18,24 @@ bool is_distractor(long long cls, bool mot20) {
 // Keeps the rows and columns marked, in order.
 Matrix select(const Matrix &m, const std::vector<char> &keep_rows, const std::vector<char> &keep_cols) {
     int rows = 0, cols = 0;
-    for (char k : keep_rows)
+    for (char k : keep_rows) {
         rows += k;
-    for (char k : keep_cols)
+    }
+    for (char k : keep_cols) {
         cols += k;
+    }
     Matrix out(rows, cols);
     int r = 0;
     for (int i = 0; i < m.rows; ++i) {
-        if (!keep_rows[i])
+        if (keep_rows[i] == 0) {
             continue;
+        }
         int c = 0;
-        for (int j = 0; j < m.cols; ++j)
-            if (keep_cols[j])
+        for (int j = 0; j < m.cols; ++j) {
+            if (keep_cols[j] != 0) {
                 out(r, c++) = m(i, j);
+            }
+        }
         ++r;
     }
     return out;
@@ -45,9 +50,11 @@ void relabel(SequenceData &d, bool gt) {
     }
     std::sort(ids.begin(), ids.end());
     ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
-    for (FrameData &f : d.frames)
-        for (int &id : gt ? f.gt_ids : f.tracker_ids)
+    for (FrameData &f : d.frames) {
+        for (int &id : gt ? f.gt_ids : f.tracker_ids) {
             id = static_cast<int>(std::lower_bound(ids.begin(), ids.end(), id) - ids.begin());
+        }
+    }
     (gt ? d.num_gt_ids : d.num_tracker_ids) = static_cast<int>(ids.size());
 }
 
@@ -81,14 +88,17 @@ Matrix box_iou(const std::vector<BoxRow> &a, const std::vector<BoxRow> &b) {
             const double w = std::min(ax1, c.x1) - std::max(ax0, c.x0);
             const double h = std::min(ay1, c.y1) - std::max(ay0, c.y0);
             // Boxes that do not overlap have IoU 0 whatever their areas.
-            if (!(w > 0) || !(h > 0))
+            if (!(w > 0) || !(h > 0)) {
                 continue;
+            }
             double inter = w * h;
             double uni = area1 + c.area - inter;
-            if (area1 <= 0 + eps || c.area <= 0 + eps || uni <= 0 + eps)
+            if (area1 <= 0 + eps || c.area <= 0 + eps || uni <= 0 + eps) {
                 inter = 0;
-            if (uni <= 0 + eps)
+            }
+            if (uni <= 0 + eps) {
                 uni = 1;
+            }
             row[j] = inter / uni;
         }
     }
@@ -108,8 +118,9 @@ SequenceData preprocess_boxes(const std::vector<std::vector<BoxRow>> &gt,
         // Only a match with a distractor removes a box: without one in the
         // frame the matching changes nothing.
         bool distractors = false;
-        for (const BoxRow &r : g)
+        for (const BoxRow &r : g) {
             distractors = distractors || is_distractor(r.cls, mot20);
+        }
         if (!mot15 && distractors && !k.empty()) {
             Matrix cost(sim.rows, sim.cols);
             for (size_t n = 0; n < sim.data.size(); ++n) {
@@ -117,19 +128,27 @@ SequenceData preprocess_boxes(const std::vector<std::vector<BoxRow>> &gt,
                 cost.data[n] = -(v < 0.5 - eps ? 0.0 : v);
             }
             Assignment m = linear_sum_assignment(cost);
-            for (size_t n = 0; n < m.rows.size(); ++n)
-                if (-cost(m.rows[n], m.cols[n]) > 0 + eps && is_distractor(g[m.rows[n]].cls, mot20))
+            for (size_t n = 0; n < m.rows.size(); ++n) {
+                if (-cost(m.rows[n], m.cols[n]) > 0 + eps && is_distractor(g[m.rows[n]].cls, mot20)) {
                     keep_tracker[m.cols[n]] = 0;
+                }
+            }
         }
-        for (size_t i = 0; i < g.size(); ++i)
-            keep_gt[i] = g[i].zero_marked != 0 && (mot15 || g[i].cls == kPedestrian);
+        for (size_t i = 0; i < g.size(); ++i) {
+            keep_gt[i] = static_cast<__gnu_cxx::__alloc_traits<class std::allocator<char>, char>::value_type>(
+                g[i].zero_marked != 0 && (mot15 || g[i].cls == kPedestrian));
+        }
         FrameData &f = d.frames[t];
-        for (size_t i = 0; i < g.size(); ++i)
-            if (keep_gt[i])
+        for (size_t i = 0; i < g.size(); ++i) {
+            if (keep_gt[i] != 0) {
                 f.gt_ids.push_back(g[i].id);
-        for (size_t j = 0; j < k.size(); ++j)
-            if (keep_tracker[j])
+            }
+        }
+        for (size_t j = 0; j < k.size(); ++j) {
+            if (keep_tracker[j] != 0) {
                 f.tracker_ids.push_back(k[j].id);
+            }
+        }
         f.similarity = select(sim, keep_gt, keep_tracker);
     }
     finish(d);
@@ -141,16 +160,22 @@ SequenceData preprocess_masks(const MaskFile &gt, const MaskFile &tracker) {
     d.frames.resize(gt.frames.size());
     for (size_t t = 0; t < gt.frames.size(); ++t) {
         std::vector<const MaskRow *> g, k;
-        for (const MaskRow &r : gt.frames[t])
-            if (r.cls == kMaskPedestrian)
+        for (const MaskRow &r : gt.frames[t]) {
+            if (r.cls == kMaskPedestrian) {
                 g.push_back(&r);
-        for (const MaskRow &r : tracker.frames[t])
-            if (r.cls == kMaskPedestrian)
+            }
+        }
+        for (const MaskRow &r : tracker.frames[t]) {
+            if (r.cls == kMaskPedestrian) {
                 k.push_back(&r);
+            }
+        }
         Matrix sim(static_cast<int>(g.size()), static_cast<int>(k.size()));
-        for (size_t i = 0; i < g.size(); ++i)
-            for (size_t j = 0; j < k.size(); ++j)
+        for (size_t i = 0; i < g.size(); ++i) {
+            for (size_t j = 0; j < k.size(); ++j) {
                 sim(static_cast<int>(i), static_cast<int>(j)) = mask_iou(g[i]->mask, k[j]->mask);
+            }
+        }
         std::vector<char> matched(k.size(), 0), keep_tracker(k.size(), 1), keep_gt(g.size(), 1);
         if (!g.empty() && !k.empty()) {
             Matrix cost(sim.rows, sim.cols);
@@ -159,20 +184,27 @@ SequenceData preprocess_masks(const MaskFile &gt, const MaskFile &tracker) {
                 cost.data[n] = -(v < 0.5 - eps ? -10000.0 : v);
             }
             Assignment m = linear_sum_assignment(cost);
-            for (size_t n = 0; n < m.rows.size(); ++n)
-                if (-cost(m.rows[n], m.cols[n]) > 0 + eps)
+            for (size_t n = 0; n < m.rows.size(); ++n) {
+                if (-cost(m.rows[n], m.cols[n]) > 0 + eps) {
                     matched[m.cols[n]] = 1;
+                }
+            }
         }
         const Rle &ignore = gt.ignore[t];
-        for (size_t j = 0; j < k.size(); ++j)
-            if (!matched[j] && mask_ioa(k[j]->mask, ignore) > 0.5 + eps)
+        for (size_t j = 0; j < k.size(); ++j) {
+            if ((matched[j] == 0) && mask_ioa(k[j]->mask, ignore) > 0.5 + eps) {
                 keep_tracker[j] = 0;
+            }
+        }
         FrameData &f = d.frames[t];
-        for (const MaskRow *r : g)
+        for (const MaskRow *r : g) {
             f.gt_ids.push_back(r->id);
-        for (size_t j = 0; j < k.size(); ++j)
-            if (keep_tracker[j])
+        }
+        for (size_t j = 0; j < k.size(); ++j) {
+            if (keep_tracker[j] != 0) {
                 f.tracker_ids.push_back(k[j]->id);
+            }
+        }
         f.similarity = select(sim, keep_gt, keep_tracker);
     }
     finish(d);

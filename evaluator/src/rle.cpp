@@ -37,11 +37,13 @@ bool decode_rle(std::string_view s, long long height, long long width, Rle &out,
             more = (c & 0x20) != 0;
             ++p;
             ++k;
-            if (!more && (c & 0x10))
+            if (!more && ((c & 0x10) != 0)) {
                 x |= static_cast<int64_t>(-1) * (int64_t{1} << (5 * k));
+            }
         }
-        if (counts.size() > 2)
+        if (counts.size() > 2) {
             x += counts[counts.size() - 2];
+        }
         if (x < 0 || x > static_cast<int64_t>(total)) {
             why = "RLE count out of range";
             return false;
@@ -51,15 +53,17 @@ bool decode_rle(std::string_view s, long long height, long long width, Rle &out,
     uint64_t pos = 0;
     for (size_t i = 0; i < counts.size(); ++i) {
         if (i % 2 == 1 && counts[i] > 0) {
-            if (!out.runs.empty() && out.runs.back().start + out.runs.back().length == pos)
+            if (!out.runs.empty() && out.runs.back().start + out.runs.back().length == pos) {
                 out.runs.back().length += counts[i];
-            else
+            } else {
                 out.runs.push_back({pos, counts[i]});
+            }
             out.area += counts[i];
         }
         pos += counts[i];
-        if (pos > total)
+        if (pos > total) {
             break;
+        }
     }
     if (pos != total) {
         why = "RLE covers " + std::to_string(pos) + " pixels, not " + std::to_string(height) + "x" +
@@ -76,12 +80,14 @@ uint64_t intersection_area(const Rle &a, const Rle &b) {
         const uint64_t a0 = a.runs[i].start, a1 = a0 + a.runs[i].length;
         const uint64_t b0 = b.runs[j].start, b1 = b0 + b.runs[j].length;
         const uint64_t lo = std::max(a0, b0), hi = std::min(a1, b1);
-        if (hi > lo)
+        if (hi > lo) {
             sum += hi - lo;
-        if (a1 < b1)
+        }
+        if (a1 < b1) {
             ++i;
-        else
+        } else {
             ++j;
+        }
     }
     return sum;
 }
@@ -101,22 +107,25 @@ Rle mask_union(const Rle &a, const Rle &b) {
             out.runs.push_back(r);
         }
     }
-    for (const Run &r : out.runs)
+    for (const Run &r : out.runs) {
         out.area += r.length;
+    }
     return out;
 }
 
 double mask_iou(const Rle &a, const Rle &b) {
     const uint64_t i = intersection_area(a, b);
-    if (i == 0)
+    if (i == 0) {
         return 0;
+    }
     return static_cast<double>(i) / static_cast<double>(a.area + b.area - i);
 }
 
 double mask_ioa(const Rle &a, const Rle &b) {
     const uint64_t i = intersection_area(a, b);
-    if (i == 0)
+    if (i == 0) {
         return 0;
+    }
     return static_cast<double>(i) / static_cast<double>(a.area);
 }
 

@@ -30,11 +30,13 @@ template <class Row> void for_each_row(std::string_view text, char delimiter, Ro
     size_t pos = 0;
     while (pos < text.size()) {
         size_t end = text.find('\n', pos);
-        if (end == std::string_view::npos)
+        if (end == std::string_view::npos) {
             end = text.size();
+        }
         ++line;
-        if (split_line(text.substr(pos, end - pos), delimiter, fields))
+        if (split_line(text.substr(pos, end - pos), delimiter, fields)) {
             row(line, fields);
+        }
         pos = end + 1;
     }
 }

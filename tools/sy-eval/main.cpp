@@ -48,8 +48,9 @@ constexpr const char *kUsage =
 // Written whole or not at all: a temporary beside the target, renamed.
 bool write_file(const fs::path &path, const std::string &text) {
     std::error_code ec;
-    if (path.has_parent_path())
+    if (path.has_parent_path()) {
         fs::create_directories(path.parent_path(), ec);
+    }
     const fs::path tmp = path.string() + ".tmp-" + std::to_string(getpid());
     {
         std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
@@ -80,17 +81,20 @@ int main(int argc, char **argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         auto value = [&]() -> std::string {
-            if (i + 1 >= argc)
+            if (i + 1 >= argc) {
                 usage_error(arg + " needs a value");
+            }
             return argv[++i];
         };
         if (arg == "--help") {
             std::fputs(kUsage, stdout);
             return 0;
-        } else if (arg == "--version") {
+        }
+        if (arg == "--version") {
             std::printf("sy-eval %s\n", SY_EVAL_VERSION);
             return 0;
-        } else if (arg == "--mots") {
+        }
+        if (arg == "--mots") {
             options.format = sye::Format::mots;
         } else if (arg == "--benchmark") {
             options.benchmark = value();
@@ -108,8 +112,9 @@ int main(int argc, char **argv) {
             const std::string v = value();
             char *end = nullptr;
             long n = std::strtol(v.c_str(), &end, 10);
-            if (v.empty() || *end != '\0' || n < 0 || n > 1024)
+            if (v.empty() || *end != '\0' || n < 0 || n > 1024) {
                 usage_error("--jobs takes 0..1024");
+            }
             options.jobs =
                 n == 0 ? static_cast<int>(std::max(1u, std::thread::hardware_concurrency())) : static_cast<int>(n);
         } else if (arg == "--quiet") {
@@ -120,8 +125,9 @@ int main(int argc, char **argv) {
             positional.push_back(arg);
         }
     }
-    if (positional.size() != 2)
+    if (positional.size() != 2) {
         usage_error("takes GT and TRACKERS");
+    }
     options.gt = positional[0];
     options.trackers = positional[1];
 
@@ -136,15 +142,18 @@ int main(int argc, char **argv) {
         return 1;
     }
     for (const sye::TrackerResult &t : ev.trackers) {
-        if (!quiet)
+        if (!quiet) {
             std::fputs(sye::table_text(t).c_str(), json_file == "-" ? stderr : stdout);
+        }
         if (files && (!write_file(fs::path(t.output_dir) / "pedestrian_summary.txt", sye::summary_text(t)) ||
-                      !write_file(fs::path(t.output_dir) / "pedestrian_detailed.csv", sye::detailed_text(t))))
+                      !write_file(fs::path(t.output_dir) / "pedestrian_detailed.csv", sye::detailed_text(t)))) {
             return 1;
+        }
     }
-    if (json_file == "-")
+    if (json_file == "-") {
         std::fputs(sye::json_text(ev).c_str(), stdout);
-    else if (!json_file.empty() && !write_file(json_file, sye::json_text(ev)))
+    } else if (!json_file.empty() && !write_file(json_file, sye::json_text(ev))) {
         return 1;
+    }
     return 0;
 }
