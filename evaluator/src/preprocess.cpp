@@ -82,7 +82,7 @@ Matrix box_iou(const std::vector<BoxRow> &a, const std::vector<BoxRow> &b) {
     for (size_t i = 0; i < a.size(); ++i) {
         const double ax0 = a[i].x, ay0 = a[i].y, ax1 = a[i].x + a[i].w, ay1 = a[i].y + a[i].h;
         const double area1 = (ax1 - ax0) * (ay1 - ay0);
-        double *row = &out.data[i * b.size()];
+        double *row = out.data.data() + i * b.size();
         for (size_t j = 0; j < b.size(); ++j) {
             const Corners &c = bc[j];
             const double w = std::min(ax1, c.x1) - std::max(ax0, c.x0);
