@@ -10,7 +10,12 @@
 #include <string>
 
 #include "disk_space.h"
-#include "generator/generator.h"
+#include "generator/datasets/dataset_json.h"
+#include "generator/datasets/dataset_run.h"
+#include "generator/datasets/difficulty.h"
+#include "generator/datasets/sequence_dirs.h"
+#include "generator/scene/scenario_json.h"
+#include "generator/truth/stats.h"
 #include "program_io.h"
 #include "render_run.h"
 #include "run_sizing.h"
@@ -43,6 +48,9 @@ Scenario dataset_base(const Options &o, DatasetRanges &ranges) {
         ranges = o.difficulty != nullptr ? difficulty_ranges(*o.difficulty, s) : dataset_defaults(s.width, s.height);
         if (!section.empty()) {
             read_ranges(section, ranges);
+        }
+        if (o.frame_step > 1) {
+            ranges.frame_step = {o.frame_step, o.frame_step};
         }
         validate_ranges(ranges);
     } catch (const InputError &e) {
@@ -186,6 +194,10 @@ int run_dataset(const Options &options, SequenceRenderer render, const char *ver
     try {
         DatasetRanges ranges;
         const Scenario base = dataset_base(o, ranges);
+        if (!at_default(ranges.frame_step, IntRange{1, 1})) {
+            // Every sequence states the time of its frames.
+            o.outputs.timestamps = args.outputs.timestamps = true;
+        }
         run.emplace(args, base, ranges);
     } catch (const std::exception &e) {
         std::fprintf(stderr, "sy-render: %s\n", e.what());

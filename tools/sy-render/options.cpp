@@ -61,6 +61,7 @@ struct Parsed {
     bool overlay_on = false; // --overlay
     bool y4m_file = false;   // --y4m file
     bool provenance = false; // --provenance
+    bool png_level_given = false;
 };
 
 // A row's handler: parses and checks the value (empty for an option that
@@ -213,6 +214,15 @@ constexpr OptionRow option_table[] = {
          static constexpr std::pair<std::string_view, ImageFormat> names[] = {{"png", ImageFormat::png},
                                                                               {"ppm", ImageFormat::ppm}};
          p.options.outputs.image_format = pick(option, text, names, "png or ppm");
+     }},
+    {"--png-level", "", true, "--png-level stored|fast|small",
+     "PNG compression: stored (the fastest, the largest), fast (default:\na quarter smaller at little cost) "
+     "or small (some 3 % smaller\nagain, at twenty times fast's time)",
+     [](Parsed &p, const std::string &option, const std::string &text) {
+         if (!png_level_from_name(text, p.options.outputs.png_level)) {
+             throw InputError(option + ": '" + text + "' is not stored, fast or small");
+         }
+         p.png_level_given = true;
      }},
     {"--overlay", "", false, "--overlay", "write overlay/NNNNNN images (default, except with --dataset)",
      [](Parsed &p, const std::string &, const std::string &) {
@@ -418,6 +428,9 @@ void check_conflicts(const Parsed &p) {
         throw InputError(std::string(o.outputs.drop > 0.0 ? "--drop" : "--detect-every") +
                          " needs --detections or --detector NAME");
     }
+    if (p.png_level_given && o.outputs.image_format != ImageFormat::png) {
+        throw InputError("--png-level needs --image-format png: the library's PPM/PGM are not compressed");
+    }
     if (o.out_dir && p.out_given) {
         throw InputError("--out and --out-dir cannot be used together");
     }
@@ -458,9 +471,6 @@ void check_conflicts(const Parsed &p) {
     }
     if (o.outputs.y4m_stdout) {
         throw InputError("--y4m - cannot be used with --dataset: each sequence writes its own sequence.y4m");
-    }
-    if (o.outputs.timestamps) {
-        throw InputError("--frame-step, --drop and --detect-every cannot be used with --dataset");
     }
 }
 

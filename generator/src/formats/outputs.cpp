@@ -102,14 +102,15 @@ void write_run_file(const std::string &work, const char *name, const std::string
 class Images : public FrameOutput {
 public:
     Images(const Scenario &s, const OutputSettings &o, const std::string &work)
-        : work_(work), png_(o.image_format == ImageFormat::png), ext_(image_ext(o, s.format == Format::luma)) {
+        : work_(work), png_(o.image_format == ImageFormat::png), level_(o.png_level),
+          ext_(image_ext(o, s.format == Format::luma)) {
         make_folder(work_, "img1");
     }
     void write(const OutputFrame &f, const OutputFrame::Made & /*made*/) const override {
         const std::string name = frame_file("img1", f.number, ext_);
         const std::string path = work_ + "/" + name;
         errno = 0;
-        const bool ok = png_ ? save_png(f.frame, path) : f.frame.to_disk(path.c_str()) == 1;
+        const bool ok = png_ ? save_png(f.frame, path, level_) : f.frame.to_disk(path.c_str()) == 1;
         if (!ok) {
             throw OutputError(name, errno_reason());
         }
@@ -120,6 +121,7 @@ public:
 private:
     std::string work_;
     bool png_;
+    PngLevel level_;
     std::string ext_;
 };
 
@@ -130,7 +132,7 @@ class Overlays : public FrameOutput {
 public:
     Overlays(const Scenario &s, const OutputSettings &o, const std::string &work)
         : work_(work), width_(s.width), height_(s.height), ppm_(o.image_format == ImageFormat::ppm),
-          ext_(ppm_ ? ".ppm" : ".png") {
+          level_(o.png_level), ext_(ppm_ ? ".ppm" : ".png") {
         make_folder(work_, "overlay");
     }
     bool needs_truth() const override { return true; }
@@ -160,7 +162,7 @@ private:
         const int32_t width = frame.get_width();
         const int32_t height = frame.get_height();
         if (!overlay_rgb(frame, scene, work_ + "/.overlay-" + std::to_string(number) + ".ppm", pixels) ||
-            !write_png(work_ + "/" + name, pixels.data(), static_cast<size_t>(width) * 3, width, height, 3)) {
+            !write_png(work_ + "/" + name, pixels.data(), static_cast<size_t>(width) * 3, width, height, 3, level_)) {
             throw OutputError(name, errno_reason());
         }
     }
@@ -169,6 +171,7 @@ private:
     int32_t width_;
     int32_t height_;
     bool ppm_;
+    PngLevel level_;
     std::string ext_;
 };
 
@@ -736,10 +739,16 @@ std::unique_ptr<FrameOutput> make_preview_record(const Scenario &s, const Output
 // The sizes that the estimates start from. A file takes whole blocks of a
 // file system; 4 KiB is the common one.
 constexpr uint64_t block = 4096;
-// A PNG of a frame, as a share of the PPM: libpng at zlib level 1 with
-// Huffman coding only keeps noisy frames at about 0.77 of the PPM (the
-// PNG benchmark), and plain ones well below, so this is the high side.
+// A PNG of a frame, as a share of the PPM: the fast level (SUB rows, one
+// Huffman code) keeps noisy frames at about 0.77 of the PPM and small
+// below that (bench_png_deflate), plain ones well below, so this is the
+// high side; stored adds a filter byte a row and 5 bytes a 64 KB block.
 constexpr double png_share = 0.77;
+constexpr double stored_png_share = 1.01;
+
+double png_share_of(const OutputSettings &o) {
+    return o.png_level == PngLevel::stored ? stored_png_share : png_share;
+}
 // A row of gt.txt ("frame,id,left,top,width,height,1,1,0.xxxxxx") and of
 // det.txt (with a score and "-1,-1,-1"), a little above their usual length.
 constexpr uint64_t gt_row = 48;
@@ -756,19 +765,20 @@ uint64_t netpbm_bytes(int32_t width, int32_t height, int channels) {
 }
 
 // One frame file, as PPM/PGM (exact) or PNG (estimated), in blocks.
-uint64_t frame_file_bytes(int32_t width, int32_t height, int channels, ImageFormat format) {
+uint64_t frame_file_bytes(int32_t width, int32_t height, int channels, const OutputSettings &o) {
     const uint64_t ppm = netpbm_bytes(width, height, channels);
-    return in_blocks(
-        format == ImageFormat::ppm ? ppm : static_cast<uint64_t>(std::ceil(static_cast<double>(ppm) * png_share)));
+    return in_blocks(o.image_format == ImageFormat::ppm
+                         ? ppm
+                         : static_cast<uint64_t>(std::ceil(static_cast<double>(ppm) * png_share_of(o))));
 }
 
 uint64_t images_bytes(const Scenario &s, const OutputSettings &o) {
     const int channels = s.format == Format::luma ? 1 : 3;
-    return static_cast<uint64_t>(s.frames) * frame_file_bytes(s.width, s.height, channels, o.image_format);
+    return static_cast<uint64_t>(s.frames) * frame_file_bytes(s.width, s.height, channels, o);
 }
 
 uint64_t overlays_bytes(const Scenario &s, const OutputSettings &o) {
-    return static_cast<uint64_t>(s.frames) * frame_file_bytes(s.width, s.height, 3, o.image_format);
+    return static_cast<uint64_t>(s.frames) * frame_file_bytes(s.width, s.height, 3, o);
 }
 
 // A row for every object in every frame (objects that leave the frame
@@ -874,9 +884,9 @@ uint64_t vis_bytes(const Scenario &s, const OutputSettings & /*o*/) {
     return in_blocks(static_cast<uint64_t>(s.frames) * ((s.objects.size() * (rle + 40)) + 30));
 }
 
-uint64_t preview_bytes(const Scenario &s, const OutputSettings & /*o*/) {
+uint64_t preview_bytes(const Scenario &s, const OutputSettings &o) {
     const SheetLayout l = sheet_layout(s.width, s.height, std::min(s.frames, sheet_cells));
-    return in_blocks(static_cast<uint64_t>(std::ceil(static_cast<double>(l.width) * l.height * 3 * png_share)));
+    return in_blocks(static_cast<uint64_t>(std::ceil(static_cast<double>(l.width) * l.height * 3 * png_share_of(o))));
 }
 
 // The files of each output and their whole-checks. Each check reads only
@@ -980,9 +990,29 @@ void gt_files(const Scenario & /*s*/, const OutputSettings & /*o*/, Entries &out
     out.insert(out.end(), {"gt/", gt_name});
 }
 
-// Rows of the scene's frames that parse as the ground truth's; where the
-// dataset recorded the sequence's stats, rows that count to exactly them
-// (a file cut at a row boundary, or the rows of another scene, do not).
+// Whether every row's id (its second field) is one of the scene's objects,
+// 1..objects: a scene with more objects than this one wrote the others.
+bool ids_of_scene(const std::string &text, const Scenario &s) {
+    const int64_t objects = static_cast<int64_t>(s.objects.size());
+    for (size_t at = 0; at < text.size(); at = text.find('\n', at) + 1) {
+        const size_t comma = text.find(',', at);
+        int64_t id = 0;
+        size_t k = comma + 1;
+        for (; comma != std::string::npos && k < text.size() && text[k] >= '0' && text[k] <= '9' && id <= objects;
+             ++k) {
+            id = id * 10 + (text[k] - '0');
+        }
+        if (id < 1 || id > objects) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Rows of the scene's frames and objects that parse as the ground truth's;
+// where the dataset recorded the sequence's stats, rows that count to
+// exactly them (a file cut at a row boundary, or the rows of another scene,
+// do not).
 bool gt_whole(const SequenceOnDisk &q) {
     const std::string path = q.dir + "/" + gt_name;
     if (!rows_whole(path)) {
@@ -990,6 +1020,9 @@ bool gt_whole(const SequenceOnDisk &q) {
     }
     bool exists = false;
     const std::string text = read_text(path, exists);
+    if (!ids_of_scene(text, *q.scenario)) {
+        return false;
+    }
     try {
         const SequenceStats counted = count_gt_text(text, *q.scenario, path);
         return q.recorded_stats == nullptr || stats_json(counted) == *q.recorded_stats;
@@ -1299,7 +1332,14 @@ template <size_t K> constexpr OutputRecord provenance_record() {
 const OutputRecord table[] = {
     {[](const Scenario &, const OutputSettings &) { return true; }, make<Images>, images_bytes,
      [](const OutputSettings &o) {
-         return std::string("\"image_format\":\"") + (o.image_format == ImageFormat::png ? "png" : "ppm") + "\"";
+         std::string text =
+             std::string("\"image_format\":\"") + (o.image_format == ImageFormat::png ? "png" : "ppm") + "\"";
+         // Only where it is not the default, so that trees made before the
+         // levels keep their dataset.json.
+         if (o.image_format == ImageFormat::png && o.png_level != png_level_default) {
+             text += std::string(",\"png_level\":\"") + png_level_name(o.png_level) + "\"";
+         }
+         return text;
      },
      0, false, images_files, images_whole},
     {[](const Scenario &, const OutputSettings &o) { return o.overlay; }, make<Overlays>, overlays_bytes,
@@ -1463,8 +1503,13 @@ bool sequence_whole(const SequenceOnDisk &sequence) {
     const Scenario &s = *q.scenario;
     bool exists = false;
     const std::string info = read_head(q.dir + "/seqinfo.ini", 4096, exists);
-    const SequenceInfo expected{
-        q.id.name, "img1", s.fps, s.frames, s.width, s.height, image_ext(q.settings, s.format == Format::luma)};
+    const SequenceInfo expected{q.id.name,
+                                "img1",
+                                shown_frame_rate(s),
+                                s.frames,
+                                s.width,
+                                s.height,
+                                image_ext(q.settings, s.format == Format::luma)};
     if (!exists || info != seqinfo_text(expected) || directory_entries(q.dir) != sequence_files(s, q.settings)) {
         return false;
     }

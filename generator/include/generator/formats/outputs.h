@@ -23,6 +23,7 @@
 #include <utility>
 #include <vector>
 
+#include "generator/formats/png_writer.h"
 #include "generator/formats/y4m.h"
 #include "generator/scene/scenario.h"
 #include "generator/truth/flow.h"
@@ -37,6 +38,8 @@ enum class ImageFormat { png, ppm };
 // What the options ask of the per-frame outputs.
 struct OutputSettings {
     ImageFormat image_format = ImageFormat::png;
+    // How hard the PNG frames, overlays and preview are compressed.
+    PngLevel png_level = png_level_default;
     bool overlay = true;
     bool y4m = true;
     bool y4m_stdout = false;
