@@ -122,9 +122,10 @@ class Frame(namedtuple("Frame", "number image truth gt_lines det_lines id_map fl
     holds them). With render(flow=True): flow, a (height, width, 2) float32
     array of u, v, as flow/NNNNNN.flo holds it (None for the last frame).
 
-    outputs: a dict of the frame's text of each output that render(outputs=)
-    named, as its file holds the frame's part ({"kitti": "0 1 Car ...",
-    "camera_motion": "1 ..."}); empty where none was named."""
+    outputs: a dict of the frame's product of each output that
+    render(outputs=) named: the text of the frame's part of its file
+    ({"kitti": "0 1 Car ...", "camera_motion": "1 ..."}), and for "id_maps"
+    and "flow" the arrays of id_map and flow; empty where none was named."""
 
     __slots__ = ()
 
@@ -245,7 +246,8 @@ def render(scenario=None, frames=None, *, size=None, format=None, fps=None, seed
     named = _output_kinds(outputs)
     kinds = (["detections"] if detections else []) + (["masks", "coco", "id_maps"] if masks else []) + \
         (["flow"] if flow else []) + named
-    if masks or flow:
+    arrays = masks or flow or any(kind in _ARRAYS for kind in named)
+    if arrays:
         import numpy  # noqa: F401  (raises ImportError before the first frame)
 
     lib = _library()
@@ -262,7 +264,7 @@ def render(scenario=None, frames=None, *, size=None, format=None, fps=None, seed
         raise (ValueError if bad.value else Error)(message)
     info = (ctypes.c_int32 * 5)()
     lib.syr_describe(handle, info)
-    return _frames(_Run(lib, handle), (info[1], info[0]) if masks or flow else None, named)
+    return _frames(_Run(lib, handle), (info[1], info[0]) if arrays else None, named)
 
 
 def _output_kinds(outputs):
@@ -301,6 +303,10 @@ def _text(lib, handle, kind):
     return text.decode() if text is not None else ""
 
 
+# The outputs whose products are arrays, by their place in _truth_pixels().
+_ARRAYS = {"id_maps": 0, "flow": 1}
+
+
 def _frames(run, shape=None, named=()):
     lib = run.lib
     error = ctypes.create_string_buffer(512)
@@ -327,7 +333,8 @@ def _frames(run, shape=None, named=()):
             gt = _text(lib, run.handle, b"gt")
             det = _text(lib, run.handle, b"detections")
             extra = _truth_pixels(lib, run.handle, shape) if shape else ()
-            texts = {kind: _text(lib, run.handle, kind.encode()) for kind in named}
-            yield Frame(number, image, truth, gt, det, *extra, outputs=texts)
+            products = {kind: extra[_ARRAYS[kind]] if kind in _ARRAYS else _text(lib, run.handle, kind.encode())
+                        for kind in named}
+            yield Frame(number, image, truth, gt, det, *extra, outputs=products)
     finally:
         run.close()
