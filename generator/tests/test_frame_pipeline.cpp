@@ -110,7 +110,9 @@ public:
         if (f.number == fail_at_) {
             throw std::runtime_error("frame " + std::to_string(f.number));
         }
-        made.text = std::to_string(f.number) + ":" + std::to_string(f.truth.size());
+        // Only an output that reads the truth may: it is counted beside
+        // the others.
+        made.text = std::to_string(f.number) + ":" + (truth_ ? std::to_string(f.truth.size()) : "-");
         log("prepare", f.number);
     }
     void write(const syr::OutputFrame &f, const syr::OutputFrame::Made & /*made*/) const override {
@@ -316,6 +318,29 @@ TEST(FramePipeline, TheProductsInMemoryAreTheFilesContents) {
         EXPECT_EQ(std::memcmp(flo.data() + 12, uv.data(), uv.size() * sizeof(float)), 0) << "frame " << n;
     }
     fs::remove_all(work);
+}
+
+// A front end asks for an output by its kind alone: each one that memory
+// can hold, whatever it is, is asked for by its kind or follows from the
+// run.
+TEST(FramePipeline, EachProductIsAskedForByItsKind) {
+    const syr::Scenario s = syr::parse_scenario(
+        R"({"size": [32, 24], "frames": 2, "camera": {"path": [[0, 0, 1], [2, 1, 2]]},
+            "objects": [{"shape": "rect", "position": [4, 4], "size": [6, 6]}]})",
+        "kinds");
+    const std::vector<std::string> kinds = syr::product_kinds(s);
+    EXPECT_EQ(std::count(kinds.begin(), kinds.end(), "kitti"), 1);
+    for (const std::string &kind : kinds) {
+        syr::OutputSettings none;
+        const bool flagged = syr::ask_for(none, kind);
+        EXPECT_EQ(flagged, kind != "gt" && kind != "camera") << kind;
+        const syr::FramePipeline one(syr::make_products(s, none), syr::FramePipeline::Place::memory,
+                                     syr::FramePipeline::Failures::stop_run, 0, 1);
+        EXPECT_GE(one.find(kind), 0) << kind;
+        EXPECT_EQ(one.outputs().size(), flagged ? 3u : 2u) << kind; // with gt and camera
+    }
+    syr::OutputSettings none;
+    EXPECT_FALSE(syr::ask_for(none, "frames"));
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // frame pipeline and the same output records, read from memory.
 #include "sy_render_shim.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -61,14 +62,37 @@ Scenario make(const syr_options &o, RandomState &random) {
     return s;
 }
 
-// The outputs that the options ask for, as sy-render's flags name them.
-OutputSettings settings_of(const syr_options &o) {
-    OutputSettings s;
-    s.seed = o.seed;
-    s.detections = o.detections != 0;
-    s.masks = s.coco = s.id_maps = o.masks != 0;
-    s.flow = o.flow != 0;
-    return s;
+// The kinds of options.outputs, in their order.
+std::vector<std::string> kinds_of(const char *outputs) {
+    std::vector<std::string> out;
+    const std::string text = outputs != nullptr ? outputs : "";
+    for (size_t at = 0; at < text.size();) {
+        const size_t end = std::min(text.find(',', at), text.size());
+        out.push_back(text.substr(at, end - at));
+        at = end + 1;
+    }
+    return out;
+}
+
+// The outputs that the options ask for, made in memory; throws InputError
+// for a kind that the run cannot give.
+std::vector<std::unique_ptr<FrameOutput>> products_of(const Scenario &s, const syr_options &o) {
+    OutputSettings settings;
+    settings.seed = o.seed;
+    const std::vector<std::string> kinds = kinds_of(o.outputs);
+    for (const std::string &kind : kinds) {
+        ask_for(settings, kind);
+    }
+    auto products = make_products(s, settings);
+    for (const std::string &kind : kinds) {
+        const bool made = std::any_of(products.begin(), products.end(),
+                                      [&](const auto &output) { return output->file().first == kind; });
+        if (!made) {
+            throw InputError("outputs: '" + kind + "' is no output that this run gives from memory (those are " +
+                             product_kinds_text(s) + ")");
+        }
+    }
+    return products;
 }
 
 } // namespace
@@ -104,7 +128,7 @@ syr_run *syr_open(const syr_options *options, char *error, size_t error_size, in
         run->scenario = make(*options, run->random);
         // The background's noise.
         run->random.with([&] { run->producer.emplace(run->scenario); });
-        run->pipeline.emplace(make_products(run->scenario, settings_of(*options)), FramePipeline::Place::memory,
+        run->pipeline.emplace(products_of(run->scenario, *options), FramePipeline::Place::memory,
                               FramePipeline::Failures::stop_run, 0, 1);
         return run.release();
     } catch (const ScenarioFileError &e) {

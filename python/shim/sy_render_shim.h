@@ -43,10 +43,12 @@ typedef struct syr_truth {
  * scenario file's path, read as sy-render reads --scenario; both null for
  * sy-render's own scenes: objects > 0 gives --objects, otherwise the
  * built-in one. width (with height), frames, format (0 yc, 1 luma) and fps
- * override the scenario where they are not negative. seed is --seed. The
- * flags (0 or 1) ask for each frame's det.txt lines (detections), its
- * masks (the id map, the MOTS lines and the COCO annotations) and its flow
- * to the next frame. */
+ * override the scenario where they are not negative. seed is --seed.
+ * outputs names, comma-separated, the outputs that each frame gives beyond
+ * its picture, its ground truth and its gt.txt lines (and, for a scenario
+ * with a camera, its camera.txt line), by their kinds in sy-render's
+ * summary: "detections", "masks", "coco", "id_maps", "flow",
+ * "camera_motion", "kitti", ...; null or "" for none. */
 typedef struct syr_options {
     const char *scenario_json;
     const char *scenario_file;
@@ -58,9 +60,7 @@ typedef struct syr_options {
     int32_t format;
     int32_t fps;
     uint32_t seed;
-    int32_t detections;
-    int32_t masks;
-    int32_t flow;
+    const char *outputs;
 } syr_options;
 
 /* Opens a run. Null on failure, with a one-line message in error;
@@ -78,17 +78,17 @@ SYR_API int32_t syr_next(syr_run *run, char *error, size_t error_size) SY_NOEXCE
 SYR_API ox_image *syr_take_frame(syr_run *run) SY_NOEXCEPT;
 /* The frame's ground truth: count entries, in drawing order. */
 SYR_API const syr_truth *syr_truth_rows(const syr_run *run, int64_t *count) SY_NOEXCEPT;
-/* The frame's text of the output that sy-render's summary names kind:
- * "gt" (its gt.txt lines), "detections" (det.txt's), "masks"
- * (gt_mots.txt's), "camera" (camera.txt's, for a scenario with a camera)
- * and "coco" (its COCO annotations, comma-separated JSON objects); null
- * where the run makes no such output. */
+/* The frame's text of the output of a kind, as its file holds it: "gt"
+ * (its gt.txt lines), "detections" (det.txt's), "masks" (gt_mots.txt's),
+ * "camera" (camera.txt's), "coco" (its COCO annotations, comma-separated
+ * JSON objects), ...; "" for an output whose product is not text (id_maps,
+ * flow); null where the run makes no such output. */
 SYR_API const char *syr_text(const syr_run *run, const char *kind) SY_NOEXCEPT;
 /* The frame's id map, width x height ids row by row (0 for background);
- * null unless masks were asked for. */
+ * null unless id_maps were asked for. */
 SYR_API const uint16_t *syr_id_map(const syr_run *run) SY_NOEXCEPT;
 /* The flow of the frame to the next one, u and v for each pixel, row by
- * row; null unless asked for, and for the last frame. */
+ * row; null unless flow was asked for, and for the last frame. */
 SYR_API const float *syr_flow(const syr_run *run) SY_NOEXCEPT;
 SYR_API void syr_close(syr_run *run) SY_NOEXCEPT;
 

@@ -60,9 +60,7 @@ class _Options(ctypes.Structure):
         ("format", ctypes.c_int32),
         ("fps", ctypes.c_int32),
         ("seed", ctypes.c_uint32),
-        ("detections", ctypes.c_int32),
-        ("masks", ctypes.c_int32),
-        ("flow", ctypes.c_int32),
+        ("outputs", ctypes.c_char_p),
     ]
 
 
@@ -108,19 +106,25 @@ class TruthRow(namedtuple("TruthRow", "frame id bb_left bb_top bb_width bb_heigh
     __slots__ = ()
 
 
-class Frame(namedtuple("Frame", "number image truth gt_lines det_lines id_map flow mots_lines coco",
-                       defaults=(None, None, "", ()))):
+class Frame(namedtuple("Frame", "number image truth gt_lines det_lines id_map flow mots_lines coco outputs",
+                       defaults=(None, None, "", (), None))):
     """One frame of a render(): its number (from 1), the frame as an Image
     (Y/Cb/Cr or luma, as the scenario says), its ground truth (TruthRow,
-    in drawing order), and the frame's lines of gt.txt and det.txt (the
-    latter "" unless render(detections=True)).
+    in drawing order), and the frame's lines of gt.txt and det.txt, each
+    one string of whole lines as the file holds them (the latter "" unless
+    render(detections=True)).
 
     With render(masks=True): id_map, a (height, width) uint16 NumPy array of
     the id of the object seen at each pixel (0 for background), as
-    ids/NNNNNN.png holds it; mots_lines, the frame's lines of gt_mots.txt;
+    ids/NNNNNN.png holds it; mots_lines, the frame's lines of gt_mots.txt
+    (one string, as gt_lines);
     and coco, its COCO annotations (dicts, as annotations/instances.json
     holds them). With render(flow=True): flow, a (height, width, 2) float32
-    array of u, v, as flow/NNNNNN.flo holds it (None for the last frame)."""
+    array of u, v, as flow/NNNNNN.flo holds it (None for the last frame).
+
+    outputs: a dict of the frame's text of each output that render(outputs=)
+    named, as its file holds the frame's part ({"kitti": "0 1 Car ...",
+    "camera_motion": "1 ..."}); empty where none was named."""
 
     __slots__ = ()
 
@@ -198,7 +202,7 @@ class _Run:
 
 
 def render(scenario=None, frames=None, *, size=None, format=None, fps=None, seed=1, objects=None, detections=False,
-           masks=False, flow=False):
+           masks=False, flow=False, outputs=()):
     """Renders a sequence as sy-render does and yields a Frame for each frame.
 
     scenario: a scenario as a dict (the JSON of sy-render's --scenario), a
@@ -209,7 +213,9 @@ def render(scenario=None, frames=None, *, size=None, format=None, fps=None, seed
     `sy-render --seed SEED` with the same scenario and options. masks=True
     gives each Frame its id map, MOTS lines and COCO annotations (sy-render's
     --id-maps, --masks, --coco), flow=True its optical flow (--flow); they
-    need NumPy.
+    need NumPy. outputs names further outputs by their kinds in sy-render's
+    summary ("camera_motion", "kitti", "camera" for a scenario with a
+    camera, ...): each Frame's outputs dict gives its text of each.
 
     Bad arguments raise TypeError or ValueError at once, before the first
     frame (a scenario file that cannot be opened raises OSError, and one that
@@ -236,14 +242,17 @@ def render(scenario=None, frames=None, *, size=None, format=None, fps=None, seed
     detections = _args.flag(detections, "detections")
     masks = _args.flag(masks, "masks")
     flow = _args.flag(flow, "flow")
+    named = _output_kinds(outputs)
+    kinds = (["detections"] if detections else []) + (["masks", "coco", "id_maps"] if masks else []) + \
+        (["flow"] if flow else []) + named
     if masks or flow:
         import numpy  # noqa: F401  (raises ImportError before the first frame)
 
     lib = _library()
     error = ctypes.create_string_buffer(512)
     bad = ctypes.c_int32()
-    options = _Options(text, file, name, width, height, frames, count, code, fps, seed, int(detections), int(masks),
-                       int(flow))
+    options = _Options(text, file, name, width, height, frames, count, code, fps, seed,
+                       ",".join(dict.fromkeys(kinds)).encode())
     handle = lib.syr_open(ctypes.byref(options), error, len(error), ctypes.byref(bad))
     if not handle:
         message = error.value.decode(errors="replace")
@@ -253,7 +262,23 @@ def render(scenario=None, frames=None, *, size=None, format=None, fps=None, seed
         raise (ValueError if bad.value else Error)(message)
     info = (ctypes.c_int32 * 5)()
     lib.syr_describe(handle, info)
-    return _frames(_Run(lib, handle), (info[1], info[0]) if masks or flow else None)
+    return _frames(_Run(lib, handle), (info[1], info[0]) if masks or flow else None, named)
+
+
+def _output_kinds(outputs):
+    """render()'s outputs as a list of kinds."""
+    if isinstance(outputs, (str, bytes)):
+        raise TypeError("outputs must be a list of output kinds, not a single string")
+    try:
+        kinds = list(outputs)
+    except TypeError:
+        raise TypeError(f"outputs must be a list of output kinds, not {type(outputs).__name__}") from None
+    for kind in kinds:
+        if not isinstance(kind, str):
+            raise TypeError(f"outputs: each kind must be a str, not {type(kind).__name__}")
+        if not kind or "," in kind or not kind.isascii():
+            raise ValueError(f"outputs: {kind!r} is no output kind")
+    return kinds
 
 
 def _truth_pixels(lib, handle, shape):
@@ -276,7 +301,7 @@ def _text(lib, handle, kind):
     return text.decode() if text is not None else ""
 
 
-def _frames(run, shape=None):
+def _frames(run, shape=None, named=()):
     lib = run.lib
     error = ctypes.create_string_buffer(512)
     try:
@@ -302,6 +327,7 @@ def _frames(run, shape=None):
             gt = _text(lib, run.handle, b"gt")
             det = _text(lib, run.handle, b"detections")
             extra = _truth_pixels(lib, run.handle, shape) if shape else ()
-            yield Frame(number, image, truth, gt, det, *extra)
+            texts = {kind: _text(lib, run.handle, kind.encode()) for kind in named}
+            yield Frame(number, image, truth, gt, det, *extra, outputs=texts)
     finally:
         run.close()

@@ -106,7 +106,7 @@ def test_the_parser_sees_a_mismatch():
     code = _code(HEADER)
     changed = _structures(code.replace("    uint32_t seed;", "    int64_t seed;"))["syr_options"]
     assert not all(_same(a, b) for (_, a), (_, b) in zip(_Options._fields_, changed))
-    fewer = _structures(code.replace("    int32_t flow;\n", ""))["syr_options"]
+    fewer = _structures(code.replace("    uint32_t seed;\n", ""))["syr_options"]
     assert len(fewer) == len(_Options._fields_) - 1
     moved = _functions(code.replace("syr_next(syr_run *run, char *error, size_t error_size)",
                                     "syr_next(syr_run *run, size_t error_size, char *error)"))

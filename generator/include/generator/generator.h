@@ -7,6 +7,7 @@
 //              JSON), shapes.h (the shape table), camera.h, appearance.h
 //              (looks over time), motion_kinds.h (the kinds of motion),
 //              motion.h (their steps), keyframes.h, detection_options.h,
+//              detector_profiles.h (named detectors),
 //              scenario_json.h, scenario_file.h, splitmix64.h, text_out.h
 //              (the number format of the row files, errno messages)
 //   frames/    frame_producer.h (a sequence's frames in order, the one way
@@ -54,6 +55,7 @@
 #include "generator/scene/appearance.h"
 #include "generator/scene/camera.h"
 #include "generator/scene/detection_options.h"
+#include "generator/scene/detector_profiles.h"
 #include "generator/scene/keyframes.h"
 #include "generator/scene/motion.h"
 #include "generator/scene/motion_kinds.h"

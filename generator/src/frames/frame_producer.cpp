@@ -5,7 +5,12 @@ namespace syr {
 sy::image FrameProducer::next() {
     // The step past a frame waits until the next one is asked for, so that
     // the last frame's objects stay for its ground truth.
-    if (number_ > 0) {
+    // The world frames between two shown ones are moved through as the
+    // shown ones are, unpainted.
+    for (int32_t k = 0; number_ > 0 && k < step_; ++k) {
+        if (k > 0) {
+            sequence_.turn_at_borders();
+        }
         sequence_.step();
     }
     ++number_;

@@ -46,6 +46,24 @@ void place(const PathMotion &m, int32_t frame, Track &t) {
     t.y = static_cast<int32_t>(along(m.waypoints, frame, [](const Waypoint &w) { return int64_t{w.y}; }));
 }
 
+// radius x sin(2 pi n / d) rounded toward minus infinity (0 <= n < d),
+// by Bhaskara's rational approximation of the sine over each half turn.
+int64_t radius_sine(int64_t radius, int64_t n, int64_t d) {
+    const bool upper = 2 * n < d;
+    const int64_t a = upper ? 2 * n : (2 * n) - d;
+    const int64_t num = 16 * a * (d - a) * radius;
+    const int64_t den = (5 * d * d) - (4 * a * (d - a));
+    return between(0, upper ? num : -num, 1, den);
+}
+
+// The place on an orbit in a frame.
+void place(const OrbitMotion &m, int32_t frame, Track &t) {
+    const int64_t d = 4 * int64_t{m.period};
+    const int64_t turn = 4 * ((int64_t{frame} + m.phase) % m.period);
+    t.x = static_cast<int32_t>(m.center_x + radius_sine(m.radius, (turn + m.period) % d, d));
+    t.y = static_cast<int32_t>(m.center_y - radius_sine(m.radius, turn, d));
+}
+
 // The step of an object at its speed: still before its first frame, past
 // its last, or gone.
 void step(const SpeedMotion &m, const Timeline &line, Track &t, int32_t frame) {
@@ -79,7 +97,7 @@ Track start(const Object &o, size_t index) {
                          t.vy = m.speed_y;
                          walk_seed = m.walk ? m.walk->seed : 0;
                      },
-                     [&](const PathMotion &m) { place(m, 0, t); }},
+                     [&](const PathMotion &m) { place(m, 0, t); }, [&](const OrbitMotion &m) { place(m, 0, t); }},
                o.motion);
     // The object's own stream: its seed and its place in the scenario.
     t.walk = SplitMix64(((uint64_t{walk_seed} << 32) | static_cast<uint32_t>(index)) ^ 0x6a09e667f3bcc909ULL);
@@ -89,7 +107,7 @@ Track start(const Object &o, size_t index) {
 bool steady(const Object &o) {
     return o.timeline.whole_life() &&
            std::visit(Cases{[](const SpeedMotion &m) { return m.border == Border::bounce && !m.accel && !m.walk; },
-                            [](const PathMotion &) { return false; }},
+                            [](const PathMotion &) { return false; }, [](const OrbitMotion &) { return false; }},
                       o.motion);
 }
 
@@ -117,13 +135,14 @@ void turn(const Object &o, Track &t, Extent e, int32_t width, int32_t height) {
                              t.vy = -t.vy;
                          }
                      },
-                     [](const PathMotion &) {}},
+                     [](const PathMotion &) {}, [](const OrbitMotion &) {}},
                o.motion);
 }
 
 void move(const Object &o, Track &t, int32_t frame) {
     std::visit(Cases{[&](const SpeedMotion &m) { step(m, o.timeline, t, frame); },
-                     [&](const PathMotion &m) { place(m, frame + 1, t); }},
+                     [&](const PathMotion &m) { place(m, frame + 1, t); },
+                     [&](const OrbitMotion &m) { place(m, frame + 1, t); }},
                o.motion);
 }
 
@@ -142,7 +161,7 @@ void meet_border(const Object &o, Track &t, int32_t frame, Extent e, int32_t wid
                              t.gone = true;
                          }
                      },
-                     [](const PathMotion &) {}},
+                     [](const PathMotion &) {}, [](const OrbitMotion &) {}},
                o.motion);
 }
 

@@ -12,6 +12,7 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <variant>
 
 namespace syr {
 namespace {
@@ -89,8 +90,8 @@ void check_reach(const Scenario &s, const Object &o, const std::string &at, cons
         // the origin (motion::shown), wherever its motion takes it.
         if (ex > 16384 || ey > 16384) {
             fail(at + (o.scale_rate != 0.0f ? "scale_rate" : std::string(shape_record(o.shape).fields[0])),
-                 "an object with a lifetime, a border other than bounce, a path, accel or random_walk may be at "
-                 "most 16384 pixels across");
+                 "only an object that moves at its speed from the first frame to the last, turning at the "
+                 "borders, may be more than 16384 pixels across");
         }
         return;
     }
@@ -208,10 +209,26 @@ Scenario random_scenario(int32_t width, int32_t height, int32_t frames, int32_t 
     return s;
 }
 
+Scenario world_scenario(const Scenario &scenario) {
+    Scenario world = scenario;
+    world.frames = world_frame(scenario, scenario.frames);
+    world.frame_step = 1;
+    return world;
+}
+
 void validate_scenario(const Scenario &s) {
     check_range("size", s.width, min_side, max_side);
     check_range("size", s.height, min_side, max_side);
     check_range("frames", s.frames, 1, max_frames);
+    if (s.frame_step != 1) {
+        check_range("frame_step", s.frame_step, 1, max_frames);
+        if (int64_t{s.frame_step} * (s.frames - 1) >= max_frames) {
+            fail("frame_step",
+                 "the frames shown span more than the " + std::to_string(max_frames) + " frames a world may have");
+        }
+        // Every world frame, shown or not, is checked.
+        validate_scenario(world_scenario(s));
+    }
     check_range("fps", s.fps, 1, max_fps);
     validate_detections(s.detections);
     validate_camera(s);
@@ -233,8 +250,11 @@ void validate_scenario(const Scenario &s) {
     for (size_t k = 0; k < s.objects.size(); ++k) {
         const Object &o = s.objects[k];
         const std::string at = "objects[" + std::to_string(k) + "].";
-        check_range(at + "position", o.x, -reach, reach);
-        check_range(at + "position", o.y, -reach, reach);
+        // A path's first waypoint is its position, checked as a waypoint.
+        if (!std::holds_alternative<PathMotion>(o.motion)) {
+            check_range(at + "position", o.x, -reach, reach);
+            check_range(at + "position", o.y, -reach, reach);
+        }
         check_shape(o, at, reach);
         for (int c = 0; c < 3; ++c) {
             check_unit(at + "color", o.color[c]);

@@ -58,7 +58,20 @@ struct PathMotion {
     std::vector<Waypoint> waypoints;
 };
 
-using Motion = std::variant<SpeedMotion, PathMotion>;
+// The object's corner goes round a circle, once every `period` frames,
+// anticlockwise on the image from the point right of the centre, starting
+// `phase` frames on: x = cx + floor(radius x cos), y = cy - floor(radius x
+// sin), with the sine of Bhaskara's approximation in exact integers
+// (within 0.0017 of the true one).
+struct OrbitMotion {
+    int32_t center_x = 0;
+    int32_t center_y = 0;
+    int32_t radius = 0;
+    int32_t period = 2;
+    int32_t phase = 0;
+};
+
+using Motion = std::variant<SpeedMotion, PathMotion, OrbitMotion>;
 
 // The cases of a visit, one lambda a kind: std::visit(Cases{...}, motion).
 template <typename... F> struct Cases : F... { using F::operator()...; };
