@@ -4,7 +4,10 @@
 // what it will write, the stop signals, and the shard's summary.
 #pragma once
 
-#include "generator/generator.h"
+#include <string>
+
+#include "generator/datasets/dataset_plan.h"
+#include "generator/formats/outputs.h"
 #include "options.h"
 
 namespace syr {

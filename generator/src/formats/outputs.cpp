@@ -990,9 +990,29 @@ void gt_files(const Scenario & /*s*/, const OutputSettings & /*o*/, Entries &out
     out.insert(out.end(), {"gt/", gt_name});
 }
 
-// Rows of the scene's frames that parse as the ground truth's; where the
-// dataset recorded the sequence's stats, rows that count to exactly them
-// (a file cut at a row boundary, or the rows of another scene, do not).
+// Whether every row's id (its second field) is one of the scene's objects,
+// 1..objects: a scene with more objects than this one wrote the others.
+bool ids_of_scene(const std::string &text, const Scenario &s) {
+    const int64_t objects = static_cast<int64_t>(s.objects.size());
+    for (size_t at = 0; at < text.size(); at = text.find('\n', at) + 1) {
+        const size_t comma = text.find(',', at);
+        int64_t id = 0;
+        size_t k = comma + 1;
+        for (; comma != std::string::npos && k < text.size() && text[k] >= '0' && text[k] <= '9' && id <= objects;
+             ++k) {
+            id = id * 10 + (text[k] - '0');
+        }
+        if (id < 1 || id > objects) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Rows of the scene's frames and objects that parse as the ground truth's;
+// where the dataset recorded the sequence's stats, rows that count to
+// exactly them (a file cut at a row boundary, or the rows of another scene,
+// do not).
 bool gt_whole(const SequenceOnDisk &q) {
     const std::string path = q.dir + "/" + gt_name;
     if (!rows_whole(path)) {
@@ -1000,6 +1020,9 @@ bool gt_whole(const SequenceOnDisk &q) {
     }
     bool exists = false;
     const std::string text = read_text(path, exists);
+    if (!ids_of_scene(text, *q.scenario)) {
+        return false;
+    }
     try {
         const SequenceStats counted = count_gt_text(text, *q.scenario, path);
         return q.recorded_stats == nullptr || stats_json(counted) == *q.recorded_stats;
