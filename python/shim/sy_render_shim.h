@@ -48,7 +48,9 @@ typedef struct syr_truth {
  * its picture, its ground truth and its gt.txt lines (and, for a scenario
  * with a camera, its camera.txt line), by their kinds in sy-render's
  * summary: "detections", "masks", "coco", "id_maps", "flow",
- * "camera_motion", "kitti", ...; null or "" for none. */
+ * "camera_motion", "kitti", ...; null or "" for none. frame_step above 1
+ * is --frame-step: frames counts the world's frames, of which every
+ * frame_step-th is given. */
 typedef struct syr_options {
     const char *scenario_json;
     const char *scenario_file;
@@ -61,6 +63,7 @@ typedef struct syr_options {
     int32_t fps;
     uint32_t seed;
     const char *outputs;
+    int32_t frame_step;
 } syr_options;
 
 /* Opens a run. Null on failure, with a one-line message in error;

@@ -61,6 +61,7 @@ class _Options(ctypes.Structure):
         ("fps", ctypes.c_int32),
         ("seed", ctypes.c_uint32),
         ("outputs", ctypes.c_char_p),
+        ("frame_step", ctypes.c_int32),
     ]
 
 
@@ -203,7 +204,7 @@ class _Run:
 
 
 def render(scenario=None, frames=None, *, size=None, format=None, fps=None, seed=1, objects=None, detections=False,
-           masks=False, flow=False, outputs=()):
+           masks=False, flow=False, outputs=(), frame_step=None):
     """Renders a sequence as sy-render does and yields a Frame for each frame.
 
     scenario: a scenario as a dict (the JSON of sy-render's --scenario), a
@@ -217,6 +218,8 @@ def render(scenario=None, frames=None, *, size=None, format=None, fps=None, seed
     need NumPy. outputs names further outputs by their kinds in sy-render's
     summary ("camera_motion", "kitti", "camera" for a scenario with a
     camera, ...): each Frame's outputs dict gives its text of each.
+    frame_step=K is --frame-step K: frames counts the world's frames, and
+    every K-th of them is given, numbered from 1.
 
     Bad arguments raise TypeError or ValueError at once, before the first
     frame (a scenario file that cannot be opened raises OSError, and one that
@@ -234,6 +237,7 @@ def render(scenario=None, frames=None, *, size=None, format=None, fps=None, seed
         width, height = _args.pair(size, "size", _SIDE)
     code = _format_code(format)
     fps = -1 if fps is None else _args.integer(fps, "fps", (1, 1000))
+    frame_step = 1 if frame_step is None else _args.integer(frame_step, "frame_step", (1, 1000))
     seed = _args.integer(seed, "seed", _args.UINT32)
     count = 0
     if objects is not None:
@@ -254,7 +258,7 @@ def render(scenario=None, frames=None, *, size=None, format=None, fps=None, seed
     error = ctypes.create_string_buffer(512)
     bad = ctypes.c_int32()
     options = _Options(text, file, name, width, height, frames, count, code, fps, seed,
-                       ",".join(dict.fromkeys(kinds)).encode())
+                       ",".join(dict.fromkeys(kinds)).encode(), frame_step)
     handle = lib.syr_open(ctypes.byref(options), error, len(error), ctypes.byref(bad))
     if not handle:
         message = error.value.decode(errors="replace")
