@@ -45,11 +45,7 @@ Scenario dataset_base(const Options &o, DatasetRanges &ranges) {
     const std::string where = o.scenario ? "scenario '" + *o.scenario + "': " : "";
     try {
         validate_scenario(s);
-        ranges = o.difficulty != nullptr ? difficulty_ranges(*o.difficulty, s) : dataset_defaults(s.width, s.height);
-        if (!section.empty()) {
-            read_ranges(section, ranges);
-        }
-        validate_ranges(ranges);
+        ranges = dataset_ranges(s, o.difficulty, section);
     } catch (const InputError &e) {
         throw InputError(where + e.what());
     }
