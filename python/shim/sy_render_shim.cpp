@@ -54,8 +54,8 @@ Scenario draw_from_dataset(const syr_options &o, uint32_t seed) {
     if (o.difficulty != nullptr) {
         level = find_difficulty(o.difficulty);
         if (level == nullptr) {
-            throw InputError("difficulty: '" + std::string(o.difficulty) + "' is not a level (" +
-                             difficulty_choices() + ")");
+            throw InputError("difficulty: '" + std::string(o.difficulty) + "' is not a level (" + difficulty_choices() +
+                             ")");
         }
     }
     Scenario base;
