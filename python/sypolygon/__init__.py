@@ -30,6 +30,7 @@ from .constants import (
     creation_block,
 )
 from .errors import Error
+from .evaluate import evaluate
 from .functions import (
     FIELD_PALETTE,
     color_pixel_field2rgb,
@@ -81,6 +82,7 @@ __all__ = [
     "color_pixel_rgb2yc",
     "color_pixel_yc2rgb",
     "creation_block",
+    "evaluate",
     "get_logger_backtrace",
     "get_logger_level",
     "library_path",

@@ -46,6 +46,10 @@ Scenario dataset_base(const Options &o, DatasetRanges &ranges) {
     try {
         validate_scenario(s);
         ranges = dataset_ranges(s, o.difficulty, section);
+        if (o.frame_step > 1) {
+            ranges.frame_step = {o.frame_step, o.frame_step};
+            validate_ranges(ranges);
+        }
     } catch (const InputError &e) {
         throw InputError(where + e.what());
     }
@@ -187,6 +191,10 @@ int run_dataset(const Options &options, SequenceRenderer render, const char *ver
     try {
         DatasetRanges ranges;
         const Scenario base = dataset_base(o, ranges);
+        if (!at_default(ranges.frame_step, IntRange{1, 1})) {
+            // Every sequence states the time of its frames.
+            o.outputs.timestamps = args.outputs.timestamps = true;
+        }
         run.emplace(args, base, ranges);
     } catch (const std::exception &e) {
         std::fprintf(stderr, "sy-render: %s\n", e.what());

@@ -63,8 +63,9 @@ Scenario make_scenario(const Options &o) {
     if (o.fps) {
         s.fps = *o.fps;
     }
-    if (o.frame_step > 1) {
-        // The world of the frames as drawn; every frame_step-th is shown.
+    if (o.frame_step > 1 && s.frame_step == 1) {
+        // The world of the frames as drawn; every frame_step-th is shown
+        // (a scene drawn from dataset ranges has its step already).
         s.frame_step = o.frame_step;
         s.frames = ((s.frames - 1) / o.frame_step) + 1;
     }

@@ -472,9 +472,6 @@ void check_conflicts(const Parsed &p) {
     if (o.outputs.y4m_stdout) {
         throw InputError("--y4m - cannot be used with --dataset: each sequence writes its own sequence.y4m");
     }
-    if (o.outputs.timestamps) {
-        throw InputError("--frame-step, --drop and --detect-every cannot be used with --dataset");
-    }
 }
 
 } // namespace

@@ -229,7 +229,8 @@ void read_ranges(const std::string &section_text, DatasetRanges &r) {
                                         "luma_drift",
                                         "camera_pan",
                                         "camera_shake",
-                                        "camera_gain"};
+                                        "camera_gain",
+                                        "frame_step"};
     for (const auto &item : section.items()) {
         bool found = false;
         for (const char *name : known) {
@@ -272,6 +273,7 @@ void read_ranges(const std::string &section_text, DatasetRanges &r) {
     read(section, "camera_pan", r.camera_pan);
     read(section, "camera_shake", r.camera_shake);
     read(section, "camera_gain", r.camera_gain);
+    read(section, "frame_step", r.frame_step);
 }
 
 std::string scenario_json(const Scenario &scenario) {
@@ -336,6 +338,7 @@ std::string dataset_json(const DatasetSummary &s) {
     later("camera_pan", r.camera_pan, d.camera_pan);
     later("camera_shake", r.camera_shake, d.camera_shake);
     later("camera_gain", r.camera_gain, d.camera_gain);
+    later("frame_step", r.frame_step, d.frame_step);
     // One field a line and one sequence a line: a file to read and to diff.
     std::string out = "{\"generator\": " + ordered_json(s.generator).dump() + ",\n";
     out += "\"arguments\": " + ordered_json::parse(s.arguments).dump() + ",\n";

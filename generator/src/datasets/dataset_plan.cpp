@@ -182,6 +182,7 @@ DatasetRanges dataset_defaults(int32_t width, int32_t height) {
     r.camera_pan = {0, 0};
     r.camera_shake = {0, 0};
     r.camera_gain = {1.0, 1.0};
+    r.frame_step = {1, 1};
     return r;
 }
 
@@ -242,6 +243,7 @@ void validate_ranges(const DatasetRanges &r) {
     check("camera_pan", r.camera_pan, -max_side, max_side);
     check("camera_shake", r.camera_shake, 0, max_shake);
     check("camera_gain", r.camera_gain, 0.0, static_cast<double>(max_gain));
+    check("frame_step", r.frame_step, 1, 1000);
 }
 
 uint32_t sequence_seed(uint32_t base, uint32_t index) {
@@ -303,6 +305,11 @@ Scenario draw_scenario(const Scenario &base, const DatasetRanges &r, uint32_t se
     const size_t alike = make_lookalikes(s, extras.whole(r.lookalikes));
     draw_timelines(s, r, seed);
     draw_camera_and_drift(s, r, extras, alike);
+    if (!at_default(r.frame_step, IntRange{1, 1})) {
+        Draws rate(seed, 0x452821e638d01377ULL);
+        s.frame_step = rate.whole(r.frame_step);
+        s.frames = ((s.frames - 1) / s.frame_step) + 1;
+    }
     return s;
 }
 

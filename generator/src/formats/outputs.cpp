@@ -1503,8 +1503,13 @@ bool sequence_whole(const SequenceOnDisk &sequence) {
     const Scenario &s = *q.scenario;
     bool exists = false;
     const std::string info = read_head(q.dir + "/seqinfo.ini", 4096, exists);
-    const SequenceInfo expected{
-        q.id.name, "img1", s.fps, s.frames, s.width, s.height, image_ext(q.settings, s.format == Format::luma)};
+    const SequenceInfo expected{q.id.name,
+                                "img1",
+                                shown_frame_rate(s),
+                                s.frames,
+                                s.width,
+                                s.height,
+                                image_ext(q.settings, s.format == Format::luma)};
     if (!exists || info != seqinfo_text(expected) || directory_entries(q.dir) != sequence_files(s, q.settings)) {
         return false;
     }
