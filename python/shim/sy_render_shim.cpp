@@ -81,6 +81,11 @@ Scenario draw_from_dataset(const syr_options &o, uint32_t seed) {
     try {
         validate_scenario(base);
         ranges = dataset_ranges(base, level, section);
+        if (o.frame_step > 1) {
+            // As --frame-step sets it for every sequence.
+            ranges.frame_step = {o.frame_step, o.frame_step};
+            validate_ranges(ranges);
+        }
     } catch (const InputError &e) {
         throw InputError(given ? "scenario '" + label + "': " + e.what() : std::string(e.what()));
     }
@@ -125,6 +130,11 @@ Scenario make(const syr_options &o, RandomState &random) {
     if (o.fps >= 0) {
         s.fps = o.fps;
     }
+    if (o.frame_step > 1) {
+        // The world as drawn; every frame_step-th of its frames is given.
+        s.frame_step = o.frame_step;
+        s.frames = ((s.frames - 1) / o.frame_step) + 1;
+    }
     try {
         validate_scenario(s);
     } catch (const InputError &e) {
@@ -153,6 +163,10 @@ std::vector<std::unique_ptr<FrameOutput>> products_of(const Scenario &s, const s
     const std::vector<std::string> kinds = kinds_of(o.outputs);
     for (const std::string &kind : kinds) {
         ask_for(settings, kind);
+    }
+    if (s.frame_step > 1 && (settings.flow || settings.camera_motion)) {
+        throw InputError(std::string(settings.flow ? "flow" : "camera_motion") +
+                         " cannot be given with frame_step: it is the motion of one world frame");
     }
     auto products = make_products(s, settings);
     for (const std::string &kind : kinds) {

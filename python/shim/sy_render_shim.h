@@ -50,7 +50,9 @@ typedef struct syr_truth {
  * its picture, its ground truth and its gt.txt lines (and, for a scenario
  * with a camera, its camera.txt line), by their kinds in sy-render's
  * summary: "detections", "masks", "coco", "id_maps", "flow",
- * "camera_motion", "kitti", ...; null or "" for none.
+ * "camera_motion", "kitti", ...; null or "" for none. frame_step above 1
+ * is --frame-step: frames counts the world's frames, of which every
+ * frame_step-th is given.
  *
  * difficulty (a level's name, as --difficulty takes it) or sequence (not
  * negative) draw the scene from a dataset's ranges: those of the level (or
@@ -72,6 +74,7 @@ typedef struct syr_options {
     int32_t fps;
     uint32_t seed;
     const char *outputs;
+    int32_t frame_step;
     const char *difficulty;
     int32_t sequence;
 } syr_options;

@@ -63,6 +63,7 @@ class _Options(ctypes.Structure):
         ("fps", ctypes.c_int32),
         ("seed", ctypes.c_uint32),
         ("outputs", ctypes.c_char_p),
+        ("frame_step", ctypes.c_int32),
         ("difficulty", ctypes.c_char_p),
         ("sequence", ctypes.c_int32),
     ]
@@ -129,9 +130,10 @@ class Frame(namedtuple("Frame", "number image truth gt_lines det_lines id_map fl
     holds them). With render(flow=True): flow, a (height, width, 2) float32
     array of u, v, as flow/NNNNNN.flo holds it (None for the last frame).
 
-    outputs: a dict of the frame's text of each output that render(outputs=)
-    named, as its file holds the frame's part ({"kitti": "0 1 Car ...",
-    "camera_motion": "1 ..."}); empty where none was named."""
+    outputs: a dict of the frame's product of each output that
+    render(outputs=) named: the text of the frame's part of its file
+    ({"kitti": "0 1 Car ...", "camera_motion": "1 ..."}), and for "id_maps"
+    and "flow" the arrays of id_map and flow; empty where none was named."""
 
     __slots__ = ()
 
@@ -209,7 +211,7 @@ class _Run:
 
 
 def render(scenario=None, frames=None, *, size=None, format=None, fps=None, seed=1, objects=None, detections=False,
-           masks=False, flow=False, outputs=(), difficulty=None, sequence=None):
+           masks=False, flow=False, outputs=(), frame_step=None, difficulty=None, sequence=None):
     """Renders a sequence as sy-render does and yields a Frame for each frame.
 
     scenario: a scenario as a dict (the JSON of sy-render's --scenario), a
@@ -223,6 +225,8 @@ def render(scenario=None, frames=None, *, size=None, format=None, fps=None, seed
     need NumPy. outputs names further outputs by their kinds in sy-render's
     summary ("camera_motion", "kitti", "camera" for a scenario with a
     camera, ...): each Frame's outputs dict gives its text of each.
+    frame_step=K is --frame-step K: frames counts the world's frames, and
+    every K-th of them is given, numbered from 1.
 
     sequence=i renders sequence i (from 0) of `sy-render --dataset N --seed
     SEED` with the same scenario, size, frames, format and fps (and
@@ -242,12 +246,12 @@ def render(scenario=None, frames=None, *, size=None, format=None, fps=None, seed
     """
     run, info, shape, named = _open(scenario, frames, size=size, format=format, fps=fps, seed=seed, objects=objects,
                                     detections=detections, masks=masks, flow=flow, outputs=outputs,
-                                    difficulty=difficulty, sequence=sequence)
+                                    frame_step=frame_step, difficulty=difficulty, sequence=sequence)
     return _frames(run, shape, named)
 
 
-def _open(scenario, frames, *, size, format, fps, seed, objects, detections, masks, flow, outputs, difficulty,
-          sequence):
+def _open(scenario, frames, *, size, format, fps, seed, objects, detections, masks, flow, outputs, frame_step,
+          difficulty, sequence):
     """(open _Run, (width, height, frames, fps, luma), the id map's and the
     flow's (height, width) or None, the outputs named) of render()'s
     arguments."""
@@ -258,6 +262,7 @@ def _open(scenario, frames, *, size, format, fps, seed, objects, detections, mas
         width, height = _args.pair(size, "size", _SIDE)
     code = _format_code(format)
     fps = -1 if fps is None else _args.integer(fps, "fps", (1, 1000))
+    frame_step = 1 if frame_step is None else _args.integer(frame_step, "frame_step", (1, 1000))
     seed = _args.integer(seed, "seed", _args.UINT32)
     count = 0
     if objects is not None:
@@ -273,15 +278,16 @@ def _open(scenario, frames, *, size, format, fps, seed, objects, detections, mas
     sequence = -1 if sequence is None else _args.integer(sequence, "sequence", _SEQUENCES)
     kinds = (["detections"] if detections else []) + (["masks", "coco", "id_maps"] if masks else []) + \
         (["flow"] if flow else []) + named
-    if masks or flow:
+    arrays = masks or flow or any(kind in _ARRAYS for kind in named)
+    if arrays:
         import numpy  # noqa: F401  (raises ImportError before the first frame)
 
     lib = _library()
     error = ctypes.create_string_buffer(512)
     bad = ctypes.c_int32()
     options = _Options(text, file, name, width, height, frames, count, code, fps, seed,
-                       ",".join(dict.fromkeys(kinds)).encode(), None if difficulty is None else difficulty.encode(),
-                       sequence)
+                       ",".join(dict.fromkeys(kinds)).encode(), frame_step,
+                       None if difficulty is None else difficulty.encode(), sequence)
     handle = lib.syr_open(ctypes.byref(options), error, len(error), ctypes.byref(bad))
     if not handle:
         message = error.value.decode(errors="replace")
@@ -291,7 +297,7 @@ def _open(scenario, frames, *, size, format, fps, seed, objects, detections, mas
         raise (ValueError if bad.value else Error)(message)
     info = (ctypes.c_int32 * 5)()
     lib.syr_describe(handle, info)
-    return _Run(lib, handle), tuple(info), (info[1], info[0]) if masks or flow else None, named
+    return _Run(lib, handle), tuple(info), (info[1], info[0]) if arrays else None, named
 
 
 def sequence_seed(seed, sequence):
@@ -338,6 +344,10 @@ def _text(lib, handle, kind):
     return text.decode() if text is not None else ""
 
 
+# The outputs whose products are arrays, by their place in _truth_pixels().
+_ARRAYS = {"id_maps": 0, "flow": 1}
+
+
 def _frames(run, shape=None, named=()):
     lib = run.lib
     error = ctypes.create_string_buffer(512)
@@ -364,7 +374,8 @@ def _frames(run, shape=None, named=()):
             gt = _text(lib, run.handle, b"gt")
             det = _text(lib, run.handle, b"detections")
             extra = _truth_pixels(lib, run.handle, shape) if shape else ()
-            texts = {kind: _text(lib, run.handle, kind.encode()) for kind in named}
-            yield Frame(number, image, truth, gt, det, *extra, outputs=texts)
+            products = {kind: extra[_ARRAYS[kind]] if kind in _ARRAYS else _text(lib, run.handle, kind.encode())
+                        for kind in named}
+            yield Frame(number, image, truth, gt, det, *extra, outputs=products)
     finally:
         run.close()

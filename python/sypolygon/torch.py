@@ -35,7 +35,7 @@ import torch
 from torch.utils.data import IterableDataset, get_worker_info
 
 from . import _args
-from .render import _open, render, sequence_seed
+from .render import _frames, _open, sequence_seed
 
 _MASK = (1 << 64) - 1
 _GOLDEN = 0x9E3779B97F4A7C15
@@ -114,9 +114,10 @@ def _pixels(frame, color):
 class Dataset(IterableDataset):
     """count sequences of a dataset, from sequence start (from 0) on.
 
-    scenario, size, frames, format, fps, seed and difficulty are those of
-    `sy-render --dataset N` (--scenario, --size, --frames, --format, --fps,
-    --seed, --difficulty): item i is the dataset's sequence start + i.
+    scenario, size, frames, format, fps, frame_step, seed and difficulty
+    are those of `sy-render --dataset N` (--scenario, --size, --frames,
+    --format, --fps, --frame-step, --seed, --difficulty): item i is the
+    dataset's sequence start + i.
     clip=L with interval=(lo, hi) makes each item a clip of L frames (see
     clip_frames); clip=None the whole sequence. color "rgb" or "yc"; masks
     and flow add those targets. rank and world_size split the items for
@@ -124,7 +125,7 @@ class Dataset(IterableDataset):
     not set up)."""
 
     def __init__(self, count, scenario=None, *, seed=1, difficulty=None, size=None, frames=None, format=None,
-                 fps=None, start=0, clip=None, interval=(1, 1), color="rgb", masks=False, flow=False, rank=None,
+                 fps=None, frame_step=None, start=0, clip=None, interval=(1, 1), color="rgb", masks=False, flow=False, rank=None,
                  world_size=None):
         super().__init__()
         self.count = _args.integer(count, "count", (1, 100000))
@@ -148,14 +149,16 @@ class Dataset(IterableDataset):
         self.world_size = _args.integer(world_size, "world_size", (1, 1 << 20))
         self.rank = _args.integer(rank, "rank", (0, self.world_size - 1))
         self._render = dict(scenario=scenario, frames=frames, size=size, format=format, fps=fps, seed=self.seed,
-                            difficulty=difficulty, masks=self.masks, flow=self.flow)
+                            difficulty=difficulty, frame_step=frame_step, masks=self.masks, flow=self.flow)
         # Bad arguments fail here, not in a worker: the first sequence
         # opens. Every sequence of a dataset has the same frames.
-        run, info, _, _ = _open(objects=None, detections=False, outputs=(), sequence=self.start, **self._render)
+        run, info, _, _ = self._open(self.start)
         run.close()
-        self.frames_per_sequence = info[2]
         if self.clip is not None:
-            clip_frames(0, self.frames_per_sequence, self.clip, self.interval)
+            clip_frames(0, info[2], self.clip, self.interval)
+
+    def _open(self, sequence):
+        return _open(objects=None, detections=False, outputs=(), sequence=sequence, **self._render)
 
 
     def items(self):
@@ -176,8 +179,11 @@ class Dataset(IterableDataset):
         index = _args.integer(index, "index", (0, self.count - 1))
         sequence = self.start + index
         seed = sequence_seed(self.seed, sequence)
-        run = render(sequence=sequence, **self._render)
-        wanted = None if self.clip is None else clip_frames(seed, self.frames_per_sequence, self.clip, self.interval)
+        run, info, shape, named = self._open(sequence)
+        # A scenario's "dataset" section may give each sequence a frame step
+        # of its own, and so frames of its own.
+        wanted = None if self.clip is None else clip_frames(seed, info[2], self.clip, self.interval)
+        run = _frames(run, shape, named)
         pixels, targets, numbers = [], [], []
         try:
             for frame in run:

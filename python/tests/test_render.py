@@ -117,6 +117,21 @@ def test_detectors_and_provenance_equal_sy_render(sy_render, tmp_path):
     assert frames[0].outputs["provenance"].startswith("1,")
 
 
+def test_frame_step_equals_sy_render(sy_render, tmp_path):
+    out = tmp_path / "run"
+    subprocess.run([sy_render, "--frames", "31", "--size", "96x64", "--objects", "5", "--seed", "2", "--frame-step",
+                    "3", "--detections", "--no-y4m", "--no-overlay", "--quiet", "--out-dir", str(out)],
+                   check=True, cwd=tmp_path)
+    frames = list(sp.render(None, 31, size=(96, 64), objects=5, seed=2, frame_step=3, detections=True,
+                            outputs=["timestamps"]))
+    assert [f.number for f in frames] == list(range(1, 12))
+    assert "".join(f.gt_lines for f in frames) == (out / "gt" / "gt.txt").read_text()
+    assert "".join(f.det_lines for f in frames) == (out / "det" / "det.txt").read_text()
+    assert "".join(f.outputs["timestamps"] for f in frames) == (out / "gt" / "timestamps.txt").read_text()
+    with pytest.raises(ValueError, match="frame_step"):
+        sp.render(None, 31, frame_step=3, flow=True)
+
+
 # Scenario files that every front end renders alike, through the core.
 SHARED_SCENARIOS = sorted((Path(__file__).resolve().parents[2] / "generator" / "tests" / "scenarios").glob("*.json"))
 
@@ -228,6 +243,7 @@ def test_frames_are_the_callers_and_numpy_views_work():
         (lambda: sp.render({"objects": [], "fps": 0}), ValueError, "fps: must lie in 1..1000"),
         (lambda: sp.render("/no/such/scene.json"), FileNotFoundError, "scene.json"),
         (lambda: sp.render(None, 2, outputs=["detector:perfect"]), ValueError, "detector:perfect"),
+        (lambda: sp.render(None, 2, frame_step=0), ValueError, "frame_step"),
         (lambda: sp.render(None, 2, sequence=-1), ValueError, "sequence must lie in 0..99999"),
         (lambda: sp.render(None, 2, difficulty=1), TypeError, "difficulty must be a str"),
         (lambda: sp.render(None, 2, objects=3, sequence=0), ValueError, "a dataset's sequence draws its own"),
