@@ -40,6 +40,8 @@ CASES = [
      ["--frames", "3", "--size", "96x64", "--objects", "7", "--format", "luma", "--seed", "3", "--detections"]),
     ({"scenario": SCENE, "seed": 4294967295, "detections": True},
      ["--scenario", "scene.json", "--seed", "4294967295", "--detections"]),
+    ({"frames": 3, "size": (96, 64), "difficulty": "hard", "seed": 5},
+     ["--frames", "3", "--size", "96x64", "--difficulty", "hard", "--seed", "5"]),
 ]
 
 
@@ -60,7 +62,7 @@ def y4m_frames(data):
     return frames[1:]
 
 
-@pytest.mark.parametrize("kwargs, args", CASES, ids=["built-in", "random-luma", "scenario-file"])
+@pytest.mark.parametrize("kwargs, args", CASES, ids=["built-in", "random-luma", "scenario-file", "difficulty"])
 def test_frames_and_rows_equal_sy_render(sy_render, tmp_path, kwargs, args):
     import json
 
@@ -242,6 +244,9 @@ def test_frames_are_the_callers_and_numpy_views_work():
         (lambda: sp.render("/no/such/scene.json"), FileNotFoundError, "scene.json"),
         (lambda: sp.render(None, 2, outputs=["detector:perfect"]), ValueError, "detector:perfect"),
         (lambda: sp.render(None, 2, frame_step=0), ValueError, "frame_step"),
+        (lambda: sp.render(None, 2, sequence=-1), ValueError, "sequence must lie in 0..99999"),
+        (lambda: sp.render(None, 2, difficulty=1), TypeError, "difficulty must be a str"),
+        (lambda: sp.render(None, 2, objects=3, sequence=0), ValueError, "a dataset's sequence draws its own"),
     ],
 )
 def test_bad_arguments_raise_before_the_first_frame(call, error, match):
