@@ -732,10 +732,11 @@ class Outputs(TempDirCase):
                                              "gain": [[1, 1.0], [14, 0.7]]})
         path = self.scenario_file(with_camera)
         files = {"kitti": "label_02/0000.txt", "camera_motion": "gt/camera_motion.txt", "camera": "gt/camera.txt",
-                 "detections": "det/det.txt", "occlusion": "gt/occlusion.txt"}
+                 "detections": "det/det.txt", "detector:bursty": "det/bursty.txt", "occlusion": "gt/occlusion.txt"}
         out = Path(self.tmp) / "run"
         subprocess.run([SY_RENDER, "--scenario", path, "--seed", "4", "--quiet", "--no-overlay", "--no-y4m",
-                        "--out-dir", str(out), "--kitti", "--camera-motion", "--detections", "--occlusion"],
+                        "--out-dir", str(out), "--kitti", "--camera-motion", "--detections", "--detector", "bursty",
+                        "--occlusion"],
                        check=True)
         for jobs in (1, 3):
             with self.subTest(jobs=jobs):

@@ -1475,7 +1475,8 @@ bool frame_dropped(const OutputSettings &settings, int32_t number) {
 }
 
 bool detector_sees(const OutputSettings &settings, int32_t number) {
-    return (number - 1) % settings.detect_every == 0 && !frame_dropped(settings, number);
+    return (settings.detect_every <= 1 || (number - 1) % settings.detect_every == 0) &&
+           !frame_dropped(settings, number);
 }
 
 int32_t shown_frame_rate(const Scenario &scenario) {
