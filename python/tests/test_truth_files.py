@@ -121,9 +121,9 @@ def test_outputs_named_by_kind_are_their_files_text(tmp_path):
         pytest.skip("SY_RENDER is not set: run the suite through ctest")
     out = tmp_path / "seq"
     subprocess.run([path, "--scenario", str(scene_file), "--out-dir", str(out), "--quiet", "--no-overlay",
-                    "--no-y4m", "--kitti", "--camera-motion", "--masks"], check=True)
+                    "--no-y4m", "--kitti", "--camera-motion", "--masks", "--occlusion"], check=True)
     kinds = {"kitti": "label_02/0000.txt", "camera_motion": "gt/camera_motion.txt", "camera": "gt/camera.txt",
-             "masks": "gt/gt_mots.txt"}
+             "masks": "gt/gt_mots.txt", "occlusion": "gt/occlusion.txt"}
     frames = list(sp.render(scene, outputs=list(kinds)))
     assert [sorted(f.outputs) for f in frames] == [sorted(kinds)] * 4
     for kind, name in kinds.items():

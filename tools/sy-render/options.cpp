@@ -266,6 +266,10 @@ constexpr OptionRow option_table[] = {
      "also write gt/camera_motion.txt, the background's exact motion\n(2x3 affine and 3x3 homography) from each frame "
      "to the next",
      [](Parsed &p, const std::string &, const std::string &) { p.options.outputs.camera_motion = true; }},
+    {"--occlusion", "", false, "--occlusion",
+     "also write gt/occlusion.txt: frame,id,occluder_id,hidden_pixels, the\npixels of each object that each other "
+     "object covers (occluder 0: outside\nthe image)",
+     [](Parsed &p, const std::string &, const std::string &) { p.options.outputs.occlusion = true; }},
     {"--kitti", "", false, "--kitti",
      "also write label_02/0000.txt and its seqmap (KITTI tracking; a\ndataset also DIR/kitti/)",
      [](Parsed &p, const std::string &, const std::string &) { p.options.outputs.kitti = true; }},

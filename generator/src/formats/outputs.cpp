@@ -62,6 +62,7 @@ const char *const det_name = "det/det.txt";
 const char *const det_provenance_name = "det/det_provenance.txt";
 const char *const dropped_name = "det/dropped.txt";
 const char *const timestamps_name = "gt/timestamps.txt";
+const char *const occlusion_name = "gt/occlusion.txt";
 
 // det/<name><ending> of the profile K of detector_profiles().
 std::string profile_file(size_t k, const char *ending) {
@@ -350,6 +351,18 @@ public:
 private:
     std::string work_;
     int32_t frames_;
+};
+
+// gt/occlusion.txt: for each object of a frame, the pixels of it that each
+// later object covers, and those outside the image (occluder 0).
+class OcclusionRows : public Rows {
+public:
+    OcclusionRows(const Scenario & /*s*/, const OutputSettings & /*o*/, const std::string &work)
+        : Rows(work, occlusion_name, "occlusion") {}
+    unsigned truth_needs() const override { return need_occlusion; }
+    void prepare(const OutputFrame &f, OutputFrame::Made &made) const override {
+        made.text = occlusion_lines(f.number, f.occlusion);
+    }
 };
 
 // det/det.txt: detections derived from the ground truth, from their own
@@ -1436,6 +1449,18 @@ const OutputRecord table[] = {
          out.insert(out.end(), {"gt/", timestamps_name});
      },
      [](const SequenceOnDisk &q) { return numbered_rows(q.dir + "/" + timestamps_name, q.scenario->frames); }},
+    // "frame,id,occluder,pixels": some 20 characters, a row for each object
+    // and each of the others and the border at most, high side for scenes
+    // of a few dozen objects that cross now and then.
+    {[](const Scenario &, const OutputSettings &o) { return o.occlusion; }, make<OcclusionRows>,
+     [](const Scenario &s, const OutputSettings & /*o*/) {
+         return in_blocks(static_cast<uint64_t>(s.frames) * s.objects.size() * 3 * 24);
+     },
+     [](const OutputSettings &o) { return o.occlusion ? flag("occlusion", true) : std::string(); }, 20, true,
+     [](const Scenario &, const OutputSettings &, Entries &out) {
+         out.insert(out.end(), {"gt/", occlusion_name});
+     },
+     [](const SequenceOnDisk &q) { return rows_of_frames(q.dir + "/" + occlusion_name, 1, q.scenario->frames); }},
 };
 
 } // namespace
@@ -1450,7 +1475,8 @@ bool frame_dropped(const OutputSettings &settings, int32_t number) {
 }
 
 bool detector_sees(const OutputSettings &settings, int32_t number) {
-    return (number - 1) % settings.detect_every == 0 && !frame_dropped(settings, number);
+    return (settings.detect_every <= 1 || (number - 1) % settings.detect_every == 0) &&
+           !frame_dropped(settings, number);
 }
 
 int32_t shown_frame_rate(const Scenario &scenario) {
@@ -1546,6 +1572,7 @@ bool ask_for(OutputSettings &settings, std::string_view kind) {
         {"kitti", &OutputSettings::kitti},
         {"bdd100k", &OutputSettings::bdd100k},
         {"vis", &OutputSettings::vis},
+        {"occlusion", &OutputSettings::occlusion},
     };
     for (const auto &[name, flag] : flags) {
         if (name == kind) {
@@ -1621,11 +1648,14 @@ unsigned truth_needs(const std::vector<std::unique_ptr<FrameOutput>> &outputs) {
 }
 
 void fill_truth(OutputFrame &frame, const FrameObjects &objects, unsigned needs) {
-    const bool labels = (needs & (need_labels | need_masks | need_steps)) != 0;
+    const bool labels = (needs & (need_labels | need_masks | need_steps | need_occlusion)) != 0;
     TruthPixels pixels;
     pixels.labels = labels ? &frame.labels : nullptr;
-    pixels.amodal = (needs & need_amodal) != 0 ? &frame.amodal : nullptr;
+    pixels.amodal = (needs & (need_amodal | need_occlusion)) != 0 ? &frame.amodal : nullptr;
     frame.truth = frame_truth(objects, pixels);
+    if ((needs & need_occlusion) != 0) {
+        frame.occlusion = frame_occlusion(frame.truth, frame.labels, frame.amodal);
+    }
     if ((needs & need_masks) != 0) {
         frame.masks = visible_masks(frame.truth, frame.labels);
     }
