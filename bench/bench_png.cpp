@@ -2,7 +2,7 @@
 //
 // BM_PngBesideSave: frame 1 of the built-in scenario (640x480 Y/Cb/Cr, with
 // its noise) written as PNG by sy-render's writer (the library's yc2rgb,
-// interleaving, libpng at the chosen level, strategy and filter) and saved
+// interleaving, the default --png-level) and saved
 // as PPM by sy_saver_to_disk, timed alternately in the same iterations. The
 // counter ratio_to_ppm is the PNG's time over the save's; size_ratio is the
 // PNG's bytes over the PPM's.
@@ -16,6 +16,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "generator/frames/frame_producer.h"
 #include "generator/generator.h"
 #include "sypolygon.hpp"
 
@@ -36,9 +37,8 @@ double file_size(const std::string &path) {
 
 void BM_PngBesideSave(benchmark::State &state) {
     srandom(1);
-    syr::Sequence sequence(syr::builtin_scenario(640, 480, 100));
-    sequence.turn_at_borders();
-    const sy::image frame = sequence.render();
+    syr::FrameProducer producer(syr::builtin_scenario(640, 480, 100));
+    const sy::image frame = producer.next();
     const std::string png = scratch_path("frame.png");
     const std::string ppm = scratch_path("frame.ppm");
     double png_s = 0.0;
@@ -62,7 +62,6 @@ void BM_PngBesideSave(benchmark::State &state) {
         state.counters["ppm_us"] = ppm_s / n * 1e6;
         state.counters["ratio_to_ppm"] = png_s / ppm_s;
         state.counters["size_ratio"] = file_size(png) / file_size(ppm);
-        state.counters["zlib_level"] = syr::png_zlib_level;
     }
     std::remove(png.c_str());
     std::remove(ppm.c_str());

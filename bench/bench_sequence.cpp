@@ -15,8 +15,9 @@
 // and id maps come from the label plane that the ground truth keeps as it
 // counts, so they add the encoding and the writing, no painting.
 //
-// BM_RenderOnly: what the render thread does per frame, and no more: turn,
-// paint every object over a copy of the background, step. The floor of a
+// BM_RenderOnly: what the render thread does per frame, and no more: the
+// producer's next frame (step, turn, paint every object over a copy of the
+// background). The floor of a
 // pipelined run's frame time.
 //
 // BM_RenderFloor: the same render thread beside its floor, counted per
@@ -51,6 +52,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "generator/frames/frame_producer.h"
 #include "generator/generator.h"
 #include "machine_context.h"
 #include "platform/geometry.h"
@@ -176,11 +178,9 @@ BENCHMARK(BM_TruthOutputs)
 
 void BM_RenderOnly(benchmark::State &state) {
     srandom(1);
-    syr::Sequence sequence(syr::builtin_scenario(640, 480, 100000));
+    syr::FrameProducer producer(syr::builtin_scenario(640, 480, 100000));
     for (auto _ : state) {
-        sequence.turn_at_borders();
-        benchmark::DoNotOptimize(sequence.render());
-        sequence.step();
+        benchmark::DoNotOptimize(producer.next());
     }
     state.counters["frames_per_s"] =
         benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
@@ -204,8 +204,8 @@ struct FillWork {
     int64_t inside_tests = 0;
     int64_t samples = 0;
 
-    FillWork(const syr::Sequence &sequence) {
-        const sy::image &frame = sequence.background();
+    FillWork(const syr::FrameProducer &producer) {
+        const sy::image &frame = producer.background();
         const int32_t w = frame.get_width();
         const int32_t h = frame.get_height();
         const bool luma = frame.get_format() == IMAGE_FORMAT_LUMA;
@@ -213,8 +213,8 @@ struct FillWork {
                                         {static_cast<int16_t>(w), 0},
                                         {static_cast<int16_t>(w), static_cast<int16_t>(h)},
                                         {0, static_cast<int16_t>(h)}};
-        for (size_t k = 0; k < sequence.objects().size(); ++k) {
-            const sy_polygon *p = sequence.objects().drawn(k).get();
+        for (size_t k = 0; k < producer.objects().size(); ++k) {
+            const sy_polygon *p = producer.objects().drawn(k).get();
             if (!p->visible || gm_intersect_pp(p->vertices, p->count, image_rect, 4) == 0) {
                 continue;
             }
@@ -260,7 +260,7 @@ struct FillWork {
 
 void BM_RenderFloor(benchmark::State &state) {
     srandom(1);
-    syr::Sequence sequence(syr::builtin_scenario(640, 480, 100000));
+    syr::FrameProducer producer(syr::builtin_scenario(640, 480, 100000));
     double render_s = 0.0;
     double inside_s = 0.0;
     double samples_s = 0.0;
@@ -268,23 +268,22 @@ void BM_RenderFloor(benchmark::State &state) {
     int64_t inside_tests = 0;
     int64_t samples = 0;
     for (auto _ : state) {
-        // Untimed: what this frame's fills must do.
-        state.PauseTiming();
-        sequence.turn_at_borders();
-        const FillWork work(sequence);
-        state.ResumeTiming();
         const auto t0 = Clock::now();
-        benchmark::DoNotOptimize(sequence.render());
-        sequence.step();
+        benchmark::DoNotOptimize(producer.next());
         const auto t1 = Clock::now();
+        // Untimed: what this frame's fills had to do, on its own polygons.
+        state.PauseTiming();
+        const FillWork work(producer);
+        state.ResumeTiming();
+        const auto t1_replay = Clock::now();
         work.replay_inside_tests();
         const auto t2 = Clock::now();
         work.replay_samples();
         const auto t3 = Clock::now();
-        benchmark::DoNotOptimize(sequence.background().copy());
+        benchmark::DoNotOptimize(producer.background().copy());
         const auto t4 = Clock::now();
         render_s += std::chrono::duration<double>(t1 - t0).count();
-        inside_s += std::chrono::duration<double>(t2 - t1).count();
+        inside_s += std::chrono::duration<double>(t2 - t1_replay).count();
         samples_s += std::chrono::duration<double>(t3 - t2).count();
         copy_s += std::chrono::duration<double>(t4 - t3).count();
         state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
@@ -312,22 +311,20 @@ BENCHMARK(BM_RenderFloor)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_GroundTruth(benchmark::State &state) {
     srandom(1);
-    syr::Sequence sequence(syr::random_scenario(640, 480, 100000, static_cast<int32_t>(state.range(0))));
+    syr::FrameProducer producer(syr::random_scenario(640, 480, 100000, static_cast<int32_t>(state.range(0))));
     double paint_s = 0.0;
     double truth_s = 0.0;
     for (auto _ : state) {
-        sequence.turn_at_borders();
         const auto t0 = Clock::now();
-        const sy::image frame = sequence.render();
+        const sy::image frame = producer.next();
         const auto t1 = Clock::now();
-        const std::vector<syr::Truth> truth = syr::frame_truth(sequence);
+        const std::vector<syr::Truth> truth = syr::frame_truth(producer.objects());
         const auto t2 = Clock::now();
         benchmark::DoNotOptimize(frame);
         benchmark::DoNotOptimize(truth.data());
         paint_s += std::chrono::duration<double>(t1 - t0).count();
         truth_s += std::chrono::duration<double>(t2 - t1).count();
         state.SetIterationTime(std::chrono::duration<double>(t2 - t1).count());
-        sequence.step();
     }
     const double n = static_cast<double>(state.iterations());
     if (n > 0 && paint_s + truth_s > 0.0) {
@@ -347,16 +344,14 @@ BENCHMARK(BM_GroundTruth)
 
 void BM_SequenceFrame(benchmark::State &state) {
     srandom(1);
-    syr::Sequence sequence(syr::builtin_scenario(640, 480, 100000));
+    syr::FrameProducer producer(syr::builtin_scenario(640, 480, 100000));
     const std::string path = scratch_path("frame.ppm");
     for (auto _ : state) {
-        sequence.turn_at_borders();
-        const sy::image frame = sequence.render();
+        const sy::image frame = producer.next();
         if (frame.to_disk(path.c_str()) != 1) {
             state.SkipWithError("the frame could not be saved");
             break;
         }
-        sequence.step();
     }
     std::remove(path.c_str());
     state.counters["frames_per_s"] =

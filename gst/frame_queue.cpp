@@ -27,19 +27,36 @@ int32_t threads_for(int32_t jobs) {
     return std::clamp(jobs > 0 ? jobs : default_jobs(), 1, threads_per_core * cores());
 }
 
-// The frame's truth, and with masks its visible masks, from the label plane
-// that the counting fills only when it is asked for.
-void count(const syr::FrameObjects &objects, bool masks, std::vector<syr::Truth> &truth,
-           std::vector<syr::ObjectMask> &visible) {
-    if (!masks) {
-        truth = syr::frame_truth(objects);
-        return;
+std::vector<std::string> kinds_of(const std::string &text) {
+    std::vector<std::string> out;
+    for (size_t at = 0; at < text.size();) {
+        const size_t end = std::min(text.find(',', at), text.size());
+        out.push_back(text.substr(at, end - at));
+        at = end + 1;
     }
-    syr::LabelPlane labels;
-    syr::TruthPixels pixels;
-    pixels.labels = &labels;
-    truth = syr::frame_truth(objects, pixels);
-    visible = syr::visible_masks(truth, labels);
+    return out;
+}
+
+// The outputs whose products the element carries, made in memory: the rows
+// always, each object's visible mask where masks are asked for, and the
+// outputs named by kind; throws syr::InputError for a kind not made.
+std::vector<std::unique_ptr<syr::FrameOutput>> carried(const syr::Scenario &scenario, uint32_t seed, bool masks,
+                                                       const std::vector<std::string> &kinds) {
+    syr::OutputSettings s;
+    s.seed = seed;
+    s.masks = masks;
+    for (const std::string &kind : kinds) {
+        syr::ask_for(s, kind);
+    }
+    auto products = syr::make_products(scenario, s);
+    for (const std::string &kind : kinds) {
+        if (std::none_of(products.begin(), products.end(),
+                         [&](const auto &output) { return output->file().first == kind; })) {
+            throw syr::InputError("outputs: '" + kind + "' is no output that the element can carry (those are " +
+                                  syr::product_kinds_text(scenario) + ")");
+        }
+    }
+    return products;
 }
 
 } // namespace
@@ -55,12 +72,6 @@ struct FrameQueue::Job {
     GstBuffer *buffer = nullptr;
     GstVideoFrame video{};
     bool mapped = false;
-    sy::image picture;
-    // Counted on a worker from a copy of the objects, or on the streaming
-    // thread from the sequence itself where no worker runs.
-    syr::FrameObjects objects;
-    std::vector<syr::Truth> truth;
-    std::vector<syr::ObjectMask> masks; // where the queue makes them
     bool written = false;
     Fault fault = Fault::none;
     std::string message;
@@ -79,10 +90,14 @@ struct FrameQueue::Job {
     }
 };
 
-FrameQueue::FrameQueue(FrameSource &source, int32_t jobs, bool masks) : source_(source), masks_(masks) {
-    const int32_t threads = threads_for(jobs);
-    in_flight_ = static_cast<size_t>(frames_per_thread) * static_cast<size_t>(threads);
-    pipeline_ = std::make_unique<syr::OrderedPipeline>(threads - 1, in_flight_);
+FrameQueue::FrameQueue(FrameSource &source, int32_t jobs, bool masks, const std::string &outputs)
+    : source_(source), masks_(masks), outputs_(kinds_of(outputs)), threads_(threads_for(jobs)) {
+    in_flight_ = static_cast<size_t>(frames_per_thread) * static_cast<size_t>(threads_);
+    // Refused before any picture is agreed.
+    carried(source_.preferred(), source_.seed(), masks_, outputs_);
+    if (!outputs_.empty()) {
+        register_outputs_meta();
+    }
 }
 
 FrameQueue::~FrameQueue() {
@@ -109,8 +124,16 @@ bool FrameQueue::holds(const GstVideoInfo &info, Layout layout) const {
 }
 
 void FrameQueue::configure(const GstVideoInfo &info, Layout layout) {
-    if (!holds(info, layout)) {
+    if (!holds(info, layout) || !pipeline_) {
         clear();
+        pipeline_.reset();
+        pipeline_ = std::make_unique<syr::FramePipeline>(
+            carried(source_.scenario(), source_.seed(), masks_, outputs_), syr::FramePipeline::Place::memory,
+            syr::FramePipeline::Failures::per_frame, threads_ - 1, in_flight_);
+        carried_.clear();
+        for (const std::string &kind : outputs_) {
+            carried_.emplace_back(kind, pipeline_->find(kind));
+        }
     }
     configured_ = true;
     info_ = info;
@@ -152,8 +175,6 @@ GstFlowReturn FrameQueue::start(int32_t n, bool wait, const Allocate &allocate) 
     auto job = std::make_shared<Job>();
     job->number = n;
     job->buffer = buffer;
-    const bool threaded = pipeline_->threaded();
-    const bool masks = masks_;
     // A frame that cannot be made is handed over in its turn, as its fault.
     const auto fail = [&](Fault fault, std::string message) {
         job->fault = fault;
@@ -162,22 +183,9 @@ GstFlowReturn FrameQueue::start(int32_t n, bool wait, const Allocate &allocate) 
         ahead_.push_back(job);
         return GST_FLOW_OK;
     };
+    sy::image picture;
     try {
-        if (threaded) {
-            Drawing drawing = source_.draw(n);
-            job->picture = std::move(drawing.picture);
-            job->objects = std::move(drawing.objects);
-        } else if (masks) {
-            // No worker runs: the masks are made here, from the labels that
-            // only this counting fills.
-            Drawing drawing = source_.draw(n);
-            job->picture = std::move(drawing.picture);
-            count(drawing.objects, true, job->truth, job->masks);
-        } else {
-            Frame frame = source_.render(n);
-            job->picture = std::move(frame.picture);
-            job->truth = std::move(frame.truth);
-        }
+        picture = source_.draw(n);
     } catch (const std::exception &e) {
         return fail(Fault::failed, e.what());
     }
@@ -187,57 +195,65 @@ GstFlowReturn FrameQueue::start(int32_t n, bool wait, const Allocate &allocate) 
     }
     job->mapped = true;
     const Layout layout = layout_;
-    // No part lets an exception out: the pipeline would then drop the
-    // frame's commit, and the frame would never be done. The two parts
-    // write fields of their own.
-    std::vector<std::function<void()>> parts;
-    parts.emplace_back([job, layout] {
+    // The pixels into the buffer, beside the truth and the outputs; a
+    // picture that cannot be converted is this frame's fault.
+    std::vector<syr::FramePipeline::Part> parts;
+    parts.emplace_back([job, layout](syr::OutputFrame &frame) {
         try {
-            job->written = write_frame(job->picture, layout, job->video);
+            job->written = write_frame(frame.frame, layout, job->video);
         } catch (...) {
             job->written = false;
         }
-        job->picture = sy::image();
     });
-    if (threaded) {
-        parts.emplace_back([job, masks] {
-            try {
-                count(job->objects, masks, job->truth, job->masks);
-            } catch (const std::exception &e) {
-                job->fault = Fault::failed;
-                job->message = e.what();
-            } catch (...) {
-                job->fault = Fault::failed;
-                job->message = "cannot count the ground truth of frame " + std::to_string(job->number + 1);
-            }
-            // The copy refers to the source's sequence: none outlives its
-            // frame's work.
-            job->objects = syr::FrameObjects();
-        });
-    }
-    // The commit makes the buffer whole for the streaming thread: the pixels
-    // are written, the frame unmapped (it holds a reference that would keep
-    // the buffer from taking metas) and the truth attached. It throws
-    // nothing either.
     const int32_t width = GST_VIDEO_INFO_WIDTH(&info_);
     const int32_t height = GST_VIDEO_INFO_HEIGHT(&info_);
-    pipeline_->submit(std::move(parts), [this, job, masks, width, height] {
-        gst_video_frame_unmap(&job->video);
-        job->mapped = false;
-        if (job->fault == Fault::none && !job->written) {
-            job->fault = Fault::convert;
+    try {
+        pipeline_->submit(std::move(picture), source_.producer(), std::move(parts),
+                          [this, job, width, height](syr::OutputFrame &frame) { finish(*job, frame, width, height); });
+    } catch (const std::exception &e) {
+        // The objects could not be copied for the workers: nothing was
+        // handed in.
+        if (job->mapped) {
+            gst_video_frame_unmap(&job->video);
+            job->mapped = false;
         }
-        if (job->fault == Fault::none) {
-            attach_truth(job->buffer, job->truth, masks ? &job->masks : nullptr, width, height);
-        }
-        {
-            const std::lock_guard<std::mutex> lock(done_mutex_);
-            job->done = true;
-        }
-        done_changed_.notify_all();
-    });
+        return fail(Fault::failed, e.what());
+    }
     ahead_.push_back(job);
     return GST_FLOW_OK;
+}
+
+void FrameQueue::finish(Job &job, syr::OutputFrame &frame, int32_t width, int32_t height) {
+    gst_video_frame_unmap(&job.video);
+    job.mapped = false;
+    frame.frame = sy::image();
+    if (frame.failure) {
+        job.fault = Fault::failed;
+        try {
+            std::rethrow_exception(frame.failure);
+        } catch (const std::exception &e) {
+            job.message = e.what();
+        } catch (...) {
+            job.message = "cannot count the ground truth of frame " + std::to_string(job.number + 1);
+        }
+    } else if (!job.written) {
+        job.fault = Fault::convert;
+    }
+    if (job.fault == Fault::none) {
+        attach_truth(job.buffer, frame.truth, masks_ ? &frame.masks : nullptr, width, height);
+        if (!carried_.empty()) {
+            std::vector<std::pair<std::string, const std::string *>> texts;
+            for (const auto &[kind, k] : carried_) {
+                texts.emplace_back(kind, &frame.made[static_cast<size_t>(k)].text);
+            }
+            attach_outputs(job.buffer, texts);
+        }
+    }
+    {
+        const std::lock_guard<std::mutex> lock(done_mutex_);
+        job.done = true;
+    }
+    done_changed_.notify_all();
 }
 
 FrameQueue::Result FrameQueue::take(int32_t n, const Allocate &allocate) {

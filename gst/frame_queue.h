@@ -1,8 +1,9 @@
 // Frames made ahead of the one that the element hands over next. The
 // streaming thread renders each frame: it alone draws from the random()
-// stream, in order. The core's ordered pipeline then counts the frame's
-// ground truth and writes its pixels into its buffer on worker threads,
-// while the streaming thread renders the next frame. The buffers are the
+// stream, in order. The core's frame pipeline then counts the frame's
+// ground truth, makes the outputs' products that the element carries (as
+// sy-render's outputs make them) and writes its pixels into its buffer on
+// worker threads, while the streaming thread renders the next frame. The buffers are the
 // same, byte for byte and meta for meta, for every number of workers.
 #pragma once
 
@@ -14,12 +15,14 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <gst/video/video.h>
 
 #include "frame_pixels.h"
 #include "frame_source.h"
-#include "generator/frames/ordered_pipeline.h"
+#include "generator/formats/frame_pipeline.h"
 
 namespace sygst {
 
@@ -49,18 +52,24 @@ public:
     // jobs threads in all, the streaming thread one of them (0: one per
     // core); 1 starts no thread and makes each frame when it is asked for.
     // With masks, each object's meta also carries its visible mask, made
-    // with the truth (on a worker where one runs). The source must outlive
-    // the queue. Throws std::system_error when a thread cannot be started.
-    FrameQueue(FrameSource &source, int32_t jobs, bool masks = false);
+    // with the truth (on a worker where one runs). outputs names further
+    // outputs by their kinds, comma-separated, whose text each buffer
+    // carries in its outputs meta (frame_metas.h). The source must outlive
+    // the queue. Throws syr::InputError for a kind that the element cannot
+    // carry (one written only as files, unknown, or not made for the
+    // source's scenario).
+    FrameQueue(FrameSource &source, int32_t jobs, bool masks = false, const std::string &outputs = "");
     FrameQueue(const FrameQueue &) = delete;
     FrameQueue &operator=(const FrameQueue &) = delete;
     // Waits for the work on the frames ahead, stops the workers and lets
     // the frames go.
     ~FrameQueue();
 
-    // The picture of every buffer from now on. Drops the frames ahead
-    // unless it holds() them; clear() them before the source is configured
-    // for another picture, whose sequence replaces the one they refer to.
+    // The picture of every buffer from now on, of the source's configured
+    // scenario. Drops the frames ahead unless it holds() them; clear() them
+    // before the source is configured for another picture, whose sequence
+    // replaces the one they refer to. Throws std::system_error when a
+    // thread cannot be started.
     void configure(const GstVideoInfo &info, Layout layout);
     // True when buffers of the info and layout are those of the configured
     // picture, byte for byte (the frame rate may differ: the caller times
@@ -82,11 +91,20 @@ private:
     // Renders frame n into a new buffer and hands in its work; a flow other
     // than GST_FLOW_OK (and nothing queued) when no buffer is to be had.
     GstFlowReturn start(int32_t n, bool wait, const Allocate &allocate);
+    // Makes the frame's buffer whole for the streaming thread, once every
+    // part is done, in frame order: the frame unmapped (it holds a
+    // reference that would keep the buffer from taking metas), the truth
+    // and the outputs attached. Throws nothing.
+    void finish(Job &job, syr::OutputFrame &frame, int32_t width, int32_t height);
     void wait_done(const Job &job);
     bool is_done(const Job &job);
 
     FrameSource &source_;
     const bool masks_;
+    std::vector<std::string> outputs_; // kinds, in their order
+    // Each of them with its index among the pipeline's outputs.
+    std::vector<std::pair<std::string, int32_t>> carried_;
+    const int32_t threads_;
     bool configured_ = false;
     GstVideoInfo info_{};
     Layout layout_ = Layout::yuv_full;
@@ -98,7 +116,8 @@ private:
     std::mutex done_mutex_;
     std::condition_variable done_changed_;
     // Last: it is stopped first, so no worker runs while the rest goes.
-    std::unique_ptr<syr::OrderedPipeline> pipeline_;
+    // Made for each picture, with the outputs of its scenario.
+    std::unique_ptr<syr::FramePipeline> pipeline_;
 };
 
 } // namespace sygst

@@ -76,67 +76,47 @@ void FrameSource::configure(int32_t width, int32_t height, syr::Format format) {
     validate(candidate, settings_);
     scenario_ = candidate;
     configured_ = true;
-    sequence_.reset();
+    producer_.reset();
 }
 
 void FrameSource::rebuild() {
-    sequence_.reset();
+    producer_.reset();
     stream_.reseed(settings_.seed);
     // The same draws, in the same order, as sy-render after srandom(seed):
     // the random scenario's, then the background's.
-    sequence_ = stream_.with([&] {
+    producer_ = stream_.with([&] {
         if (!from_file_ && settings_.objects > 0) {
             syr::Scenario drawn = make_scenario(settings_, nullptr, scenario_.width, scenario_.height, scenario_.frames,
                                                 scenario_.format);
-            return std::make_unique<syr::Sequence>(drawn);
+            return std::make_unique<syr::FrameProducer>(drawn);
         }
-        return std::make_unique<syr::Sequence>(scenario_);
+        return std::make_unique<syr::FrameProducer>(scenario_);
     });
-    next_ = 0;
 }
 
-template <typename At> auto FrameSource::advance_to(int32_t n, At &&at) {
+sy::image FrameSource::draw(int32_t n) {
     if (!configured_) {
         throw std::logic_error("a frame asked for before the picture was set");
     }
     if (n < 0 || n >= scenario_.frames) {
         throw std::out_of_range("frame " + std::to_string(n) + " is outside the sequence");
     }
-    if (!sequence_ || n < next_) {
+    // The producer gave frame number() - 1 (0-based) last.
+    if (!producer_ || n < producer_->number()) {
         rebuild();
     }
     return stream_.with([&] {
-        syr::Sequence &sequence = *sequence_;
         // Frames before n are drawn only for the numbers they take.
-        while (next_ < n) {
-            sequence.turn_at_borders();
-            if (!sequence.render()) {
-                throw std::runtime_error("out of memory while rendering frame " + std::to_string(next_ + 1));
+        while (producer_->number() < n) {
+            if (!producer_->next()) {
+                throw std::runtime_error("out of memory while rendering frame " + std::to_string(producer_->number()));
             }
-            sequence.step();
-            ++next_;
         }
-        sequence.turn_at_borders();
-        sy::image picture = sequence.render();
+        sy::image picture = producer_->next();
         if (!picture) {
             throw std::runtime_error("out of memory while rendering frame " + std::to_string(n + 1));
         }
-        auto out = at(sequence, std::move(picture));
-        sequence.step();
-        ++next_;
-        return out;
-    });
-}
-
-Frame FrameSource::render(int32_t n) {
-    return advance_to(n, [](const syr::Sequence &sequence, sy::image picture) {
-        return Frame{std::move(picture), syr::frame_truth(sequence)};
-    });
-}
-
-Drawing FrameSource::draw(int32_t n) {
-    return advance_to(n, [](const syr::Sequence &sequence, sy::image picture) {
-        return Drawing{std::move(picture), sequence.snapshot()};
+        return picture;
     });
 }
 

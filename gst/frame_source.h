@@ -1,6 +1,6 @@
-// The frames of the element: sy-render's scenario, sequence and ground
-// truth, drawn from the element's own random() stream in the order that
-// sy-render draws them, so that a seed gives the same frames in both.
+// The frames of the element: sy-render's scenario and frame producer, drawn
+// from the element's own random() stream in the order that sy-render draws
+// them, so that a seed gives the same frames in both.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "generator/frames/frame_producer.h"
+#include "generator/frames/random_state.h"
 #include "generator/generator.h"
 #include "sypolygon.hpp"
 
@@ -26,20 +28,6 @@ struct SourceSettings {
     int32_t frames = 0;
 };
 
-struct Frame {
-    sy::image picture;
-    std::vector<syr::Truth> truth;
-};
-
-// A frame as drawn, before its ground truth is counted: a copy of its
-// objects, from which the truth is counted on any thread while the sequence
-// moves on. The copy refers to the source's sequence, which lives until the
-// next configure() or the next render() or draw() that goes back.
-struct Drawing {
-    sy::image picture;
-    syr::FrameObjects objects;
-};
-
 class FrameSource {
 public:
     // Reads and checks the scenario; throws syr::InputError with one line
@@ -55,6 +43,10 @@ public:
     int32_t preferred_height() const { return preferred_.height; }
     int32_t preferred_fps() const { return preferred_.fps; }
     syr::Format preferred_format() const { return preferred_.format; }
+    // The seed of the element's streams, as sy-render's --seed.
+    uint32_t seed() const { return settings_.seed; }
+    // The scenario as read (the built-in one at 640x480 where none is).
+    const syr::Scenario &preferred() const { return preferred_; }
     bool size_is_fixed() const { return from_file_; }
 
     // Sets the picture: its size and whether it is luma only (which draws
@@ -63,23 +55,24 @@ public:
     // std::runtime_error when the library cannot build the sequence.
     void configure(int32_t width, int32_t height, syr::Format format);
 
-    // Frame n (0-based) and its ground truth. Going back renders again from
-    // the start, and jumping ahead renders every frame on the way: the
-    // random() stream is sequential, and frame n draws what the background
-    // and the n frames before it leave of it. Throws std::runtime_error
-    // when memory runs out.
-    Frame render(int32_t n);
-    // The same frame's picture and objects, with its truth left to count.
-    Drawing draw(int32_t n);
+    // The scenario of the configured picture (a random one as drawn).
+    const syr::Scenario &scenario() const { return scenario_; }
+
+    // Frame n's picture (0-based); the producer() then stands at frame n,
+    // whose objects it holds until the next draw(). Going back renders
+    // again from the start, and jumping ahead renders every frame on the
+    // way: the random() stream is sequential, and frame n draws what the
+    // background and the n frames before it leave of it. Throws
+    // std::runtime_error when memory runs out.
+    sy::image draw(int32_t n);
+    // The producer of the configured picture; it lives until the next
+    // configure() or the next draw() that goes back.
+    const syr::FrameProducer &producer() const { return *producer_; }
 
 private:
-    // The scenario and the sequence for the configured picture, from frame
+    // The scenario and the producer for the configured picture, from frame
     // 0, on a fresh stream.
     void rebuild();
-    // Brings the sequence to frame n, drawing the frames on the way, and
-    // returns what at(sequence, picture) makes of frame n, before the
-    // sequence steps on; under the stream.
-    template <typename At> auto advance_to(int32_t n, At &&at);
 
     SourceSettings settings_;
     bool from_file_ = false;
@@ -89,9 +82,7 @@ private:
     // Shared with the other sources and the Python package's runs through
     // its lock, so that each draws sy-render's numbers for its own seed.
     syr::RandomState stream_;
-    std::unique_ptr<syr::Sequence> sequence_;
-    // Frame that the sequence shows next.
-    int32_t next_ = 0;
+    std::unique_ptr<syr::FrameProducer> producer_;
 };
 
 } // namespace sygst

@@ -91,16 +91,10 @@ void sy::render::draw_contour_segment(ox_image *image, int32_t plane, int32_t x0
 }
 
 SY_EXPORT int sy_polygon_draw_contour(const sy_polygon *polygon, ox_image *image) noexcept {
-    if (polygon == nullptr || image == nullptr || !polygon->visible) {
-        return 0;
-    }
-    const int32_t width = ox_image_get_width(image);
-    const int32_t height = ox_image_get_height(image);
-    if (width <= 0 || height <= 0) {
-        return 0;
-    }
-    if (polygon->count <= 0 || polygon->vertices == nullptr) {
-        return 1;
+    int32_t width = 0;
+    int32_t height = 0;
+    if (int result = 0; !sy::render::may_draw(polygon, image, width, height, result)) {
+        return result;
     }
     const bool luma = ox_image_get_format(image) == IMAGE_FORMAT_LUMA;
     const sy_point *vertices = polygon->vertices;

@@ -224,16 +224,10 @@ template <bool Noisy, bool Blend> void fill_planes(const Fill &f, Planes planes)
 } // namespace
 
 SY_EXPORT int sy_polygon_draw(const sy_polygon *polygon, ox_image *image) noexcept {
-    if (polygon == nullptr || image == nullptr || !polygon->visible) {
-        return 0;
-    }
-    const int32_t width = ox_image_get_width(image);
-    const int32_t height = ox_image_get_height(image);
-    if (width <= 0 || height <= 0) {
-        return 0;
-    }
-    if (polygon->count <= 0 || polygon->vertices == nullptr) {
-        return 1; // nothing to fill
+    int32_t width = 0;
+    int32_t height = 0;
+    if (int result = 0; !sy::render::may_draw(polygon, image, width, height, result)) {
+        return result;
     }
     if (!meets_image(*polygon, width, height)) {
         return 1;

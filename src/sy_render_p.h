@@ -7,9 +7,34 @@
 
 #include "platform/vision.h"
 #include "sy_export_p.h"
+#include "sy_polygon_p.h"
 #include "sy_types.h"
 
 namespace sy::render {
+
+// The guards both renderers open with, in this order: a null polygon or
+// image, or an invisible polygon, draws nothing and gives 0 before the image
+// is asked anything; an image without pixels gives 0 once its width and
+// height are known; a polygon without vertices gives 1. True when the draw
+// goes on, with the image's size; otherwise result holds what to return.
+inline bool may_draw(const sy_polygon *polygon, ox_image *image, int32_t &width, int32_t &height,
+                     int &result) noexcept {
+    if (polygon == nullptr || image == nullptr || !polygon->visible) {
+        result = 0;
+        return false;
+    }
+    width = ox_image_get_width(image);
+    height = ox_image_get_height(image);
+    if (width <= 0 || height <= 0) {
+        result = 0;
+        return false;
+    }
+    if (polygon->count <= 0 || polygon->vertices == nullptr) {
+        result = 1;
+        return false;
+    }
+    return true;
+}
 
 // The value v pulled toward the background b by the cube of the pixel's
 // normalised distance from the box's centre, scaled by the edge softness, and

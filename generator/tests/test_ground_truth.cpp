@@ -335,8 +335,7 @@ TEST_F(GroundTruth, SeededRunHasTheSameGroundTruthOnEveryArchitecture) {
     syr::Scenario s = syr::random_scenario(160, 120, 30, 40);
     for (int32_t k = 0; k < 8; ++k) {
         syr::Object o = ring(k * 20 - 10, (k * 37) % 100 - 5, {{0, 0}, {35, 28}, {35, 0}, {0, 28}, {18, -6}});
-        o.speed_x = k - 4;
-        o.speed_y = 3 - k;
+        o.motion = sytest::speed(k - 4, 3 - k);
         o.scale_rate = 0.02f;
         o.scale_period = 12;
         s.objects.push_back(o);

@@ -36,6 +36,14 @@ inline syr::Object ring(int32_t x, int32_t y, std::vector<sy_point> vertices) {
     return o;
 }
 
+// A motion at a constant speed, turning at the borders.
+inline syr::SpeedMotion speed(int32_t sx, int32_t sy) {
+    syr::SpeedMotion m;
+    m.speed_x = sx;
+    m.speed_y = sy;
+    return m;
+}
+
 // Luma frames of these objects on a black background without noise or
 // texture.
 inline syr::Scenario plain_scene(int32_t width, int32_t height, int32_t frames, std::vector<syr::Object> objects) {

@@ -2,6 +2,7 @@
 // messages, and the shape table that both walk.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <csignal>
 #include <cstdint>
@@ -9,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <sys/stat.h>
 #include <thread>
@@ -70,8 +72,8 @@ TEST(Shapes, NamesAndClassesAreFixed) {
     EXPECT_EQ(syr::shape_names(), "\"rect\", \"circle\", \"polygon\"");
 }
 
-// What every seeded random scene and dataset plan of today draws: the list
-// is part of what a seed means.
+// What every seeded random scene and dataset plan draws: the list is part
+// of what a seed means.
 TEST(Shapes, RandomScenesDrawTheFirstListInOrder) {
     EXPECT_EQ(syr::random_shapes_v1,
               (std::array<syr::Shape, 3>{syr::Shape::rect, syr::Shape::circle, syr::Shape::polygon}));
@@ -148,12 +150,24 @@ TEST(Scenario, ScenariosAreCheckedForEveryFrame) {
     syr::Object pulsing = wide;
     pulsing.scale_period = 100; // at most 1 + 0.1 * 50 = 6: 12000 across
     syr::Object bow = ring(3, 3, bow_tie);
+    // Up to 22000 across: a steady object may be, but one on a path is
+    // placed only while near the origin.
+    syr::Object long_steady = rect(10, 10, 2000, 10);
+    long_steady.scale_rate = 0.1f;
+    long_steady.scale_period = 200;
+    syr::Object long_path = long_steady;
+    long_path.motion = syr::PathMotion{{{10, 10, 0}}};
     const std::vector<Case> cases = {
         {"far but small enough", far, 180, ""},
         {"too wide", wide, 180, "objects[0].scale_rate: the object would grow to more than 32767 pixels across"},
         {"too far", rect(20000, 10, 1000, 10), 1, "objects[0].position: must lie in -16383..16383"},
         {"pulsing", pulsing, 100000, ""},
         {"self-crossing", bow, 10, ""},
+        {"long and steady", long_steady, 200, ""},
+        {"long on a path", long_path, 200,
+         "objects[0].scale_rate: only an object that moves at its speed from the first frame to the last, turning at "
+         "the "
+         "borders, may be more than 16384 pixels across"},
     };
     for (const Case &k : cases) {
         SCOPED_TRACE(k.name);
@@ -225,6 +239,9 @@ TEST(Scenario, JsonScenariosNameTheFileAndTheField) {
     };
     const std::vector<Case> cases = {
         {file("broken.json", "{\"objects\": [\n  {\"shape\": \"rect\",, }]}"), "not JSON (line 2, column 20)"},
+        // The parser would stop at the NUL and never see the rest.
+        {file("nul.json", std::string("{\"objects\": []}\n\0{\"size\": [1, 1]}", 33)),
+         "not JSON (a NUL byte at line 2, column 1)"},
         {file("key.json", "{\"objects\": [], \"a\\nb\\u0001\\\"\": 1}"), "a\\x0ab\\x01\\\": unknown field"},
         {file("shape.json", "{\"objects\": [{\"shape\": \"r\\u001b[31m\", \"position\": [0, 0]}]}"),
          "objects[0].shape: 'r\\x1b[31m' is not one of"},
@@ -248,6 +265,25 @@ TEST(Scenario, JsonScenariosNameTheFileAndTheField) {
         }
     }
     fs::remove_all(dir);
+}
+
+// The scenario fuzz target's dictionary holds every name of the reader's
+// tables as a JSON string, so that a new field or shape reaches the fuzzer.
+TEST(Scenario, TheFuzzDictionaryHoldsEveryNameOfTheReader) {
+    std::ifstream in(SY_FUZZ_DICT);
+    std::set<std::string> entries;
+    for (std::string line; std::getline(in, line);) {
+        entries.insert(line);
+    }
+    ASSERT_FALSE(entries.empty()) << SY_FUZZ_DICT;
+    const std::vector<std::string> names = syr::scenario_names();
+    // The tables of the shapes and of the timeline among them.
+    for (const char *name : {"polygon", "vertices", "radius", "random_walk", "max_speed", "wrap", "shake_seed"}) {
+        EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name;
+    }
+    for (const std::string &name : names) {
+        EXPECT_EQ(entries.count("\"\\\"" + name + "\\\"\""), 1u) << name << " is not in " << SY_FUZZ_DICT;
+    }
 }
 
 // Files that are not scenarios, or not files at all, are refused before

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -12,11 +13,13 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "generator/datasets/dataset_json.h"
 #include "generator/datasets/dataset_plan.h"
 #include "generator/frames/sequence.h"
+#include "generator/scene/motion.h"
 #include "generator/scene/scenario.h"
 #include "generator/scene/scenario_json.h"
 #include "generator/truth/ground_truth.h"
@@ -144,7 +147,8 @@ Rows run_and_check(const syr::Scenario &s) {
         const syr::FrameObjects &now = snapshots[static_cast<size_t>(f)];
         const syr::FrameObjects &later = snapshots[static_cast<size_t>(f) + syr::motion_steps];
         for (size_t k = 0; k < n; ++k) {
-            if (!now.shown(k) || !later.shown(k) || s.objects[k].timeline.border == syr::Border::wrap) {
+            const auto *speed = std::get_if<syr::SpeedMotion>(&s.objects[k].motion);
+            if (!now.shown(k) || !later.shown(k) || (speed != nullptr && speed->border == syr::Border::wrap)) {
                 continue;
             }
             int32_t dx = 0, dy = 0;
@@ -239,6 +243,26 @@ TEST(Timeline, TruthFollowsThePaintedPixels) {
              EXPECT_EQ(row(r, 4, 2).left, 1 + 52);
              EXPECT_EQ(row(r, 6, 2).left, 1 + 36);
              EXPECT_EQ(row(r, 11, 2).left, 0); // corner at -4 by then
+         }},
+        {"an orbit, anticlockwise from the right of its centre",
+         20,
+         R"({"shape": "rect", "orbit": {"center": [28, 20], "radius": 12, "period": 16}, "size": [8, 8],
+             "color": [0.2, 0.5, 0.5]},
+            {"shape": "rect", "orbit": {"center": [28, 20], "radius": 12, "period": 16, "phase": 8}, "size": [8, 8],
+             "color": [0.4, 0.5, 0.5], "depth": 1})",
+         {"1-20", "1-20"},
+         [](const Rows &r) {
+             // The quarter turns are exact; frame 3 is 45 degrees on, where
+             // 12 x 0.7059 (the approximation's sine) is floored to 8.
+             const std::vector<std::array<int32_t, 3>> corners = {{1, 40, 20}, {3, 36, 12},  {5, 28, 8},
+                                                                  {9, 16, 20}, {13, 28, 32}, {17, 40, 20}};
+             for (const auto &[frame, x, y] : corners) {
+                 EXPECT_EQ(row(r, frame, 1).left, x + 1) << frame;
+                 EXPECT_EQ(row(r, frame, 1).top, y + 1) << frame;
+             }
+             // Half a turn ahead.
+             EXPECT_EQ(row(r, 1, 2).left, 16 + 1);
+             EXPECT_EQ(row(r, 9, 2).left, 40 + 1);
          }},
         {"depth: A behind B, later in front",
          24,
@@ -355,6 +379,14 @@ TEST(Timeline, FieldsAreCheckedAndWrittenBack) {
     };
     const std::string rect = R"("shape": "rect", "size": [4, 4], )";
     const std::string at = "objects[0].";
+    // A JSON list of n rows, row(k) the k-th (from 1).
+    const auto rows = [](int n, const std::function<std::string(int)> &row) {
+        std::string text = "[";
+        for (int k = 1; k <= n; ++k) {
+            text += (k > 1 ? ", " : "") + row(k);
+        }
+        return text + "]";
+    };
     struct Case {
         std::string fields;
         std::string message;
@@ -368,6 +400,10 @@ TEST(Timeline, FieldsAreCheckedAndWrittenBack) {
         {R"("path": [[0, 0]])", at + "path: must be a list of [x, y, frame] waypoints"},
         {R"("path": [[0, 0, 1]], "speed": [1, 0])",
          at + "speed: does not apply to an object with a path (its waypoints place it)"},
+        {R"("orbit": {"center": [9, 9], "radius": 3, "period": 8}, "position": [1, 0])",
+         at + "position: does not apply to an object on an orbit (its centre places it)"},
+        {R"("orbit": {"center": [9, 9], "radius": 3})", at + "orbit.period: missing"},
+        {R"("orbit": {"center": [9, 9], "radius": 3, "period": 8, "phase": 8})", at + "orbit.phase: must lie in 0..7"},
         {R"("position": [0, 0], "accel": {"by": [1, 0]})", at + R"(accel: needs both "by" and "every")"},
         {R"("position": [0, 0], "accel": {"by": [1, 0], "every": 0})", at + "accel.every: must lie in 1..100000"},
         {R"("position": [0, 0], "random_walk": {"every": 2, "jitter": 1})", at + "random_walk.max_speed: missing"},
@@ -377,6 +413,15 @@ TEST(Timeline, FieldsAreCheckedAndWrittenBack) {
          at + "depth: frames must increase from one entry to the next (a pause is two places at one spot)"},
         {R"("position": [0, 0], "depth": "front")",
          at + "depth: must be a whole number or a list of [frame, depth] keyframes"},
+        // The numbers of an entry, and the count of entries, each in words
+        // of its own; a path places the object, which has no position.
+        {R"("path": [[20000, 0, 1]])", at + "path: a waypoint's x must lie in -16383..16383"},
+        {R"("path": [[0, 0, 1], [0, -16384, 2]])", at + "path: a waypoint's y must lie in -16383..16383"},
+        {R"("position": [0, 0], "depth": [[1, 0], [2, 1000001]])", at + "depth: a depth must lie in -1000000..1000000"},
+        {R"("path": )" + rows(10001, [](int k) { return "[0, 0, " + std::to_string(k) + "]"; }),
+         at + "path: at most 10000 waypoints are allowed, this one has 10001"},
+        {R"("position": [0, 0], "depth": )" + rows(10001, [](int k) { return "[" + std::to_string(k) + ", 6]"; }),
+         at + "depth: at most 10000 keyframes are allowed, this one has 10001"},
     };
     for (const Case &k : cases) {
         EXPECT_EQ(refusal("{" + rect + k.fields + "}"), k.message) << k.fields;
@@ -386,7 +431,8 @@ TEST(Timeline, FieldsAreCheckedAndWrittenBack) {
         scene_text(20, "{" + rect + R"("position": [-9, 3], "speed": [2, 0], "appear": 3, "disappear": 9,
             "border": "wrap", "accel": {"by": [0, 1], "every": 4},
             "random_walk": {"every": 2, "jitter": 1, "max_speed": 3, "seed": 4000000000}, "depth": 5},
-            {)" + rect + R"("path": [[1, 2, 3], [4, 5, 6]], "depth": [[1, 2], [7, -3]]})"),
+            {)" + rect + R"("path": [[1, 2, 3], [4, 5, 6]], "depth": [[1, 2], [7, -3]]},
+            {)" + rect + R"("orbit": {"center": [20, 10], "radius": 5, "period": 9, "phase": 2}, "appear": 2})"),
         "t.json");
     const std::string written = syr::scenario_json(s);
     EXPECT_EQ(syr::scenario_json(syr::parse_scenario(written, "back.json")), written);
@@ -395,6 +441,9 @@ TEST(Timeline, FieldsAreCheckedAndWrittenBack) {
               std::string::npos)
         << written;
     EXPECT_NE(written.find(R"("path":[[1,2,3],[4,5,6]],"depth":[[1,2],[7,-3]])"), std::string::npos) << written;
+    EXPECT_NE(written.find(R"("appear":2,"orbit":{"center":[20,10],"radius":5,"period":9,"phase":2})"),
+              std::string::npos)
+        << written;
     // An object without these fields is written as before.
     EXPECT_EQ(syr::scenario_json(syr::parse_scenario(scene_text(20, "{" + rect + R"("position": [0, 0]})"), "p"))
                   .find("appear"),
@@ -411,7 +460,7 @@ TEST(Timeline, DatasetRangesDrawEachKind) {
     base.frames = 90;
     for (const syr::PlannedSequence &p : syr::plan_dataset(base, syr::dataset_defaults(160, 120), "D", 20, 3)) {
         for (const syr::Object &o : p.scenario.objects) {
-            EXPECT_TRUE(o.timeline.plain());
+            EXPECT_TRUE(syr::motion::steady(o));
             EXPECT_TRUE(o.timeline.depth.empty());
         }
     }
@@ -438,14 +487,19 @@ TEST(Timeline, DatasetRangesDrawEachKind) {
             const syr::Timeline &t = o.timeline;
             kinds["late"] += t.appear > 0 ? 1 : 0;
             kinds["mortal"] += t.disappear < base.frames ? 1 : 0;
-            kinds["exit"] += t.border == syr::Border::exit ? 1 : 0;
-            kinds["wrap"] += t.border == syr::Border::wrap ? 1 : 0;
             kinds["outside"] += o.x < 0 || o.x >= base.width ? 1 : 0;
-            kinds["accel"] += t.accel_every > 0 ? 1 : 0;
-            kinds["walk"] += t.walk_every > 0 ? 1 : 0;
-            kinds["path"] += t.path.size() > 1 ? 1 : 0;
-            for (size_t j = 1; j < t.path.size(); ++j) {
-                kinds["pause"] += t.path[j].x == t.path[j - 1].x && t.path[j].y == t.path[j - 1].y ? 1 : 0;
+            if (const auto *m = std::get_if<syr::SpeedMotion>(&o.motion)) {
+                kinds["exit"] += m->border == syr::Border::exit ? 1 : 0;
+                kinds["wrap"] += m->border == syr::Border::wrap ? 1 : 0;
+                kinds["accel"] += m->accel ? 1 : 0;
+                kinds["walk"] += m->walk ? 1 : 0;
+            }
+            const std::vector<syr::Waypoint> path = std::holds_alternative<syr::PathMotion>(o.motion)
+                                                        ? std::get<syr::PathMotion>(o.motion).waypoints
+                                                        : std::vector<syr::Waypoint>{};
+            kinds["path"] += path.size() > 1 ? 1 : 0;
+            for (size_t j = 1; j < path.size(); ++j) {
+                kinds["pause"] += path[j].x == path[j - 1].x && path[j].y == path[j - 1].y ? 1 : 0;
             }
             for (size_t j = 1; j < t.depth.size(); ++j) {
                 kinds["depth change"] += t.depth[j].depth != t.depth[j - 1].depth ? 1 : 0;

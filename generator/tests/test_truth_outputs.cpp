@@ -138,8 +138,7 @@ PixelSet painted_alone(const syr::Scenario &s, size_t k) {
 }
 
 syr::Object moving(syr::Object o, int32_t sx, int32_t sy, float rate = 0.0f) {
-    o.speed_x = sx;
-    o.speed_y = sy;
+    o.motion = sytest::speed(sx, sy);
     o.scale_rate = rate;
     return o;
 }
@@ -366,7 +365,8 @@ TEST(TruthMasks, MergedDatasetFileHasUniqueImageAndTrackIds) {
     const std::string a = syr::coco_annotations(s, 1, f.truth, f.masks, f.amodal);
     const std::string b = syr::coco_annotations(s, 2, f.truth, f.masks, f.amodal);
     const std::string doc = syr::coco_document(s, ".png", {a, b});
-    const nlohmann::json j = nlohmann::json::parse(syr::merge_coco({{"SYP-01", doc}, {"SYP-02", doc}}, "SYP-train/"));
+    const nlohmann::json j =
+        nlohmann::json::parse(syr::merge_coco({{"SYP-01", "a.json", doc}, {"SYP-02", "b.json", doc}}, "SYP-train/"));
     ASSERT_EQ(j["images"].size(), 4u);
     EXPECT_EQ(j["images"][2]["id"], 3);
     EXPECT_EQ(j["images"][2]["file_name"], "SYP-train/SYP-02/img1/000001.png");
@@ -381,7 +381,16 @@ TEST(TruthMasks, MergedDatasetFileHasUniqueImageAndTrackIds) {
     EXPECT_EQ(ids, (std::set<int64_t>{1, 2, 3, 4, 5, 6, 7, 8}));
     EXPECT_EQ(tracks,
               (std::set<std::pair<int64_t, int64_t>>{{1, 1}, {1, 2}, {2, 1}, {2, 2}, {3, 3}, {3, 4}, {4, 3}, {4, 4}}));
-    EXPECT_THROW(syr::merge_coco({{"SYP-01", "{"}}, ""), std::runtime_error);
+    // A file that is cut short or holds what no run writes is named.
+    for (const std::string &bad : {doc.substr(0, doc.size() / 2), std::string("[]"),
+                                   std::string(R"({"images":[1],"annotations":[],"categories":[]})")}) {
+        try {
+            syr::merge_coco({{"SYP-01", "a.json", doc}, {"SYP-02", "SYP-02/instances.json", bad}}, "");
+            ADD_FAILURE() << bad;
+        } catch (const std::runtime_error &e) {
+            EXPECT_EQ(std::string(e.what()).rfind("'SYP-02/instances.json' ", 0), 0u) << e.what();
+        }
+    }
 }
 
 // Flow against the motion that the scenario declares: each object at
@@ -438,10 +447,11 @@ TEST(TruthFlow, EqualsTheAnalyticMotionAndLandsOnTheObjectInTheNextFrame) {
                 double ev = c.now.y - c.next.y;
                 if (id != 0) {
                     const syr::Object &o = s.objects[static_cast<size_t>(id - 1)];
-                    const int32_t sx = turned ? -o.speed_x : o.speed_x;
+                    const auto &m = std::get<syr::SpeedMotion>(o.motion);
+                    const int32_t sx = turned ? -m.speed_x : m.speed_x;
                     const double grow = 1.0 + o.scale_rate;
                     eu = (o.x + sx) + ((x + c.now.x - o.x) * grow) - c.next.x - x;
-                    ev = (o.y + o.speed_y) + ((y + c.now.y - o.y) * grow) - c.next.y - y;
+                    ev = (o.y + m.speed_y) + ((y + c.now.y - o.y) * grow) - c.next.y - y;
                 }
                 ASSERT_EQ(u, static_cast<float>(eu)) << x << "," << y;
                 ASSERT_EQ(v, static_cast<float>(ev)) << x << "," << y;

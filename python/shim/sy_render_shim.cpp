@@ -1,7 +1,8 @@
-// The frames of sy-render's loop (turn at the borders, draw, count the
-// ground truth, step) through the same core: the same bytes.
+// sy-render's frames and outputs through the same core: one producer, one
+// frame pipeline and the same output records, read from memory.
 #include "sy_render_shim.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "generator/formats/frame_pipeline.h"
 #include "generator/generator.h"
 
 namespace {
@@ -24,33 +26,33 @@ void say(char *error, size_t size, const std::string &text) {
     }
 }
 
-// scenario_json and scenario_file as syr_open() takes them; a random scene
-// is drawn from the run's own state, as sy-render draws it after srandom().
-Scenario make(const char *text, const char *file, const char *name, int32_t width, int32_t height, int32_t frames,
-              int32_t objects, int32_t format, int32_t fps, RandomState &random) {
+// The scenario of the options; a random scene is drawn from the run's own
+// state, as sy-render draws it after srandom().
+Scenario make(const syr_options &o, RandomState &random) {
     Scenario s;
-    const bool given = text != nullptr || file != nullptr;
-    const std::string label = file != nullptr ? file : name != nullptr ? name : "<scenario>";
+    const bool given = o.scenario_json != nullptr || o.scenario_file != nullptr;
+    const std::string label = o.scenario_file != nullptr ? o.scenario_file : o.name != nullptr ? o.name : "<scenario>";
     if (given) {
-        s = file != nullptr ? load_scenario(file) : parse_scenario(text, label);
-        if (width >= 0) {
-            s.width = width;
-            s.height = height;
+        s = o.scenario_file != nullptr ? load_scenario(o.scenario_file) : parse_scenario(o.scenario_json, label);
+        if (o.width >= 0) {
+            s.width = o.width;
+            s.height = o.height;
         }
-        if (frames >= 0) {
-            s.frames = frames;
+        if (o.frames >= 0) {
+            s.frames = o.frames;
         }
     } else {
-        const int32_t w = width >= 0 ? width : 640;
-        const int32_t h = width >= 0 ? height : 480;
-        const int32_t n = frames >= 0 ? frames : 100;
-        s = objects > 0 ? random.with([&] { return random_scenario(w, h, n, objects); }) : builtin_scenario(w, h, n);
+        const int32_t w = o.width >= 0 ? o.width : 640;
+        const int32_t h = o.width >= 0 ? o.height : 480;
+        const int32_t n = o.frames >= 0 ? o.frames : 100;
+        s = o.objects > 0 ? random.with([&] { return random_scenario(w, h, n, o.objects); })
+                          : builtin_scenario(w, h, n);
     }
-    if (format >= 0) {
-        s.format = format == 1 ? Format::luma : Format::yc;
+    if (o.format >= 0) {
+        s.format = o.format == 1 ? Format::luma : Format::yc;
     }
-    if (fps >= 0) {
-        s.fps = fps;
+    if (o.fps >= 0) {
+        s.fps = o.fps;
     }
     try {
         validate_scenario(s);
@@ -60,6 +62,39 @@ Scenario make(const char *text, const char *file, const char *name, int32_t widt
     return s;
 }
 
+// The kinds of options.outputs, in their order.
+std::vector<std::string> kinds_of(const char *outputs) {
+    std::vector<std::string> out;
+    const std::string text = outputs != nullptr ? outputs : "";
+    for (size_t at = 0; at < text.size();) {
+        const size_t end = std::min(text.find(',', at), text.size());
+        out.push_back(text.substr(at, end - at));
+        at = end + 1;
+    }
+    return out;
+}
+
+// The outputs that the options ask for, made in memory; throws InputError
+// for a kind that the run cannot give.
+std::vector<std::unique_ptr<FrameOutput>> products_of(const Scenario &s, const syr_options &o) {
+    OutputSettings settings;
+    settings.seed = o.seed;
+    const std::vector<std::string> kinds = kinds_of(o.outputs);
+    for (const std::string &kind : kinds) {
+        ask_for(settings, kind);
+    }
+    auto products = make_products(s, settings);
+    for (const std::string &kind : kinds) {
+        const bool made = std::any_of(products.begin(), products.end(),
+                                      [&](const auto &output) { return output->file().first == kind; });
+        if (!made) {
+            throw InputError("outputs: '" + kind + "' is no output that this run gives from memory (those are " +
+                             product_kinds_text(s) + ")");
+        }
+    }
+    return products;
+}
+
 } // namespace
 
 struct syr_run {
@@ -67,39 +102,34 @@ struct syr_run {
     // Seeded as sy-render seeds random() before it draws a random scene.
     RandomState random;
     Scenario scenario;
-    std::optional<Sequence> sequence;
-    std::optional<Detector> detector;
-    sy::image frame;
+    std::optional<FrameProducer> producer;
+    // No workers: each frame goes through at once, on the caller's thread.
+    std::optional<FramePipeline> pipeline;
+    // The frame just rendered, with every output's product.
+    OutputFrame frame;
     std::vector<syr_truth> rows;
-    std::string lines;
-    std::string detection_lines;
-    int32_t done = 0;
-    // The truth beyond boxes, where asked for.
-    bool masks = false;
-    bool flow = false;
-    OutputFrame pixels;
-    std::vector<float> uv;
-    std::string mots;
-    std::string coco = "[]";
 };
 
 extern "C" {
 
-syr_run *syr_open(const char *scenario_json, const char *scenario_file, const char *name, int32_t width, int32_t height,
-                  int32_t frames, int32_t objects, int32_t format, int32_t fps, uint32_t seed, int32_t detections,
-                  char *error, size_t error_size, int32_t *bad_input) noexcept {
+syr_run *syr_open(const syr_options *options, char *error, size_t error_size, int32_t *bad_input) noexcept {
     if (bad_input != nullptr) {
         *bad_input = 0;
     }
-    try {
-        auto run = std::make_unique<syr_run>(seed);
-        run->scenario =
-            make(scenario_json, scenario_file, name, width, height, frames, objects, format, fps, run->random);
-        // The background's noise.
-        run->random.with([&] { run->sequence.emplace(run->scenario); });
-        if (detections != 0) {
-            run->detector.emplace(run->scenario.detections, seed, run->scenario.width, run->scenario.height);
+    if (options == nullptr) {
+        say(error, error_size, "no options");
+        if (bad_input != nullptr) {
+            *bad_input = -1;
         }
+        return nullptr;
+    }
+    try {
+        auto run = std::make_unique<syr_run>(options->seed);
+        run->scenario = make(*options, run->random);
+        // The background's noise.
+        run->random.with([&] { run->producer.emplace(run->scenario); });
+        run->pipeline.emplace(products_of(run->scenario, *options), FramePipeline::Place::memory,
+                              FramePipeline::Failures::stop_run, 0, 1);
         return run.release();
     } catch (const ScenarioFileError &e) {
         if (bad_input != nullptr) {
@@ -129,45 +159,23 @@ void syr_describe(const syr_run *run, int32_t out[5]) noexcept {
 }
 
 int32_t syr_next(syr_run *run, char *error, size_t error_size) noexcept {
-    if (run->done >= run->scenario.frames) {
+    if (run->producer->finished()) {
         return 0;
     }
     try {
-        Sequence &sequence = *run->sequence;
         // Only the drawing takes the state (and the lock every run shares);
-        // the ground truth draws nothing.
-        run->frame = run->random.with([&] {
-            if (run->done > 0) {
-                sequence.step();
-            }
-            sequence.turn_at_borders();
-            return sequence.render();
-        });
-        if (!run->frame) {
+        // the ground truth and the outputs draw nothing.
+        sy::image picture = run->random.with([&] { return run->producer->next(); });
+        if (!picture) {
             say(error, error_size, "cannot make the frame: out of memory");
             return -1;
         }
-        const int32_t number = run->done + 1;
-        OutputFrame &f = run->pixels;
-        fill_truth(f, sequence.objects(), (run->masks ? need_masks | need_amodal : 0u) | (run->flow ? need_steps : 0u));
-        const std::vector<Truth> &truth = f.truth;
-        const Scenario &s = run->scenario;
-        if (run->masks) {
-            run->mots = mots_lines(number, f.masks, s.width, s.height);
-            run->coco = "[" + coco_annotations(s, number, truth, f.masks, f.amodal) + "]";
-        }
-        run->uv.clear();
-        if (run->flow && number < s.frames) {
-            frame_flow(f.labels, f.steps, f.camera_now, f.camera_next, run->uv);
-        }
+        run->pipeline->submit(std::move(picture), *run->producer, {},
+                              [run](OutputFrame &frame) { run->frame = std::move(frame); });
         run->rows.clear();
-        run->lines.clear();
-        for (const Truth &t : truth) {
+        for (const Truth &t : run->frame.truth) {
             run->rows.push_back({t.id, t.left, t.top, t.width, t.height, t.pixels, t.visible_pixels});
-            run->lines += mot_line(number, t);
         }
-        run->detection_lines = run->detector ? run->detector->frame_lines(number, truth) : "";
-        run->done = number;
         return 1;
     } catch (const std::bad_alloc &) {
         say(error, error_size, "out of memory");
@@ -178,7 +186,7 @@ int32_t syr_next(syr_run *run, char *error, size_t error_size) noexcept {
 }
 
 ox_image *syr_take_frame(syr_run *run) noexcept {
-    return run->frame.release();
+    return run->frame.frame.release();
 }
 
 const syr_truth *syr_truth_rows(const syr_run *run, int64_t *count) noexcept {
@@ -186,33 +194,26 @@ const syr_truth *syr_truth_rows(const syr_run *run, int64_t *count) noexcept {
     return run->rows.data();
 }
 
-const char *syr_truth_lines(const syr_run *run) noexcept {
-    return run->lines.c_str();
-}
-
-const char *syr_detection_lines(const syr_run *run) noexcept {
-    return run->detection_lines.c_str();
-}
-
-void syr_want(syr_run *run, int32_t masks, int32_t flow) noexcept {
-    run->masks = masks != 0;
-    run->flow = flow != 0;
+const char *syr_text(const syr_run *run, const char *kind) noexcept {
+    const int32_t k = kind != nullptr ? run->pipeline->find(kind) : -1;
+    if (k < 0 || static_cast<size_t>(k) >= run->frame.made.size()) {
+        return nullptr;
+    }
+    return run->frame.made[static_cast<size_t>(k)].text.c_str();
 }
 
 const uint16_t *syr_id_map(const syr_run *run) noexcept {
-    return run->masks && !run->pixels.labels.ids.empty() ? run->pixels.labels.ids.data() : nullptr;
+    return run->pipeline->find("id_maps") >= 0 && !run->frame.labels.ids.empty() ? run->frame.labels.ids.data()
+                                                                                 : nullptr;
 }
 
 const float *syr_flow(const syr_run *run) noexcept {
-    return run->uv.empty() ? nullptr : run->uv.data();
-}
-
-const char *syr_mots_lines(const syr_run *run) noexcept {
-    return run->mots.c_str();
-}
-
-const char *syr_coco_annotations(const syr_run *run) noexcept {
-    return run->coco.c_str();
+    const int32_t k = run->pipeline->find("flow");
+    if (k < 0 || static_cast<size_t>(k) >= run->frame.made.size()) {
+        return nullptr;
+    }
+    const std::vector<float> &uv = run->frame.made[static_cast<size_t>(k)].flow;
+    return uv.empty() ? nullptr : uv.data();
 }
 
 void syr_close(syr_run *run) noexcept {

@@ -38,18 +38,36 @@ typedef struct syr_truth {
     int64_t visible_pixels;
 } syr_truth;
 
-/* Opens a run. scenario_json is a scenario file's text (name names it in
- * messages), or scenario_file a scenario file's path, read as sy-render
- * reads --scenario; both null for sy-render's own scenes: objects > 0
- * gives --objects, otherwise the built-in one. width (with height),
- * frames, format (0 yc, 1 luma) and fps override the scenario where they
- * are not negative, as sy-render's options do. detections makes det.txt
- * lines too. Null on failure, with a one-line message in error; *bad_input
- * tells bad input (-1), a scenario file that the system would not open or
- * read (its errno, above 0) and a failure of the library or the memory (0). */
-SYR_API syr_run *syr_open(const char *scenario_json, const char *scenario_file, const char *name, int32_t width,
-                          int32_t height, int32_t frames, int32_t objects, int32_t format, int32_t fps, uint32_t seed,
-                          int32_t detections, char *error, size_t error_size, int32_t *bad_input) SY_NOEXCEPT;
+/* What a run renders, as sy-render's options say it. scenario_json is a
+ * scenario file's text (name names it in messages), or scenario_file a
+ * scenario file's path, read as sy-render reads --scenario; both null for
+ * sy-render's own scenes: objects > 0 gives --objects, otherwise the
+ * built-in one. width (with height), frames, format (0 yc, 1 luma) and fps
+ * override the scenario where they are not negative. seed is --seed.
+ * outputs names, comma-separated, the outputs that each frame gives beyond
+ * its picture, its ground truth and its gt.txt lines (and, for a scenario
+ * with a camera, its camera.txt line), by their kinds in sy-render's
+ * summary: "detections", "masks", "coco", "id_maps", "flow",
+ * "camera_motion", "kitti", ...; null or "" for none. */
+typedef struct syr_options {
+    const char *scenario_json;
+    const char *scenario_file;
+    const char *name;
+    int32_t width;
+    int32_t height;
+    int32_t frames;
+    int32_t objects;
+    int32_t format;
+    int32_t fps;
+    uint32_t seed;
+    const char *outputs;
+} syr_options;
+
+/* Opens a run. Null on failure, with a one-line message in error;
+ * *bad_input tells bad input (-1), a scenario file that the system would
+ * not open or read (its errno, above 0) and a failure of the library or the
+ * memory (0). */
+SYR_API syr_run *syr_open(const syr_options *options, char *error, size_t error_size, int32_t *bad_input) SY_NOEXCEPT;
 /* width, height, frames, fps, luma (1 or 0). */
 SYR_API void syr_describe(const syr_run *run, int32_t out[5]) SY_NOEXCEPT;
 /* Renders the next frame: 1 done, 0 when every frame is, -1 on failure
@@ -60,22 +78,18 @@ SYR_API int32_t syr_next(syr_run *run, char *error, size_t error_size) SY_NOEXCE
 SYR_API ox_image *syr_take_frame(syr_run *run) SY_NOEXCEPT;
 /* The frame's ground truth: count entries, in drawing order. */
 SYR_API const syr_truth *syr_truth_rows(const syr_run *run, int64_t *count) SY_NOEXCEPT;
-/* gt.txt's and det.txt's lines of the frame ("" without detections). */
-SYR_API const char *syr_truth_lines(const syr_run *run) SY_NOEXCEPT;
-SYR_API const char *syr_detection_lines(const syr_run *run) SY_NOEXCEPT;
-/* What the next frames give beyond their rows: masks (the id map, the MOTS
- * lines and the COCO annotations) and flow (the flow to the next frame). */
-SYR_API void syr_want(syr_run *run, int32_t masks, int32_t flow) SY_NOEXCEPT;
+/* The frame's text of the output of a kind, as its file holds it: "gt"
+ * (its gt.txt lines), "detections" (det.txt's), "masks" (gt_mots.txt's),
+ * "camera" (camera.txt's), "coco" (its COCO annotations, comma-separated
+ * JSON objects), ...; "" for an output whose product is not text (id_maps,
+ * flow); null where the run makes no such output. */
+SYR_API const char *syr_text(const syr_run *run, const char *kind) SY_NOEXCEPT;
 /* The frame's id map, width x height ids row by row (0 for background);
- * null unless masks were asked for. */
+ * null unless id_maps were asked for. */
 SYR_API const uint16_t *syr_id_map(const syr_run *run) SY_NOEXCEPT;
 /* The flow of the frame to the next one, u and v for each pixel, row by
- * row; null unless asked for, and for the last frame. */
+ * row; null unless flow was asked for, and for the last frame. */
 SYR_API const float *syr_flow(const syr_run *run) SY_NOEXCEPT;
-/* gt_mots.txt's lines of the frame, and its COCO annotations as a JSON
- * array ("" and "[]" unless masks were asked for). */
-SYR_API const char *syr_mots_lines(const syr_run *run) SY_NOEXCEPT;
-SYR_API const char *syr_coco_annotations(const syr_run *run) SY_NOEXCEPT;
 SYR_API void syr_close(syr_run *run) SY_NOEXCEPT;
 
 #ifdef __cplusplus

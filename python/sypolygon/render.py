@@ -46,6 +46,39 @@ class _Truth(ctypes.Structure):
     ]
 
 
+class _Options(ctypes.Structure):
+    """syr_options of sy_render_shim.h, field for field."""
+
+    _fields_ = [
+        ("scenario_json", ctypes.c_char_p),
+        ("scenario_file", ctypes.c_char_p),
+        ("name", ctypes.c_char_p),
+        ("width", ctypes.c_int32),
+        ("height", ctypes.c_int32),
+        ("frames", ctypes.c_int32),
+        ("objects", ctypes.c_int32),
+        ("format", ctypes.c_int32),
+        ("fps", ctypes.c_int32),
+        ("seed", ctypes.c_uint32),
+        ("outputs", ctypes.c_char_p),
+    ]
+
+
+# The private library's functions: name, result, arguments (c_void_p for a
+# run), as sy_render_shim.h declares them.
+_PROTOTYPES = {
+    "syr_open": (ctypes.c_void_p, [ctypes.POINTER(_Options), ctypes.c_char_p, ctypes.c_size_t,
+                                   ctypes.POINTER(ctypes.c_int32)]),
+    "syr_describe": (None, [ctypes.c_void_p, ctypes.POINTER(ctypes.c_int32)]),
+    "syr_next": (ctypes.c_int32, [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_size_t]),
+    "syr_take_frame": (ctypes.POINTER(ox_image), [ctypes.c_void_p]),
+    "syr_truth_rows": (ctypes.POINTER(_Truth), [ctypes.c_void_p, ctypes.POINTER(ctypes.c_int64)]),
+    "syr_text": (ctypes.c_char_p, [ctypes.c_void_p, ctypes.c_char_p]),
+    "syr_id_map": (ctypes.POINTER(ctypes.c_uint16), [ctypes.c_void_p]),
+    "syr_flow": (ctypes.POINTER(ctypes.c_float), [ctypes.c_void_p]),
+    "syr_close": (None, [ctypes.c_void_p]),
+}
+
 _shim = None
 
 
@@ -57,34 +90,10 @@ def _library():
     from ._capi import lib as sypolygon_lib
 
     lib, _ = load_render_library(sypolygon_lib)
-    c = ctypes
-    lib.syr_open.argtypes = [c.c_char_p, c.c_char_p, c.c_char_p, c.c_int32, c.c_int32, c.c_int32, c.c_int32, c.c_int32,
-                             c.c_int32, c.c_uint32, c.c_int32, c.c_char_p, c.c_size_t, c.POINTER(c.c_int32)]
-    lib.syr_open.restype = c.c_void_p
-    lib.syr_describe.argtypes = [c.c_void_p, c.POINTER(c.c_int32)]
-    lib.syr_describe.restype = None
-    lib.syr_next.argtypes = [c.c_void_p, c.c_char_p, c.c_size_t]
-    lib.syr_next.restype = c.c_int32
-    lib.syr_take_frame.argtypes = [c.c_void_p]
-    lib.syr_take_frame.restype = c.POINTER(ox_image)
-    lib.syr_truth_rows.argtypes = [c.c_void_p, c.POINTER(c.c_int64)]
-    lib.syr_truth_rows.restype = c.POINTER(_Truth)
-    lib.syr_truth_lines.argtypes = [c.c_void_p]
-    lib.syr_truth_lines.restype = c.c_char_p
-    lib.syr_detection_lines.argtypes = [c.c_void_p]
-    lib.syr_detection_lines.restype = c.c_char_p
-    lib.syr_want.argtypes = [c.c_void_p, c.c_int32, c.c_int32]
-    lib.syr_want.restype = None
-    lib.syr_id_map.argtypes = [c.c_void_p]
-    lib.syr_id_map.restype = c.POINTER(c.c_uint16)
-    lib.syr_flow.argtypes = [c.c_void_p]
-    lib.syr_flow.restype = c.POINTER(c.c_float)
-    lib.syr_mots_lines.argtypes = [c.c_void_p]
-    lib.syr_mots_lines.restype = c.c_char_p
-    lib.syr_coco_annotations.argtypes = [c.c_void_p]
-    lib.syr_coco_annotations.restype = c.c_char_p
-    lib.syr_close.argtypes = [c.c_void_p]
-    lib.syr_close.restype = None
+    for name, (restype, argtypes) in _PROTOTYPES.items():
+        function = getattr(lib, name)
+        function.restype = restype
+        function.argtypes = argtypes
     _shim = lib
     return lib
 
@@ -97,19 +106,25 @@ class TruthRow(namedtuple("TruthRow", "frame id bb_left bb_top bb_width bb_heigh
     __slots__ = ()
 
 
-class Frame(namedtuple("Frame", "number image truth gt_lines det_lines id_map flow mots_lines coco",
-                       defaults=(None, None, "", ()))):
+class Frame(namedtuple("Frame", "number image truth gt_lines det_lines id_map flow mots_lines coco outputs",
+                       defaults=(None, None, "", (), None))):
     """One frame of a render(): its number (from 1), the frame as an Image
     (Y/Cb/Cr or luma, as the scenario says), its ground truth (TruthRow,
-    in drawing order), and the frame's lines of gt.txt and det.txt (the
-    latter "" unless render(detections=True)).
+    in drawing order), and the frame's lines of gt.txt and det.txt, each
+    one string of whole lines as the file holds them (the latter "" unless
+    render(detections=True)).
 
     With render(masks=True): id_map, a (height, width) uint16 NumPy array of
     the id of the object seen at each pixel (0 for background), as
-    ids/NNNNNN.png holds it; mots_lines, the frame's lines of gt_mots.txt;
+    ids/NNNNNN.png holds it; mots_lines, the frame's lines of gt_mots.txt
+    (one string, as gt_lines);
     and coco, its COCO annotations (dicts, as annotations/instances.json
     holds them). With render(flow=True): flow, a (height, width, 2) float32
-    array of u, v, as flow/NNNNNN.flo holds it (None for the last frame)."""
+    array of u, v, as flow/NNNNNN.flo holds it (None for the last frame).
+
+    outputs: a dict of the frame's text of each output that render(outputs=)
+    named, as its file holds the frame's part ({"kitti": "0 1 Car ...",
+    "camera_motion": "1 ..."}); empty where none was named."""
 
     __slots__ = ()
 
@@ -187,7 +202,7 @@ class _Run:
 
 
 def render(scenario=None, frames=None, *, size=None, format=None, fps=None, seed=1, objects=None, detections=False,
-           masks=False, flow=False):
+           masks=False, flow=False, outputs=()):
     """Renders a sequence as sy-render does and yields a Frame for each frame.
 
     scenario: a scenario as a dict (the JSON of sy-render's --scenario), a
@@ -198,7 +213,9 @@ def render(scenario=None, frames=None, *, size=None, format=None, fps=None, seed
     `sy-render --seed SEED` with the same scenario and options. masks=True
     gives each Frame its id map, MOTS lines and COCO annotations (sy-render's
     --id-maps, --masks, --coco), flow=True its optical flow (--flow); they
-    need NumPy.
+    need NumPy. outputs names further outputs by their kinds in sy-render's
+    summary ("camera_motion", "kitti", "camera" for a scenario with a
+    camera, ...): each Frame's outputs dict gives its text of each.
 
     Bad arguments raise TypeError or ValueError at once, before the first
     frame (a scenario file that cannot be opened raises OSError, and one that
@@ -225,24 +242,43 @@ def render(scenario=None, frames=None, *, size=None, format=None, fps=None, seed
     detections = _args.flag(detections, "detections")
     masks = _args.flag(masks, "masks")
     flow = _args.flag(flow, "flow")
+    named = _output_kinds(outputs)
+    kinds = (["detections"] if detections else []) + (["masks", "coco", "id_maps"] if masks else []) + \
+        (["flow"] if flow else []) + named
     if masks or flow:
         import numpy  # noqa: F401  (raises ImportError before the first frame)
 
     lib = _library()
     error = ctypes.create_string_buffer(512)
     bad = ctypes.c_int32()
-    handle = lib.syr_open(text, file, name, width, height, frames, count, code, fps, seed, int(detections), error,
-                          len(error), ctypes.byref(bad))
+    options = _Options(text, file, name, width, height, frames, count, code, fps, seed,
+                       ",".join(dict.fromkeys(kinds)).encode())
+    handle = lib.syr_open(ctypes.byref(options), error, len(error), ctypes.byref(bad))
     if not handle:
         message = error.value.decode(errors="replace")
         if bad.value > 0:
             # The file could not be opened or read: the OSError that open() gives.
             raise OSError(bad.value, os.strerror(bad.value), os.fsdecode(file))
         raise (ValueError if bad.value else Error)(message)
-    lib.syr_want(handle, int(masks), int(flow))
     info = (ctypes.c_int32 * 5)()
     lib.syr_describe(handle, info)
-    return _frames(_Run(lib, handle), (info[1], info[0]) if masks or flow else None)
+    return _frames(_Run(lib, handle), (info[1], info[0]) if masks or flow else None, named)
+
+
+def _output_kinds(outputs):
+    """render()'s outputs as a list of kinds."""
+    if isinstance(outputs, (str, bytes)):
+        raise TypeError("outputs must be a list of output kinds, not a single string")
+    try:
+        kinds = list(outputs)
+    except TypeError:
+        raise TypeError(f"outputs must be a list of output kinds, not {type(outputs).__name__}") from None
+    for kind in kinds:
+        if not isinstance(kind, str):
+            raise TypeError(f"outputs: each kind must be a str, not {type(kind).__name__}")
+        if not kind or "," in kind or not kind.isascii():
+            raise ValueError(f"outputs: {kind!r} is no output kind")
+    return kinds
 
 
 def _truth_pixels(lib, handle, shape):
@@ -254,12 +290,18 @@ def _truth_pixels(lib, handle, shape):
     id_map = np.ctypeslib.as_array(ids, shape=(height, width)).copy() if ids else None
     uv = lib.syr_flow(handle)
     flow = np.ctypeslib.as_array(uv, shape=(height, width, 2)).copy() if uv else None
-    mots = lib.syr_mots_lines(handle).decode()
-    coco = tuple(json.loads(lib.syr_coco_annotations(handle).decode()))
+    mots = _text(lib, handle, b"masks")
+    coco = tuple(json.loads("[" + _text(lib, handle, b"coco") + "]"))
     return id_map, flow, mots, coco
 
 
-def _frames(run, shape=None):
+def _text(lib, handle, kind):
+    """The frame's text of an output, "" where the run makes none."""
+    text = lib.syr_text(handle, kind)
+    return text.decode() if text is not None else ""
+
+
+def _frames(run, shape=None, named=()):
     lib = run.lib
     error = ctypes.create_string_buffer(512)
     try:
@@ -282,9 +324,10 @@ def _frames(run, shape=None):
                          t.visible_pixels / t.pixels if t.pixels > 0 else 0.0, t.pixels, t.visible_pixels)
                 for t in (rows[k] for k in range(count.value))
             )
-            gt = lib.syr_truth_lines(run.handle).decode()
-            det = lib.syr_detection_lines(run.handle).decode()
+            gt = _text(lib, run.handle, b"gt")
+            det = _text(lib, run.handle, b"detections")
             extra = _truth_pixels(lib, run.handle, shape) if shape else ()
-            yield Frame(number, image, truth, gt, det, *extra)
+            texts = {kind: _text(lib, run.handle, kind.encode()) for kind in named}
+            yield Frame(number, image, truth, gt, det, *extra, outputs=texts)
     finally:
         run.close()

@@ -108,3 +108,50 @@ def test_the_extras_are_off_by_default_and_change_nothing():
         assert a.gt_lines == b.gt_lines
     with pytest.raises(TypeError):
         next(sp.render(SCENE, masks="yes"))
+
+
+def test_outputs_named_by_kind_are_their_files_text(tmp_path):
+    """Any output that memory holds reaches render() by its kind alone, and
+    gives each frame's part of its file."""
+    scene = dict(SCENE, frames=4, camera={"path": [[0, 0, 1], [6, -3, 4]], "gain": [[1, 1.0], [4, 0.8]]})
+    scene_file = tmp_path / "camera.json"
+    scene_file.write_text(json.dumps(scene))
+    path = os.environ.get("SY_RENDER")
+    if not path:
+        pytest.skip("SY_RENDER is not set: run the suite through ctest")
+    out = tmp_path / "seq"
+    subprocess.run([path, "--scenario", str(scene_file), "--out-dir", str(out), "--quiet", "--no-overlay",
+                    "--no-y4m", "--kitti", "--camera-motion", "--masks"], check=True)
+    kinds = {"kitti": "label_02/0000.txt", "camera_motion": "gt/camera_motion.txt", "camera": "gt/camera.txt",
+             "masks": "gt/gt_mots.txt"}
+    frames = list(sp.render(scene, outputs=list(kinds)))
+    assert [sorted(f.outputs) for f in frames] == [sorted(kinds)] * 4
+    for kind, name in kinds.items():
+        assert "".join(f.outputs[kind] for f in frames) == (out / name).read_text(), kind
+    # Named alone, masks gives its rows and none of render(masks=True)'s arrays.
+    assert frames[0].id_map is None and frames[0].mots_lines == ""
+    # BDD100K's file is the list of the frames' labels.
+    subprocess.run([path, "--scenario", str(scene_file), "--out-dir", str(tmp_path / "bdd"), "--quiet",
+                    "--no-overlay", "--no-y4m", "--bdd100k"], check=True)
+    # BDD100K's file is the list of the frames' labels, named after the run's
+    # directory, which a run in memory has not.
+    labels = [json.loads(f.outputs["bdd100k"]) for f in sp.render(scene, outputs=["bdd100k"])]
+    assert [f["videoName"] for f in labels] == [""] * 4
+    written = json.loads((tmp_path / "bdd" / "bdd100k" / "labels.json").read_text())
+    assert [f["videoName"] for f in written] == ["bdd"] * 4
+    assert [dict(f, videoName="") for f in written] == labels
+    assert labels[3]["frameIndex"] == 3 and labels[3]["labels"]
+
+
+@pytest.mark.parametrize("outputs, error", [
+    (["overlays"], ValueError),    # written only as files
+    (["vis"], ValueError),         # made whole at the end, as a file
+    (["camera"], ValueError),      # the scene has no camera
+    (["nonsense"], ValueError),
+    (["kitti,masks"], ValueError),
+    ("kitti", TypeError),
+    ([3], TypeError),
+])
+def test_outputs_that_memory_cannot_give_are_refused(outputs, error):
+    with pytest.raises(error):
+        next(sp.render(SCENE, outputs=outputs))

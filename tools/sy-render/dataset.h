@@ -1,29 +1,20 @@
-// sy-render --dataset N: many sequences, each with its own seed and random
-// scenario, in the MOTChallenge tree that evaluators read:
-//
-//   DIR/<NAME>-train/<NAME>-0001/ ...   one sequence each, in the MOT layout
-//   DIR/seqmaps/<NAME>-train.txt        "name", then one sequence a line
-//   DIR/dataset.json                    the generator, the arguments, the ranges,
-//                                       every sequence's seed and scenario
-//
-// --shard K/M renders the sequences i (0-based) with i mod M = K - 1, so M
-// independent processes share the work with nothing in common but DIR. A
-// sequence already complete on disk (its files say so, is_whole) is left as
-// it is; anything else under its name, and a partial copy, is removed and
-// rendered again, so running a killed shard again resumes it. Every check
-// that can refuse the run reads only, before anything is made, and a shard
-// with nothing left to do writes nothing.
-// The seeds and scenarios are in dataset_plan.h.
+// sy-render --dataset N: the command line of a dataset's shard over the
+// core's run (generator/datasets/dataset_run.h, which describes the tree
+// and how a shard resumes it): the options that describe it, the line of
+// what it will write, the stop signals, and the shard's summary.
 #pragma once
 
-#include "generator/generator.h"
+#include <string>
+
+#include "generator/datasets/dataset_plan.h"
+#include "generator/formats/outputs.h"
 #include "options.h"
 
 namespace syr {
 
 // Renders one sequence into exactly options.out_dir (random() seeded by the
 // caller); returns the exit status of a single run.
-using SequenceRenderer = int (*)(const Options &options, const Scenario &scenario);
+using SequenceRenderer = int (*)(const Options &options, const Scenario &scenario, const SequenceId &id);
 
 // The scenario that every sequence shares (size, frames, format, fps,
 // detections: the scenario file's, where given, and the options') and the

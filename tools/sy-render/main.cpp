@@ -63,6 +63,12 @@ Scenario make_scenario(const Options &o) {
     if (o.fps) {
         s.fps = *o.fps;
     }
+    if (o.frame_step > 1 && s.frame_step == 1) {
+        // The world of the frames as drawn; every frame_step-th is shown
+        // (a scene drawn from dataset ranges has its step already).
+        s.frame_step = o.frame_step;
+        s.frames = ((s.frames - 1) / o.frame_step) + 1;
+    }
     try {
         validate_scenario(s);
     } catch (const InputError &e) {
@@ -138,7 +144,7 @@ int fail(OutputDir &dir, RenderRun *run, const Scenario &s, const Options &o, co
     return exit_output;
 }
 
-int render(const Options &options, const Scenario &scenario) {
+int render(const Options &options, const Scenario &scenario, const SequenceId &id) {
     // The library's own reports would repeat what is said here in one line.
     logger_level = -3;
     catch_stop_signals();
@@ -170,7 +176,9 @@ int render(const Options &options, const Scenario &scenario) {
     }
     std::optional<RenderRun> run;
     try {
-        run.emplace(scenario, options, dir->work());
+        // A single run's sequence is named after its directory.
+        run.emplace(scenario, options, dir->work(),
+                    id.name.empty() ? SequenceId{base_name(dir->target()), id.index} : id);
         run->render();
         run->finish();
     } catch (const OutputError &e) {
@@ -246,5 +254,5 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "sy-render: %s\n", e.what());
         return exit_input;
     }
-    return render(options, scenario);
+    return render(options, scenario, SequenceId{});
 }

@@ -1,6 +1,6 @@
 // What every part of sy-render says to the outside the same way: its exit
-// statuses, standard output, and the names of a run's directory before it
-// is complete.
+// statuses and standard output. (The names of a run's directory before it
+// is complete are the core's: generator/datasets/sequence_dirs.h.)
 #pragma once
 
 #include <string>
@@ -26,20 +26,5 @@ int put_stdout(const std::string &text);
 // The same for standard error, where the summary goes when the stream has
 // standard output; a failure there cannot be reported, only be exit_output.
 int put_stderr(const std::string &text);
-
-// A run writes into a hidden .<name>.partial-XXXXXX beside its target and
-// renames it into place when done, or to <name>.incomplete (<name>_N.incomplete
-// when taken) when it is not.
-inline constexpr const char *incomplete_suffix = ".incomplete";
-// The directory that path lies in: "." for a bare name.
-std::string parent_of(const std::string &path);
-// The last part of path, trailing slashes ignored.
-std::string base_name(const std::string &path);
-// The mkdtemp() pattern of the working directory of target.
-std::string partial_pattern(const std::string &target);
-// Whether entry, in the directory of a sequence called name, is a copy
-// that is not complete: partial, set aside for removal (.<name>.trash-*),
-// or incomplete.
-bool is_partial_of(const std::string &entry, const std::string &name);
 
 } // namespace syr

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "generator/formats/frame_pipeline.h"
 #include "generator/generator.h"
 #include "options.h"
 
@@ -23,8 +24,9 @@ int32_t default_jobs();
 
 class RenderRun {
 public:
-    // Creates the files; throws OutputError naming the file.
-    RenderRun(const Scenario &scenario, const Options &options, const std::string &work);
+    // Creates the files of the sequence id; throws OutputError naming the
+    // file.
+    RenderRun(const Scenario &scenario, const Options &options, const std::string &work, const SequenceId &id);
 
     // Renders frame after frame until all are done or a stop signal
     // arrives; throws OutputError (the frames done so far stay whole, and
@@ -34,7 +36,7 @@ public:
     // does nothing; after a failure it is called to keep what was done.
     void finish();
 
-    int32_t frames_done() const { return done_; }
+    int32_t frames_done() const { return pipeline_.done(); }
     // What the ground truth of the frames done holds (the summary's "stats").
     SequenceStats stats() const { return counter_.result(scenario_); }
     // What seqinfo.ini says of the frames done.
@@ -44,20 +46,9 @@ public:
     std::vector<std::pair<std::string, std::string>> files() const;
 
 private:
-    struct FrameJob;
-    // The parts of a frame's work that need no order, each on any thread,
-    // beside each other: the ground truth and the outputs that need it; each
-    // other output alone.
-    void prepare_truth(FrameJob &job) const;
-    // The rest, in frame order: the row files, then the stream.
-    void commit(FrameJob &job);
-
     const Scenario &scenario_;
     const Options &options_;
-    std::string work_;
-    std::vector<std::unique_ptr<FrameOutput>> outputs_;
-    int32_t jobs_;
-    int32_t done_ = 0;
+    FramePipeline pipeline_;
     // Fed with each frame's rows as they are committed, in frame order.
     StatsCounter counter_;
 };

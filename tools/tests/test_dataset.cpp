@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <nlohmann/json.hpp>
+#include <random>
 #include <set>
 #include <string>
 #include <sys/wait.h>
@@ -425,10 +427,11 @@ TEST_F(Dataset, KilledShardResumes) {
 
 // A sequence's name alone proves nothing: whatever lies there and is not
 // the whole sequence is rendered again, and a whole one in any output
-// format is left as it is.
+// format is left as it is. Each output's check sees the damage to its own
+// files, and the dataset's own files come out as one run writes them.
 TEST_F(Dataset, OnlyWholeSequencesCountAsDone) {
     const std::string base = "--dataset 3 --frames 4 --size 64x48 --detections --quiet";
-    const std::string args = base + " --overlay --y4m file";
+    const std::string args = base + " --overlay --y4m file --preview --coco --masks --id-maps --flow";
     reference(args);
     struct Case {
         const char *what;
@@ -439,10 +442,26 @@ TEST_F(Dataset, OnlyWholeSequencesCountAsDone) {
         {"a file", "rm -r SYP-0002 && echo x > SYP-0002"},
         {"a frame missing", "rm SYP-0002/img1/000003.png"},
         {"an empty frame", ": > SYP-0002/overlay/000004.png"},
+        {"a frame cut short", "truncate -s -1 SYP-0002/img1/000002.png"},
+        {"an extra frame", "cp SYP-0002/img1/000004.png SYP-0002/img1/000005.png"},
+        {"an extra file", "echo x > SYP-0002/gt/notes.txt"},
         {"a shorter seqinfo.ini", "sed -i s/seqLength=4/seqLength=3/ SYP-0002/seqinfo.ini"},
         {"a stream cut short", "truncate -s -1 SYP-0002/sequence.y4m"},
         {"a row cut short", "truncate -s -1 SYP-0002/gt/gt.txt"},
+        {"gt.txt cut at a row boundary", "sed -i '$d' SYP-0002/gt/gt.txt"},
+        {"a mask row of a frame beyond the last", "echo '5 2001 2 48 64 a' >> SYP-0002/gt/gt_mots.txt"},
         {"no detections", "rm SYP-0002/det/det.txt"},
+        {"no preview", "rm SYP-0002/preview.png"},
+        {"a preview cut short", "truncate -s -12 SYP-0002/preview.png"},
+        {"an id map cut short", "truncate -s -1 SYP-0002/ids/000004.png"},
+        {"a flow file cut short", "truncate -s -1 SYP-0002/flow/000001.flo"},
+        {"a COCO file cut short", "truncate -s -2 SYP-0002/annotations/instances.json"},
+        {"a COCO file that does not parse", "sed -i 's/\"iscrowd\"/\"iscrowd/' SYP-0002/annotations/instances.json"},
+        // A single run of another scene under the sequence's name, with the
+        // dataset's outputs: only its rows tell it from the sequence.
+        {"a single run of another scene",
+         "rm -r SYP-0002 && $SYR --frames 4 --size 64x48 --detections --quiet --preview --coco --masks --id-maps "
+         "--flow --out-dir SYP-0002"},
     };
     for (const Case &c : cases) {
         ASSERT_EQ(sh("rm -rf run && cp -r ref run && cd run/SYP-train && " + c.damage).status, 0) << c.what;
@@ -461,6 +480,91 @@ TEST_F(Dataset, OnlyWholeSequencesCountAsDone) {
         EXPECT_EQ(nlohmann::json::parse(r.out)["rendered"], nlohmann::json::array()) << more;
         fs::remove_all(dir_ / "again");
     }
+}
+
+// The end of a dataset: once its last sequence is whole, the COCO file of
+// the whole dataset, its preview, its KITTI tree and dataset.json's
+// stats.
+// Killed (SIGKILL)
+// at moments of that end drawn from a seeded stream, then run again, the
+// tree is the one that an unkilled run makes, temporaries and all; so is a
+// tree that a kill left with the stats and without the other files, as the
+// stats were once written first.
+TEST_F(Dataset, KilledAtTheEndResumesToTheWholeTree) {
+    const std::string args = "--dataset 12 --frames 10 --size 96x64 --quiet --coco --preview --kitti";
+    reference(args);
+    EXPECT_EQ(slurp(dir_ / "ref/kitti/label_02/0011.txt"), slurp(dir_ / "ref/SYP-train/SYP-0012/label_02/0000.txt"));
+    const std::string seqmap = slurp(dir_ / "ref/kitti/evaluate_tracking.seqmap.training");
+    EXPECT_EQ(seqmap.substr(0, 50), "0000 empty 000000 000010\n0001 empty 000000 000010\n");
+    EXPECT_EQ(std::count(seqmap.begin(), seqmap.end(), '\n'), 12);
+    std::string stats;
+    const std::string before = without_stats(slurp(dir_ / "ref/dataset.json"), stats);
+    // Every sequence whole, and nothing of the end written yet.
+    ASSERT_EQ(sh("cp -r ref end && rm -r end/annotations end/preview.png end/kitti").status, 0);
+    std::ofstream(dir_ / "end/dataset.json", std::ios::trunc) << before;
+    ASSERT_EQ(sh("cp -r end timed").status, 0);
+    const auto started = std::chrono::steady_clock::now();
+    ASSERT_EQ(sh("$SYR " + args + " --out-dir timed").status, 0);
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
+    EXPECT_EQ(differences("timed"), "");
+    std::mt19937 draws(36);
+    std::uniform_real_distribution<double> moment(0.0, took.count());
+    for (int k = 0; k < 16; ++k) {
+        const std::string tree = "kill" + std::to_string(k);
+        char delay[32];
+        std::snprintf(delay, sizeof delay, "%.4f", moment(draws));
+        std::string kill = "cp -r end ";
+        kill += tree;
+        kill += " && { $SYR ";
+        kill += args;
+        kill += " --out-dir ";
+        kill += tree;
+        kill += " & pid=$!; sleep ";
+        kill += delay;
+        kill += "; kill -9 $pid; wait $pid; true; }";
+        ASSERT_EQ(sh(kill).status, 0);
+        std::string resume = "$SYR ";
+        resume += args;
+        resume += " --out-dir ";
+        resume += tree;
+        const Outcome r = sh(resume);
+        ASSERT_EQ(r.status, 0) << delay << "\n" << r.err;
+        EXPECT_EQ(differences(tree), "") << "killed after " << delay << " s";
+    }
+    // What kills leave beside the files, and the end of an earlier order.
+    ASSERT_EQ(sh("cp -r ref old && rm -r old/annotations/SYP-train.json old/preview.png && "
+                 "head -c 999 ref/annotations/SYP-train.json > old/annotations/.SYP-train.json.tmp-Ab12Cd && "
+                 "head -c 99 ref/preview.png > old/.preview.4242.png && : > old/.preview.png.tmp-x1y2z3 && "
+                 "rm old/kitti/evaluate_tracking.seqmap.training && "
+                 ": > old/kitti/.evaluate_tracking.seqmap.training.tmp-Q7w8E9")
+                  .status,
+              0);
+    const Outcome old = sh("$SYR " + args + " --json --out-dir old");
+    ASSERT_EQ(old.status, 0) << old.err;
+    EXPECT_EQ(nlohmann::json::parse(old.out)["rendered"], nlohmann::json::array());
+    EXPECT_EQ(differences("old"), "");
+    // A dataset COCO file cut short is written again too, and a KITTI tree
+    // that lost a label file.
+    ASSERT_EQ(sh("truncate -s -1 old/annotations/SYP-train.json && rm old/kitti/label_02/0003.txt").status, 0);
+    ASSERT_EQ(sh("$SYR " + args + " --out-dir old").status, 0);
+    EXPECT_EQ(differences("old"), "");
+}
+
+// A sequence's COCO file that parses but is not one that a run writes
+// stops the dataset's COCO file with a message that names it.
+TEST_F(Dataset, ABadCocoFileIsNamed) {
+    const std::string args = "--dataset 2 --frames 3 --size 48x32 --quiet --coco";
+    ASSERT_EQ(sh("$SYR " + args + " --shard 1/2 --out-dir d").status, 0);
+    // Whole to the check (it parses, and its last image is frame 3), yet
+    // its images hold no ids.
+    std::ofstream(dir_ / "d/SYP-train/SYP-0001/annotations/instances.json", std::ios::trunc)
+        << R"({"images":[{"frame_id":3}],"annotations":[],"categories":[]})"
+        << "\n";
+    const Outcome r = sh("$SYR " + args + " --shard 2/2 --out-dir d");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("sy-render: 'd/SYP-train/SYP-0001/annotations/instances.json' is not a COCO file"),
+              std::string::npos)
+        << r.err;
 }
 
 // A finished dataset has nothing to write: run again where it cannot be

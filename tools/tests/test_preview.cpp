@@ -225,6 +225,31 @@ TEST_F(Preview, StoppedRunShowsTheFramesDone) {
     EXPECT_EQ(painted[1], 0);
 }
 
+// A failed run keeps its sheet too, whichever output failed first: here
+// the stream, whose file meets the size limit first, ahead of the sheet and
+// of the COCO file in the table's order. The sheet is that of a whole run
+// in its frames done.
+TEST_F(Preview, FailedRunStillWritesItsSheet) {
+    const std::string args = " --quiet --preview --no-overlay --masks --coco --size 64x48 --frames 40 --out-dir ";
+    ASSERT_EQ(shell(syr_test::sy_render() + args + "whole").status, 0);
+    // 64 KiB in the shell's 512-byte blocks: room for the sheet, not the stream.
+    const Outcome r = shell("trap '' XFSZ; ulimit -f 128; " + syr_test::sy_render() + args + "cut");
+    ASSERT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find("cannot write 'cut.incomplete/sequence.y4m'"), std::string::npos) << r.err;
+    const RgbPicture whole = read_png(dir_ / "whole/preview.png");
+    const RgbPicture cut = read_png(dir_ / "cut.incomplete/preview.png");
+    EXPECT_EQ(cut.width, whole.width);
+    EXPECT_EQ(cut.height, whole.height);
+    // The first cell (frame 1) as the whole run has it.
+    const Grid g{64, 48};
+    for (int y = g.y(0); y < g.y(0) + 48 + strip; ++y) {
+        for (int x = g.x(0); x < g.x(0) + 64; ++x) {
+            ASSERT_EQ(at(cut, x, y)[0], at(whole, x, y)[0]) << x << "," << y;
+        }
+    }
+    EXPECT_TRUE(fs::exists(dir_ / "cut.incomplete/annotations/instances.json"));
+}
+
 // Each sequence gets its sheet; DIR/preview.png holds the middle thumbnail
 // of each, labelled with the sequence's number; dataset.json records the
 // option only when it is given.

@@ -5,33 +5,49 @@
 //
 //   scene/     what a sequence is made of: scenario.h (built in, random or
 //              JSON), shapes.h (the shape table), camera.h, appearance.h
-//              (looks over time), motion.h, detection_options.h,
+//              (looks over time), motion_kinds.h (the kinds of motion),
+//              motion.h (their steps), keyframes.h, detection_options.h,
+//              detector_profiles.h (named detectors),
 //              scenario_json.h, scenario_file.h, splitmix64.h, text_out.h
 //              (the number format of the row files, errno messages)
-//   frames/    sequence.h (the objects in motion, frame by frame),
+//   frames/    frame_producer.h (a sequence's frames in order, the one way
+//              through it), sequence.h (the objects in motion),
 //              random_state.h (a run's own random() state),
 //              ordered_pipeline.h (work beside each other, results in
 //              frame order), scene_coordinates.h
 //   truth/     ground_truth.h (boxes and visibility from painted pixels),
 //              masks.h, flow.h, detections.h, stats.h
-//   formats/   outputs.h (the table of per-frame outputs and their files),
-//              mot_files.h, png_writer.h, flo_file.h, y4m.h, coco.h, ...
+//   formats/   outputs.h (the table of per-frame outputs), output_files.h
+//              (their files on disk: layout, whole-checks, gathered
+//              files), frame_pipeline.h (each frame through the truth and
+//              every output, to files or to memory), whole_files.h,
+//              mot_files.h, camera_file.h,
+//              png_writer.h, flo_file.h, y4m.h, coco.h, ...
 //   datasets/  dataset_plan.h (seeds and scenes), dataset_json.h,
-//              difficulty.h (--difficulty)
+//              difficulty.h (--difficulty), dataset_run.h (a shard's run
+//              over the tree, resume), dataset_lock.h, sequence_dirs.h
 //
 // This header gathers them all, for a front end that wants the whole core.
 #pragma once
 
 #include "generator/datasets/dataset_json.h"
+#include "generator/datasets/dataset_lock.h"
 #include "generator/datasets/dataset_plan.h"
+#include "generator/datasets/dataset_run.h"
 #include "generator/datasets/difficulty.h"
+#include "generator/datasets/sequence_dirs.h"
+#include "generator/formats/camera_file.h"
 #include "generator/formats/coco.h"
 #include "generator/formats/flo_file.h"
+#include "generator/formats/frame_pipeline.h"
 #include "generator/formats/mot_files.h"
 #include "generator/formats/output_error.h"
+#include "generator/formats/output_files.h"
 #include "generator/formats/outputs.h"
 #include "generator/formats/png_writer.h"
+#include "generator/formats/whole_files.h"
 #include "generator/formats/y4m.h"
+#include "generator/frames/frame_producer.h"
 #include "generator/frames/ordered_pipeline.h"
 #include "generator/frames/random_state.h"
 #include "generator/frames/scene_coordinates.h"
@@ -39,6 +55,10 @@
 #include "generator/scene/appearance.h"
 #include "generator/scene/camera.h"
 #include "generator/scene/detection_options.h"
+#include "generator/scene/detector_profiles.h"
+#include "generator/scene/keyframes.h"
+#include "generator/scene/motion.h"
+#include "generator/scene/motion_kinds.h"
 #include "generator/scene/scenario.h"
 #include "generator/scene/scenario_file.h"
 #include "generator/scene/scenario_json.h"

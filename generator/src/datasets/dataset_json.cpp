@@ -1,5 +1,6 @@
 #include "generator/datasets/dataset_json.h"
 
+#include "scene/motion_fields.h"
 #include "scene/shape_table.h"
 #include "scene/timeline_fields.h"
 
@@ -94,16 +95,30 @@ ordered_json scenario_object(const Scenario &s) {
         const ShapeRecord &record = shape_record(o.shape);
         k["shape"] = record.name;
         record.write(o, k);
-        k["position"] = {o.x, o.y};
+        // The motion's fields in their places: its start and its speed
+        // among the looks, the rest after the object's life.
+        ordered_json motion;
+        motion_record(o.motion).write(o, motion);
+        const auto take = [&](const char *field) {
+            if (motion.contains(field)) {
+                k[field] = motion[field];
+                motion.erase(field);
+            }
+        };
+        take("position");
         k["color"] = color(o.color);
         k["noise"] = number(o.noise);
         k["edge_smooth"] = number(o.edge_smooth);
-        k["speed"] = {o.speed_x, o.speed_y};
+        take("speed");
         k["scale_rate"] = number(o.scale_rate);
         k["scale_period"] = o.scale_period;
-        timeline_fields::write(o, k);
-        // Fields added later are written only where they are used, so the
-        // scenarios of today keep their text. Frames as the file counts them.
+        timeline_fields::write_life(o.timeline, k);
+        for (const auto &field : motion.items()) {
+            k[field.key()] = field.value();
+        }
+        timeline_fields::write_depth(o.timeline, k);
+        // Optional fields are written only where they are used, so that a
+        // scenario without them keeps its text. Frames as the file counts them.
         if (!o.keyframes.empty()) {
             ordered_json keys = ordered_json::array();
             for (const AppearanceKey &key : o.keyframes) {
@@ -133,6 +148,34 @@ ordered_json scenario_object(const Scenario &s) {
                        {"score", {d.score_low, d.score_high}},
                        {"score_noise", d.score_noise},
                        {"false_score", {d.false_score_low, d.false_score_high}}};
+    // The failure models only where they differ from their defaults, so
+    // the scenarios of a memoryless detector keep their text.
+    const DetectionOptions plain{};
+    ordered_json &dj = j["detections"];
+    const auto knob = [&](const char *name, double value, double unset) {
+        if (value != unset) {
+            dj[name] = value;
+        }
+    };
+    knob("burst_start", d.burst_start, plain.burst_start);
+    knob("burst_length", d.burst_length, plain.burst_length);
+    knob("burst_miss", d.burst_miss, plain.burst_miss);
+    if (d.false_positive_count == FalsePositiveCount::poisson) {
+        dj["false_positive_count"] = "poisson";
+    }
+    knob("fp_near", d.fp_near, plain.fp_near);
+    knob("fp_lookalike", d.fp_lookalike, plain.fp_lookalike);
+    knob("fp_edge", d.fp_edge, plain.fp_edge);
+    knob("duplicates", d.duplicates, plain.duplicates);
+    knob("duplicate_iou", d.duplicate_iou, plain.duplicate_iou);
+    knob("jitter_scale", d.jitter_scale, plain.jitter_scale);
+    knob("jitter_correlation", d.jitter_correlation, plain.jitter_correlation);
+    if (d.score_model == ScoreModel::calibrated) {
+        dj["score_model"] = "calibrated";
+    }
+    if (d.calibration_a != plain.calibration_a || d.calibration_b != plain.calibration_b) {
+        dj["calibration"] = {d.calibration_a, d.calibration_b};
+    }
     if (s.camera) {
         const Camera &c = *s.camera;
         ordered_json path = ordered_json::array();
@@ -186,7 +229,8 @@ void read_ranges(const std::string &section_text, DatasetRanges &r) {
                                         "luma_drift",
                                         "camera_pan",
                                         "camera_shake",
-                                        "camera_gain"};
+                                        "camera_gain",
+                                        "frame_step"};
     for (const auto &item : section.items()) {
         bool found = false;
         for (const char *name : known) {
@@ -229,6 +273,7 @@ void read_ranges(const std::string &section_text, DatasetRanges &r) {
     read(section, "camera_pan", r.camera_pan);
     read(section, "camera_shake", r.camera_shake);
     read(section, "camera_gain", r.camera_gain);
+    read(section, "frame_step", r.frame_step);
 }
 
 std::string scenario_json(const Scenario &scenario) {
@@ -293,6 +338,7 @@ std::string dataset_json(const DatasetSummary &s) {
     later("camera_pan", r.camera_pan, d.camera_pan);
     later("camera_shake", r.camera_shake, d.camera_shake);
     later("camera_gain", r.camera_gain, d.camera_gain);
+    later("frame_step", r.frame_step, d.frame_step);
     // One field a line and one sequence a line: a file to read and to diff.
     std::string out = "{\"generator\": " + ordered_json(s.generator).dump() + ",\n";
     out += "\"arguments\": " + ordered_json::parse(s.arguments).dump() + ",\n";
@@ -341,6 +387,25 @@ std::string without_stats(const std::string &text) {
             }
         }
         out += line;
+    }
+    return out;
+}
+
+std::vector<std::string> recorded_stats(const std::string &text) {
+    static const std::string sequence = "{\"name\":";
+    static const std::string member = ",\"stats\":{";
+    std::vector<std::string> out;
+    for (size_t at = 0; at < text.size();) {
+        const size_t end = std::min(text.find('\n', at), text.size() - 1) + 1;
+        if (text.compare(at, sequence.size(), sequence) == 0) {
+            // As in without_stats(): the member is the last one, and ends at
+            // the first '}' after it.
+            const std::string line = text.substr(at, end - at);
+            const size_t from = line.rfind(member);
+            const size_t close = from == std::string::npos ? from : line.find('}', from + member.size());
+            out.push_back(close == std::string::npos ? "" : line.substr(from + 9, close - from - 8));
+        }
+        at = end;
     }
     return out;
 }

@@ -182,14 +182,24 @@ DatasetRanges dataset_defaults(int32_t width, int32_t height) {
     r.camera_pan = {0, 0};
     r.camera_shake = {0, 0};
     r.camera_gain = {1.0, 1.0};
+    r.frame_step = {1, 1};
     return r;
+}
+
+void fit_camera_travel(DatasetRanges &r, const Scenario &base, int32_t pan, IntRange shake) {
+    // At 8192 pixels a side nothing is left, and the camera only changes
+    // the gain.
+    const int32_t room = std::max(max_side - std::max(base.width, base.height), 0);
+    r.camera_shake.hi = std::min(shake.hi, room / 2);
+    r.camera_shake.lo = std::min(shake.lo, r.camera_shake.hi);
+    const int32_t p = std::min(pan, room - 2 * r.camera_shake.hi);
+    r.camera_pan = {-p, p};
 }
 
 void add_random_camera(Scenario &scenario, uint32_t seed) {
     const int32_t side = std::min(scenario.width, scenario.height);
     DatasetRanges r = dataset_defaults(scenario.width, scenario.height);
-    r.camera_pan = {-side / 4, side / 4};
-    r.camera_shake = {0, 2};
+    fit_camera_travel(r, scenario, side / 4, {0, 2});
     r.camera_gain = {0.7, 1.3};
     Draws e(seed, extras_stream);
     e.whole(r.lookalikes); // drawn as a dataset's sequence draws it, unused
@@ -233,6 +243,7 @@ void validate_ranges(const DatasetRanges &r) {
     check("camera_pan", r.camera_pan, -max_side, max_side);
     check("camera_shake", r.camera_shake, 0, max_shake);
     check("camera_gain", r.camera_gain, 0.0, static_cast<double>(max_gain));
+    check("frame_step", r.frame_step, 1, 1000);
 }
 
 uint32_t sequence_seed(uint32_t base, uint32_t index) {
@@ -276,8 +287,10 @@ Scenario draw_scenario(const Scenario &base, const DatasetRanges &r, uint32_t se
         o.color[2] = d.real(r.chroma);
         o.noise = d.real(r.noise);
         o.edge_smooth = d.real(r.edge_smooth);
-        o.speed_x = d.whole(r.speed);
-        o.speed_y = d.whole(r.speed);
+        SpeedMotion m;
+        m.speed_x = d.whole(r.speed);
+        m.speed_y = d.whole(r.speed);
+        o.motion = m;
         const float g = d.real(r.growth);
         const int32_t p = d.whole(r.growth_period);
         if (g != 0.0f) {
@@ -292,6 +305,11 @@ Scenario draw_scenario(const Scenario &base, const DatasetRanges &r, uint32_t se
     const size_t alike = make_lookalikes(s, extras.whole(r.lookalikes));
     draw_timelines(s, r, seed);
     draw_camera_and_drift(s, r, extras, alike);
+    if (!at_default(r.frame_step, IntRange{1, 1})) {
+        Draws rate(seed, 0x452821e638d01377ULL);
+        s.frame_step = rate.whole(r.frame_step);
+        s.frames = ((s.frames - 1) / s.frame_step) + 1;
+    }
     return s;
 }
 

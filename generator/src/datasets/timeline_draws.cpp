@@ -1,6 +1,9 @@
 // The timelines of a drawn scenario's objects (dataset_plan.h has the rule).
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
+#include <variant>
+#include <vector>
 
 #include "generator/datasets/dataset_plan.h"
 #include "generator/scene/shapes.h"
@@ -27,32 +30,34 @@ void extent(const Object &o, int32_t &w, int32_t &h) {
     h = static_cast<int32_t>(ey);
 }
 
-void draw_path(Draws &d, const Scenario &s, Object &o, int32_t n, double pause) {
+std::vector<Waypoint> draw_path(Draws &d, const Scenario &s, const Object &o, int32_t n, double pause) {
     int32_t w = 0;
     int32_t h = 0;
     extent(o, w, h);
     n = std::min(n, s.frames);
+    std::vector<Waypoint> path;
     for (int32_t j = 0; j < n; ++j) {
         Waypoint p;
         p.x = d.whole(0, std::max(s.width - w, 1) - 1);
         p.y = d.whole(0, std::max(s.height - h, 1) - 1);
         p.frame = n == 1 ? 0 : static_cast<int32_t>(int64_t{s.frames - 1} * j / (n - 1));
         if (d.unit() < pause && j > 0) {
-            p.x = o.timeline.path.back().x;
-            p.y = o.timeline.path.back().y;
+            p.x = path.back().x;
+            p.y = path.back().y;
         }
-        o.timeline.path.push_back(p);
+        path.push_back(p);
     }
+    return path;
 }
 
 // Just off the left or the right border, heading in.
-void start_outside(const Scenario &s, Object &o, int32_t side) {
+void start_outside(const Scenario &s, Object &o, SpeedMotion &m, int32_t side) {
     int32_t w = 0;
     int32_t h = 0;
     extent(o, w, h);
-    const int32_t speed = std::max(std::abs(o.speed_x), 1);
+    const int32_t speed = std::max(std::abs(m.speed_x), 1);
     o.x = side == 0 ? -w - 1 : s.width;
-    o.speed_x = side == 0 ? speed : -speed;
+    m.speed_x = side == 0 ? speed : -speed;
 }
 
 void draw_depth(Draws &d, const Scenario &s, Object &o, const DatasetRanges &r) {
@@ -103,46 +108,42 @@ void draw_timelines(Scenario &s, const DatasetRanges &r, uint32_t seed) {
     const int32_t walk_max = std::max({std::abs(r.speed.lo), std::abs(r.speed.hi), 1});
     for (Object &o : s.objects) {
         Timeline &t = o.timeline;
+        // Every object is drawn at its speed (plan_dataset); a path takes
+        // its place below.
+        SpeedMotion m = std::get<SpeedMotion>(o.motion);
         t.appear = d.whole(r.appear) - 1;
         const int32_t life = d.whole(r.life);
         if (life > 0) {
             t.disappear = static_cast<int32_t>(std::min<int64_t>(int64_t{t.appear} + life, max_frames));
         }
         const double u = d.unit();
-        t.border = u < exit ? Border::exit : u < exit + wrap ? Border::wrap : Border::bounce;
+        m.border = u < exit ? Border::exit : u < exit + wrap ? Border::wrap : Border::bounce;
         const bool off = d.unit() < outside;
         const int32_t side = d.whole(0, 1);
         if (off) {
-            start_outside(s, o, side);
+            start_outside(s, o, m, side);
         }
-        draw_path(d, s, o, d.whole(r.path), pause);
+        std::vector<Waypoint> path = draw_path(d, s, o, d.whole(r.path), pause);
         const int32_t ax = d.whole(r.accel);
         const int32_t ay = d.whole(r.accel);
         const int32_t every = d.whole(r.accel_every);
         if (ax != 0 || ay != 0) {
-            t.accel_x = ax;
-            t.accel_y = ay;
-            t.accel_every = every;
+            m.accel = Acceleration{ax, ay, every};
         }
         const int32_t jitter = d.whole(r.walk_jitter);
         const int32_t walk_every = d.whole(r.walk_every);
         const auto walk_seed = static_cast<uint32_t>(d.next() >> 32);
         if (jitter > 0) {
-            t.walk_jitter = jitter;
-            t.walk_every = walk_every;
-            t.walk_max = walk_max;
-            t.walk_seed = walk_seed;
+            m.walk = RandomWalk{walk_every, jitter, walk_max, walk_seed};
         }
         draw_depth(d, s, o, r);
-        if (!t.path.empty()) {
+        if (path.empty()) {
+            o.motion = m;
+        } else {
             // The path is the whole motion.
-            o.x = t.path.front().x;
-            o.y = t.path.front().y;
-            o.speed_x = o.speed_y = 0;
-            t.border = Border::bounce;
-            t.accel_x = t.accel_y = t.accel_every = 0;
-            t.walk_every = t.walk_jitter = t.walk_max = 0;
-            t.walk_seed = 0;
+            o.x = path.front().x;
+            o.y = path.front().y;
+            o.motion = PathMotion{std::move(path)};
         }
     }
 }

@@ -92,41 +92,50 @@ std::string coco_document(const Scenario &scenario, const std::string &ext,
     return out + "]}\n";
 }
 
-std::string merge_coco(const std::vector<std::pair<std::string, std::string>> &sequences, const std::string &prefix) {
+std::string merge_coco(const std::vector<CocoPart> &sequences, const std::string &prefix) {
     nlohmann::ordered_json images = nlohmann::ordered_json::array();
     nlohmann::ordered_json annotations = nlohmann::ordered_json::array();
     nlohmann::ordered_json categories = nlohmann::ordered_json::array();
     int64_t image_base = 0;
     int64_t track_base = 0;
     int64_t next_id = 1;
-    for (const auto &[name, text] : sequences) {
+    for (const auto &[name, file, text] : sequences) {
         const nlohmann::ordered_json j = nlohmann::ordered_json::parse(text, nullptr, false);
-        if (!j.is_object() || !j.contains("images") || !j.contains("annotations") || !j.contains("categories")) {
-            throw std::runtime_error("the COCO file of sequence '" + name + "' does not parse");
+        if (j.is_discarded()) {
+            throw std::runtime_error("'" + file + "' does not parse as JSON");
         }
-        int64_t most_image = 0;
-        for (nlohmann::ordered_json image : j["images"]) {
-            const int64_t id = image["id"].get<int64_t>();
-            most_image = std::max(most_image, id);
-            image["id"] = image_base + id;
-            image["file_name"] = prefix + name + "/" + image["file_name"].get<std::string>();
-            image["sequence"] = name;
-            images.push_back(std::move(image));
+        if (!j.is_object() || !j.contains("images") || !j.contains("annotations") || !j.contains("categories") ||
+            !j["images"].is_array() || !j["annotations"].is_array()) {
+            throw std::runtime_error("'" + file + "' is not a COCO file (images, annotations, categories)");
         }
-        int64_t most_track = 0;
-        for (nlohmann::ordered_json a : j["annotations"]) {
-            const int64_t track = a["track_id"].get<int64_t>();
-            most_track = std::max(most_track, track);
-            a["id"] = next_id++;
-            a["image_id"] = image_base + a["image_id"].get<int64_t>();
-            a["track_id"] = track_base + track;
-            annotations.push_back(std::move(a));
+        // A file that parses may still hold other values than a run writes.
+        try {
+            int64_t most_image = 0;
+            for (nlohmann::ordered_json image : j["images"]) {
+                const int64_t id = image["id"].get<int64_t>();
+                most_image = std::max(most_image, id);
+                image["id"] = image_base + id;
+                image["file_name"] = prefix + name + "/" + image["file_name"].get<std::string>();
+                image["sequence"] = name;
+                images.push_back(std::move(image));
+            }
+            int64_t most_track = 0;
+            for (nlohmann::ordered_json a : j["annotations"]) {
+                const int64_t track = a["track_id"].get<int64_t>();
+                most_track = std::max(most_track, track);
+                a["id"] = next_id++;
+                a["image_id"] = image_base + a["image_id"].get<int64_t>();
+                a["track_id"] = track_base + track;
+                annotations.push_back(std::move(a));
+            }
+            if (categories.empty()) {
+                categories = j["categories"];
+            }
+            image_base += most_image;
+            track_base += most_track;
+        } catch (const nlohmann::json::exception &e) {
+            throw std::runtime_error("'" + file + "' is not a COCO file: " + e.what());
         }
-        if (categories.empty()) {
-            categories = j["categories"];
-        }
-        image_base += most_image;
-        track_base += most_track;
     }
     nlohmann::ordered_json out;
     out["images"] = std::move(images);

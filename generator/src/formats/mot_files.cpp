@@ -72,11 +72,14 @@ bool RowFile::close() {
     return ok;
 }
 
+std::string seqinfo_text(const SequenceInfo &info) {
+    return "[Sequence]\nname=" + info.name + "\nimDir=" + info.image_dir + "\nframeRate=" + std::to_string(info.fps) +
+           "\nseqLength=" + std::to_string(info.frames) + "\nimWidth=" + std::to_string(info.width) +
+           "\nimHeight=" + std::to_string(info.height) + "\nimExt=" + info.image_ext + "\n";
+}
+
 bool write_seqinfo(const std::string &path, const SequenceInfo &info) {
-    const std::string text = "[Sequence]\nname=" + info.name + "\nimDir=" + info.image_dir +
-                             "\nframeRate=" + std::to_string(info.fps) + "\nseqLength=" + std::to_string(info.frames) +
-                             "\nimWidth=" + std::to_string(info.width) + "\nimHeight=" + std::to_string(info.height) +
-                             "\nimExt=" + info.image_ext + "\n";
+    const std::string text = seqinfo_text(info);
     // Written over what is there, not truncated first: the file's first
     // block stays its own, so a run that made it at its start can still say
     // how many frames it kept once the disk is full.

@@ -6,7 +6,9 @@
 #include "formats/overlay_pixels.h"
 #include "generator/formats/contact_sheet.h"
 #include "generator/formats/output_error.h"
+#include "generator/formats/png_reader.h"
 #include "generator/formats/png_writer.h"
+#include "generator/formats/whole_files.h"
 #include "generator/scene/text_out.h"
 #include "generator/truth/ground_truth.h"
 
@@ -15,8 +17,8 @@ namespace {
 
 class Preview : public FrameOutput {
 public:
-    Preview(const Scenario &s, const std::string &work)
-        : work_(work), width_(s.width), height_(s.height), picked_(sheet_frames(s.frames)),
+    Preview(const Scenario &s, const OutputSettings &o, const std::string &work)
+        : work_(work), level_(o.png_level), width_(s.width), height_(s.height), picked_(sheet_frames(s.frames)),
           layout_(sheet_layout(s.width, s.height, static_cast<int32_t>(picked_.size()))), sheet_(empty_sheet(layout_)) {
     }
     bool needs_truth() const override { return true; }
@@ -54,7 +56,7 @@ public:
         finished_ = true;
         errno = 0;
         if (!write_png(work_ + "/" + preview_name, sheet_.pixels.data(), static_cast<size_t>(sheet_.width) * 3,
-                       sheet_.width, sheet_.height, 3)) {
+                       sheet_.width, sheet_.height, 3, level_)) {
             throw OutputError(preview_name, errno_reason());
         }
     }
@@ -68,6 +70,7 @@ private:
     }
 
     std::string work_;
+    PngLevel level_;
     int32_t width_;
     int32_t height_;
     std::vector<int32_t> picked_;
@@ -78,9 +81,33 @@ private:
 
 } // namespace
 
-std::unique_ptr<FrameOutput> make_preview(const Scenario &scenario, const OutputSettings & /*settings*/,
+std::unique_ptr<FrameOutput> make_preview(const Scenario &scenario, const OutputSettings &settings,
                                           const std::string &work) {
-    return std::make_unique<Preview>(scenario, work);
+    return std::make_unique<Preview>(scenario, settings, work);
+}
+
+void write_dataset_sheet(const std::string &path, const std::vector<GatheredSequence> &sequences) {
+    if (sequences.empty()) {
+        return;
+    }
+    const Scenario &s = *sequences.front().scenario;
+    const int32_t count = std::min<int32_t>(static_cast<int32_t>(sequences.size()), sheet_cells);
+    const SheetLayout theirs = sheet_layout(s.width, s.height, static_cast<int32_t>(sheet_frames(s.frames).size()));
+    const SheetLayout layout = sheet_layout(s.width, s.height, count);
+    RgbPicture sheet = empty_sheet(layout);
+    for (int32_t k = 0; k < count; ++k) {
+        const GatheredSequence &q = sequences[static_cast<size_t>(k)];
+        RgbPicture picture;
+        if (!q.whole() || !read_png_rgb(q.dir + "/" + preview_name, picture) || picture.width != theirs.width ||
+            picture.height != theirs.height) {
+            continue;
+        }
+        place_cell(sheet, layout, k, cut_cell(picture, theirs, theirs.cells / 2), q.id.index + 1);
+    }
+    replace_whole(path, [&sheet](const std::string &temporary) {
+        return write_png(temporary, sheet.pixels.data(), static_cast<size_t>(sheet.width) * 3, sheet.width,
+                         sheet.height, 3);
+    });
 }
 
 } // namespace syr

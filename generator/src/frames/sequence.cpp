@@ -22,7 +22,7 @@ int16_t c16(int32_t v) {
     return static_cast<int16_t>(v);
 }
 
-sy::polygon make_shape(const Object &o) {
+sy::polygon make_shape(const Object &o, const motion::Track &start) {
     sy::polygon p = shape_polygon(o);
     if (!p) {
         throw std::runtime_error("cannot make the polygon of an object");
@@ -30,7 +30,7 @@ sy::polygon make_shape(const Object &o) {
     p.set_color(o.color[0], o.color[1], o.color[2]);
     p.set_noise(o.noise);
     p.set_edge_smooth(o.edge_smooth);
-    p.set_speed(c16(o.speed_x), c16(o.speed_y));
+    p.set_speed(c16(start.vx), c16(start.vy));
     return p;
 }
 
@@ -153,9 +153,9 @@ void Sequence::build_objects() {
     items.reserve(scenario_.objects.size());
     for (size_t k = 0; k < scenario_.objects.size(); ++k) {
         FrameObjects::Item item;
-        item.shape = make_shape(scenario_.objects[k]);
-        item.shape.set_id(static_cast<int32_t>(k + 1));
         item.track = motion::start(scenario_.objects[k], k);
+        item.shape = make_shape(scenario_.objects[k], item.track);
+        item.shape.set_id(static_cast<int32_t>(k + 1));
         items.push_back(std::move(item));
     }
     objects_.cache_ = std::make_shared<PaintedCache>(items.size());
@@ -328,7 +328,7 @@ void FrameObjects::motion_ahead(size_t k, int32_t steps, int32_t &dx, int32_t &d
             motion::turn(o, t, extent_at(k, frame), s.width, s.height);
         }
         motion::move(o, t, frame);
-        if (!o.timeline.plain()) {
+        if (!motion::steady(o)) {
             motion::meet_border(o, t, frame + 1, extent_at(k, frame + 1), s.width, s.height);
         }
     }
@@ -376,7 +376,9 @@ void Sequence::meet_borders() {
     std::vector<FrameObjects::Item> &items = objects_.items_;
     for (size_t k = 0; k < items.size(); ++k) {
         const Object &o = scenario_.objects[k];
-        if (!o.timeline.plain()) {
+        // A steady object never wraps nor leaves: its extent need not be
+        // worked out.
+        if (!motion::steady(o)) {
             motion::meet_border(o, items[k].track, objects_.frame_, objects_.extent_at(k, objects_.frame_),
                                 scenario_.width, scenario_.height);
         }

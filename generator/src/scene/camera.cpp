@@ -4,10 +4,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "generator/scene/motion.h"
+#include "generator/scene/keyframes.h"
 #include "generator/scene/scenario.h"
 #include "generator/scene/splitmix64.h"
-#include "generator/scene/text_out.h"
 #include "scene/fields.h"
 
 namespace syr {
@@ -15,24 +14,6 @@ namespace {
 
 using fields::check_range;
 using fields::fail;
-
-// Linear between keyframes at frame n, held before the first and after the
-// last, by the rule of an object's path; value(k) is keyframe k's integer
-// value.
-template <typename Keys, typename Value> int64_t along(const Keys &keys, int32_t n, Value value) {
-    if (n <= keys.front().frame) {
-        return value(keys.front());
-    }
-    if (n >= keys.back().frame) {
-        return value(keys.back());
-    }
-    // The first keyframe after n; the one before it is at or before n.
-    const auto next =
-        std::upper_bound(keys.begin(), keys.end(), n, [](int32_t f, const auto &k) { return f < k.frame; });
-    const auto &k1 = *next;
-    const auto &k0 = *(next - 1);
-    return motion::between(value(k0), value(k1), n - k0.frame, int64_t{k1.frame} - k0.frame);
-}
 
 // The pan alone, at frame n.
 void pan_at(const Camera &c, int32_t n, int32_t &dx, int32_t &dy) {
@@ -127,6 +108,8 @@ void validate_camera(const Scenario &s) {
         return;
     }
     const Camera &c = *s.camera;
+    fields::check_count("camera.path", c.path.size(), 0, fields::max_list_entries, "waypoints");
+    fields::check_count("camera.gain", c.gain.size(), 0, fields::max_list_entries, "keyframes");
     check_frames(c.path, "camera.path");
     for (const CameraWaypoint &w : c.path) {
         check_range("camera.path", w.dx, -max_side, max_side);
@@ -150,11 +133,6 @@ void validate_camera(const Scenario &s) {
                            std::to_string(height) + " pixels, at most " + std::to_string(max_side) +
                            " are allowed on each axis");
     }
-}
-
-std::string camera_line(int32_t number, const CameraState &state) {
-    return std::to_string(number) + "," + std::to_string(state.dx) + "," + std::to_string(state.dy) + "," +
-           fixed6(state.gain, unit_gain) + "\n";
 }
 
 } // namespace syr

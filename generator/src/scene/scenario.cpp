@@ -1,8 +1,10 @@
 // The built-in and the random scenario, and the checks every scenario passes.
 #include "generator/scene/scenario.h"
 
+#include "generator/scene/motion.h"
 #include "generator/scene/shapes.h"
 #include "scene/fields.h"
+#include "scene/motion_fields.h"
 #include "scene/shape_table.h"
 #include "scene/timeline_fields.h"
 
@@ -10,6 +12,7 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <variant>
 
 namespace syr {
 namespace {
@@ -39,8 +42,10 @@ Object make(Shape shape, int32_t x, int32_t y, float cy, float cb, float cr, flo
     o.color[2] = cr;
     o.noise = noise;
     o.edge_smooth = edge;
-    o.speed_x = sx;
-    o.speed_y = sy;
+    SpeedMotion m;
+    m.speed_x = sx;
+    m.speed_y = sy;
+    o.motion = m;
     return o;
 }
 
@@ -80,19 +85,20 @@ void check_reach(const Scenario &s, const Object &o, const std::string &at, cons
     if (ex > max_extent || ey > max_extent) {
         fail(field, "the object would grow to more than " + std::to_string(max_extent) + " pixels across");
     }
-    if (!o.timeline.plain()) {
+    if (!motion::steady(o)) {
         // It is placed only while its corner lies within 16384 pixels of
         // the origin (motion::shown), wherever its motion takes it.
         if (ex > 16384 || ey > 16384) {
             fail(at + (o.scale_rate != 0.0f ? "scale_rate" : std::string(shape_record(o.shape).fields[0])),
-                 "an object with a lifetime, a border other than bounce, a path, accel or random_walk may be at "
-                 "most 16384 pixels across");
+                 "only an object that moves at its speed from the first frame to the last, turning at the "
+                 "borders, may be more than 16384 pixels across");
         }
         return;
     }
     int64_t lo_x = 0, hi_x = 0, lo_y = 0, hi_y = 0;
-    reach(o.x, ex, std::llabs(o.speed_x), s.width, lo_x, hi_x);
-    reach(o.y, ey, std::llabs(o.speed_y), s.height, lo_y, hi_y);
+    const auto &m = std::get<SpeedMotion>(o.motion);
+    reach(o.x, ex, std::llabs(m.speed_x), s.width, lo_x, hi_x);
+    reach(o.y, ey, std::llabs(m.speed_y), s.height, lo_y, hi_y);
     // Drawn in the image, the object is moved by the camera's offset.
     lo_x -= camera.max_dx;
     hi_x -= camera.min_dx;
@@ -188,11 +194,13 @@ Scenario random_scenario(int32_t width, int32_t height, int32_t frames, int32_t 
         o.color[2] = static_cast<float>(pick(256)) / 255.0f;
         o.noise = static_cast<float>(pick(9)) / 100.0f;
         o.edge_smooth = static_cast<float>(pick(11)) / 10.0f;
-        o.speed_x = pick(13) - 6;
-        o.speed_y = pick(13) - 6;
-        if (o.speed_x == 0 && o.speed_y == 0) {
-            o.speed_x = 1;
+        SpeedMotion m;
+        m.speed_x = pick(13) - 6;
+        m.speed_y = pick(13) - 6;
+        if (m.speed_x == 0 && m.speed_y == 0) {
+            m.speed_x = 1;
         }
+        o.motion = m;
         if (pick(5) == 0) {
             o.scale_rate = growth;
         }
@@ -201,10 +209,26 @@ Scenario random_scenario(int32_t width, int32_t height, int32_t frames, int32_t 
     return s;
 }
 
+Scenario world_scenario(const Scenario &scenario) {
+    Scenario world = scenario;
+    world.frames = world_frame(scenario, scenario.frames);
+    world.frame_step = 1;
+    return world;
+}
+
 void validate_scenario(const Scenario &s) {
     check_range("size", s.width, min_side, max_side);
     check_range("size", s.height, min_side, max_side);
     check_range("frames", s.frames, 1, max_frames);
+    if (s.frame_step != 1) {
+        check_range("frame_step", s.frame_step, 1, max_frames);
+        if (int64_t{s.frame_step} * (s.frames - 1) >= max_frames) {
+            fail("frame_step",
+                 "the frames shown span more than the " + std::to_string(max_frames) + " frames a world may have");
+        }
+        // Every world frame, shown or not, is checked.
+        validate_scenario(world_scenario(s));
+    }
     check_range("fps", s.fps, 1, max_fps);
     validate_detections(s.detections);
     validate_camera(s);
@@ -226,16 +250,17 @@ void validate_scenario(const Scenario &s) {
     for (size_t k = 0; k < s.objects.size(); ++k) {
         const Object &o = s.objects[k];
         const std::string at = "objects[" + std::to_string(k) + "].";
-        check_range(at + "position", o.x, -reach, reach);
-        check_range(at + "position", o.y, -reach, reach);
+        // A path's first waypoint is its position, checked as a waypoint.
+        if (!std::holds_alternative<PathMotion>(o.motion)) {
+            check_range(at + "position", o.x, -reach, reach);
+            check_range(at + "position", o.y, -reach, reach);
+        }
         check_shape(o, at, reach);
         for (int c = 0; c < 3; ++c) {
             check_unit(at + "color", o.color[c]);
         }
         check_unit(at + "noise", o.noise);
         check_unit(at + "edge_smooth", o.edge_smooth);
-        check_range(at + "speed", o.speed_x, -max_speed, max_speed);
-        check_range(at + "speed", o.speed_y, -max_speed, max_speed);
         check_range(at + "scale_period", o.scale_period, 0, 2 * int64_t{max_frames});
         check_keyframes(o, at);
         // The scale is monotonic in the frames of growth, which run from 0 to
@@ -245,7 +270,8 @@ void validate_scenario(const Scenario &s) {
         if (!std::isfinite(o.scale_rate) || !(extreme > 0.0f && extreme <= max_scale)) {
             fail(at + "scale_rate", "the scale 1 + scale_rate x growth must stay in (0, 20] in every frame");
         }
-        timeline_fields::check(o, at);
+        timeline_fields::check(o.timeline, at);
+        motion_record(o.motion).check(o, at);
         check_reach(s, o, at, camera);
     }
 }

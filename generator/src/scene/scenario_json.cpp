@@ -15,18 +15,24 @@
 //     {"shape": "polygon", "position": [200, 330], "vertices": [[0, 0], [40, 10], [10, 40]]}
 //   ],
 //   "detections": {"miss_rate": 0.05, "occluded_miss": 0.95, "jitter": 2, "false_positives": 0.5,
-//                  "score": [0.5, 0.95], "score_noise": 0.05, "false_score": [0.1, 0.6]},
+//                  "score": [0.5, 0.95], "score_noise": 0.05, "false_score": [0.1, 0.6],
+//                  "burst_start": 0.02, "burst_length": 8, "duplicates": 0.05, "jitter_scale": 0.03,
+//                  "jitter_correlation": 0.8, "score_model": "calibrated"},
 //   "camera": {"path": [[0, 0, 1], [80, 20, 60], [80, 20, 70]], "shake": [2, 1], "shake_seed": 7,
 //              "gain": [[1, 1.0], [100, 0.6]]}
 // }
 //
 // Messages name the file and the field, never the parser's own words; keys
 // and texts from the file are shown escaped, so a message stays one line.
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <initializer_list>
 #include <limits>
+#include <set>
+#include <span>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
@@ -35,7 +41,8 @@
 #include "generator/scene/scenario_file.h"
 #include "generator/scene/shapes.h"
 #include "scene/fields.h"
-#include "scene/json_structure.h"
+#include "scene/motion_fields.h"
+#include "scene/parse_checked.h"
 #include "scene/shape_table.h"
 #include "scene/timeline_fields.h"
 
@@ -44,12 +51,39 @@ namespace {
 
 using namespace fields;
 
-// A frame as the file counts it (1-based), kept 0-based.
-int32_t frame_of(const json &node, const std::string &field) {
-    const int32_t f = to_int(node, field);
-    check_range(field, f, 1, max_frames);
-    return f - 1;
-}
+// The fields of each level of a scenario file; a shape's own, the motion's
+// and the timeline's are in their tables.
+constexpr const char *top_fields[] = {"size",       "frames",  "fps",        "format",
+                                      "background", "objects", "detections", "camera"};
+// A dataset's scenario: its scenes' objects are drawn, not listed.
+constexpr const char *dataset_top_fields[] = {"size", "frames", "fps", "format", "detections", "dataset"};
+constexpr const char *background_fields[] = {"color", "noise", "tile", "contrast"};
+constexpr const char *object_fields[] = {"shape",      "color",        "noise",    "edge_smooth",
+                                         "scale_rate", "scale_period", "keyframes"};
+constexpr const char *keyframe_fields[] = {"frame", "color", "noise", "edge_smooth"};
+constexpr const char *detection_fields[] = {"miss_rate",
+                                            "occluded_miss",
+                                            "jitter",
+                                            "false_positives",
+                                            "score",
+                                            "score_noise",
+                                            "false_score",
+                                            "burst_start",
+                                            "burst_length",
+                                            "burst_miss",
+                                            "false_positive_count",
+                                            "fp_near",
+                                            "fp_lookalike",
+                                            "fp_edge",
+                                            "duplicates",
+                                            "duplicate_iou",
+                                            "jitter_scale",
+                                            "jitter_correlation",
+                                            "score_model",
+                                            "calibration"};
+constexpr const char *camera_fields[] = {"path", "shake", "shake_seed", "gain"};
+// The names of "format", in the order of the Format enumerators.
+constexpr const char *format_names[] = {"yc", "luma"};
 
 // [{"frame": 50, "color": [y, cb, cr], "noise": n, "edge_smooth": e}, ...],
 // each keyframe naming its frame and at least one of the three.
@@ -64,10 +98,8 @@ std::vector<AppearanceKey> read_keyframes(const json &node, const std::string &f
         if (!item.is_object()) {
             fail(at.substr(0, at.size() - 1), "must be an object");
         }
-        only_fields(item, at, {"frame", "color", "noise", "edge_smooth"});
-        if (!item.contains("frame")) {
-            fail(at + "frame", "missing");
-        }
+        only_fields(item, at, keyframe_fields);
+        fields::require(item, at, {"frame"});
         AppearanceKey key;
         key.frame = frame_of(item["frame"], at + "frame");
         if (item.contains("color")) {
@@ -107,7 +139,7 @@ Camera read_camera(const json &node) {
     if (!node.is_object()) {
         fail("camera", "must be an object");
     }
-    only_fields(node, "camera.", {"path", "shake", "shake_seed", "gain"});
+    only_fields(node, "camera.", camera_fields);
     Camera c;
     if (node.contains("path")) {
         for (const json &w : rows_of(node["path"], "camera.path", 3, "[dx, dy, frame] waypoints")) {
@@ -141,13 +173,13 @@ Object read_object(const json &node, const std::string &at) {
     // the others' below).
     for (const auto &item : node.items()) {
         bool known = false;
-        for (const char *common : {"shape", "position", "color", "noise", "edge_smooth", "speed", "scale_rate",
-                                   "scale_period", "keyframes"}) {
+        for (const char *common : object_fields) {
             known = known || item.key() == common;
         }
         for (const char *field : timeline_fields::names) {
             known = known || item.key() == field;
         }
+        known = known || motion_fields::known(item.key());
         for (const ShapeRecord &r : shape_table()) {
             known = known || r.has_field(item.key());
         }
@@ -182,10 +214,8 @@ Object read_object(const json &node, const std::string &at) {
             }
         }
     }
-    timeline_fields::read(node, at, o);
-    if (o.timeline.path.empty()) {
-        to_pair(need("position"), at + "position", o.x, o.y);
-    }
+    timeline_fields::read(node, at, o.timeline);
+    motion_fields::read(need, node, at, o);
     if (node.contains("color")) {
         to_color(node["color"], at + "color", o.color);
     }
@@ -194,9 +224,6 @@ Object read_object(const json &node, const std::string &at) {
     }
     if (node.contains("edge_smooth")) {
         o.edge_smooth = to_float(node["edge_smooth"], at + "edge_smooth");
-    }
-    if (node.contains("speed")) {
-        to_pair(node["speed"], at + "speed", o.speed_x, o.speed_y);
     }
     if (node.contains("scale_rate")) {
         o.scale_rate = to_float(node["scale_rate"], at + "scale_rate");
@@ -210,12 +237,24 @@ Object read_object(const json &node, const std::string &at) {
     return o;
 }
 
+// One of a field's names, kept as its value.
+template <typename Value>
+Value named(const json &node, const std::string &field, std::initializer_list<std::pair<const char *, Value>> names) {
+    std::string all;
+    for (const auto &[name, value] : names) {
+        if (node.is_string() && node.get<std::string>() == name) {
+            return value;
+        }
+        all += std::string(all.empty() ? "" : " or ") + "\"" + name + "\"";
+    }
+    fail(field, "must be " + all);
+}
+
 DetectionOptions read_detections(const json &node) {
     if (!node.is_object()) {
         fail("detections", "must be an object");
     }
-    only_fields(node, "detections.",
-                {"miss_rate", "occluded_miss", "jitter", "false_positives", "score", "score_noise", "false_score"});
+    only_fields(node, "detections.", detection_fields);
     DetectionOptions d;
     const auto number = [&](const char *name, double &value) {
         if (node.contains(name)) {
@@ -226,6 +265,16 @@ DetectionOptions read_detections(const json &node) {
     number("occluded_miss", d.occluded_miss);
     number("false_positives", d.false_positives);
     number("score_noise", d.score_noise);
+    number("burst_start", d.burst_start);
+    number("burst_length", d.burst_length);
+    number("burst_miss", d.burst_miss);
+    number("fp_near", d.fp_near);
+    number("fp_lookalike", d.fp_lookalike);
+    number("fp_edge", d.fp_edge);
+    number("duplicates", d.duplicates);
+    number("duplicate_iou", d.duplicate_iou);
+    number("jitter_scale", d.jitter_scale);
+    number("jitter_correlation", d.jitter_correlation);
     if (node.contains("jitter")) {
         d.jitter = to_int(node["jitter"], "detections.jitter");
     }
@@ -234,6 +283,19 @@ DetectionOptions read_detections(const json &node) {
     }
     if (node.contains("false_score")) {
         to_range(node["false_score"], "detections.false_score", d.false_score_low, d.false_score_high);
+    }
+    if (node.contains("false_positive_count")) {
+        d.false_positive_count =
+            named(node["false_positive_count"], "detections.false_positive_count",
+                  {std::pair{"fixed", FalsePositiveCount::fixed}, std::pair{"poisson", FalsePositiveCount::poisson}});
+    }
+    if (node.contains("score_model")) {
+        d.score_model =
+            named(node["score_model"], "detections.score_model",
+                  {std::pair{"visibility", ScoreModel::visibility}, std::pair{"calibrated", ScoreModel::calibrated}});
+    }
+    if (node.contains("calibration")) {
+        to_pair(node["calibration"], "detections.calibration", d.calibration_a, d.calibration_b);
     }
     return d;
 }
@@ -255,6 +317,31 @@ std::string position_of(const std::string &text, size_t byte) {
 
 } // namespace
 
+std::vector<std::string> scenario_names() {
+    std::set<std::string> names;
+    using List = std::span<const char *const>;
+    for (const List list : {List(top_fields), List(dataset_top_fields), List(background_fields), List(object_fields),
+                            List(keyframe_fields), List(detection_fields), List(camera_fields), List(format_names),
+                            List(timeline_fields::names), List(motion_fields::accel_names),
+                            List(motion_fields::walk_names), List(motion_fields::border_names)}) {
+        names.insert(list.begin(), list.end());
+    }
+    const auto add = [&](std::string_view name) {
+        if (!name.empty()) {
+            names.emplace(name);
+        }
+    };
+    for (const ShapeRecord &r : shape_table()) {
+        add(r.name);
+        std::for_each(r.fields.begin(), r.fields.end(), add);
+    }
+    for (const MotionRecord &r : motion_table()) {
+        add(r.key);
+        std::for_each(r.fields.begin(), r.fields.end(), add);
+    }
+    return {names.begin(), names.end()};
+}
+
 Scenario load_scenario(const std::string &path, std::string *dataset) {
     return parse_scenario(read_scenario_file(path), path, dataset);
 }
@@ -263,6 +350,11 @@ Scenario parse_scenario(const std::string &text, const std::string &path, std::s
     if (text.size() > max_scenario_bytes) {
         throw InputError("scenario '" + path + "': larger than the " + std::to_string(max_scenario_bytes >> 20) +
                          " MiB a scenario may have");
+    }
+    // The parser takes a NUL byte for the end of the text and would drop
+    // whatever follows it unseen; JSON text has none.
+    if (const size_t nul = text.find('\0'); nul != std::string::npos) {
+        throw InputError("scenario '" + path + "': not JSON (a NUL byte at " + position_of(text, nul + 1) + ")");
     }
     json root;
     try {
@@ -282,11 +374,11 @@ Scenario parse_scenario(const std::string &text, const std::string &path, std::s
     try {
         if (dataset != nullptr) {
             // The ranges of a dataset's scenes; their objects are drawn, not listed.
-            only_fields(root, "", {"size", "frames", "fps", "format", "detections", "dataset"});
+            only_fields(root, "", dataset_top_fields);
             *dataset = root.contains("dataset") ? root["dataset"].dump() : "";
             root["objects"] = json::array();
         } else {
-            only_fields(root, "", {"size", "frames", "fps", "format", "background", "objects", "detections", "camera"});
+            only_fields(root, "", top_fields);
         }
         if (root.contains("size")) {
             to_pair(root["size"], "size", s.width, s.height);
@@ -305,20 +397,19 @@ Scenario parse_scenario(const std::string &text, const std::string &path, std::s
         }
         if (root.contains("format")) {
             const json &f = root["format"];
-            if (f == "yc") {
-                s.format = Format::yc;
-            } else if (f == "luma") {
-                s.format = Format::luma;
-            } else {
+            const auto *named_format = std::find_if(std::begin(format_names), std::end(format_names),
+                                                    [&](const char *name) { return f.is_string() && f == name; });
+            if (named_format == std::end(format_names)) {
                 fail("format", "must be \"yc\" or \"luma\"");
             }
+            s.format = static_cast<Format>(named_format - std::begin(format_names));
         }
         if (root.contains("background")) {
             const json &b = root["background"];
             if (!b.is_object()) {
                 fail("background", "must be an object");
             }
-            only_fields(b, "background.", {"color", "noise", "tile", "contrast"});
+            only_fields(b, "background.", background_fields);
             if (b.contains("color")) {
                 to_color(b["color"], "background.color", s.background.color);
             }

@@ -1,7 +1,6 @@
-// An object's timeline in the scenario file: "appear", "disappear",
-// "border", "path", "accel", "random_walk" and "depth", read, checked and
-// written back in one place. Frames count from 1 in the file, as in
-// gt.txt, and from 0 inside. Internal to the core.
+// An object's timeline in the scenario file: "appear", "disappear" and
+// "depth", read, checked and written back in one place. Frames count from 1
+// in the file, as in gt.txt, and from 0 inside. Internal to the core.
 #pragma once
 
 #include <string>
@@ -13,15 +12,16 @@
 namespace syr::timeline_fields {
 
 // The fields' names, for the reader's list of known fields.
-inline constexpr const char *names[] = {"appear", "disappear", "border", "path", "accel", "random_walk", "depth"};
+inline constexpr const char *names[] = {"appear", "disappear", "depth"};
 
-// Reads the fields that node has into o.timeline; with a "path", also the
-// object's position (its first waypoint). at prefixes the field names.
-void read(const nlohmann::json &node, const std::string &at, Object &o);
+// Reads the fields that node has into t. at prefixes the field names.
+void read(const nlohmann::json &node, const std::string &at, Timeline &t);
 // Checks the timeline's ranges (frames up to max_frames, whatever the
 // scenario's length, so that --frames may shorten it).
-void check(const Object &o, const std::string &at);
-// Writes the fields that differ from their defaults, as read() reads them.
-void write(const Object &o, nlohmann::ordered_json &node);
+void check(const Timeline &t, const std::string &at);
+// Write the fields that differ from their defaults, as read() reads them:
+// the life goes before the motion's fields in the file, the depth after.
+void write_life(const Timeline &t, nlohmann::ordered_json &node);
+void write_depth(const Timeline &t, nlohmann::ordered_json &node);
 
 } // namespace syr::timeline_fields

@@ -184,6 +184,7 @@ std::vector<Truth> count_truth(const FrameObjects &objects, const TruthPixels &p
             if (x < 0 || y < 0 || x >= width || y >= height) {
                 return;
             }
+            ++t.inside_pixels;
             x0 = std::min(x0, x);
             y0 = std::min(y0, y);
             x1 = std::max(x1, x);

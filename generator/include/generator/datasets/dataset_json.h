@@ -41,4 +41,9 @@ std::string dataset_json(const DatasetSummary &summary);
 // wrote the stats. Other text comes back as it is.
 std::string without_stats(const std::string &text);
 
+// Each sequence's stats as dataset.json's text states them (the object
+// that stats_json() writes), in the order of its sequences; "" for a
+// sequence without them.
+std::vector<std::string> recorded_stats(const std::string &text);
+
 } // namespace syr

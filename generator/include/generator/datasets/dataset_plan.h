@@ -44,6 +44,11 @@
 //     axes, gain keyframes [1, first] and [F, last];
 //   - a luma drift d, when luma_drift is not [0, 0] and F > 1: the keyframe
 //     {"frame": F, "color": [clamp(Y + d, 0, 1), Cb, Cr]}.
+// - A frame step K, when frame_step is not [1, 1]: a whole number in its range
+//   from a fourth splitmix64 generator of the sequence's own, started from
+//   the state seed_i * 2^32 ^ 0x452821e638d01377; the sequence then shows
+//   every K-th of the base's frames, (frames - 1) / K + 1 of them, at the
+//   fps / K, and writes gt/timestamps.txt.
 // - random() is then seeded with seed_i before the sequence is rendered, and
 //   its detections (--detections) are seeded with seed_i too.
 #pragma once
@@ -108,6 +113,9 @@ struct DatasetRanges {
     IntRange camera_pan;   // the camera's travel on each axis, pixels
     IntRange camera_shake; // its largest shake on each axis, pixels
     RealRange camera_gain; // its gain at the first and at the last frame
+    // The frame step of each sequence (Scenario::frame_step): of the base's
+    // frames, every K-th world frame is shown; its default draws none.
+    IntRange frame_step;
 };
 
 // The ranges for frames of width x height, with s the smaller side:
@@ -120,17 +128,24 @@ struct DatasetRanges {
 // wrap [0, 0], outside [0, 0], path [0, 0], pause [0, 0], accel [0, 0],
 // accel_every [10, 10], walk_jitter [0, 0], walk_every [5, 5], depth [0, 0],
 // depth_changes [0, 0]; lookalikes [0, 0], luma_drift [0, 0], camera_pan
-// [0, 0], camera_shake [0, 0], camera_gain [1, 1].
+// [0, 0], camera_shake [0, 0], camera_gain [1, 1]; frame_step [1, 1].
 DatasetRanges dataset_defaults(int32_t width, int32_t height);
 // Whether a range is at its default, for dataset.json, which names the
 // look-alike, drift and camera ranges only when they are not.
 bool at_default(IntRange r, IntRange d);
 bool at_default(RealRange r, RealRange d);
 
+// Sets the camera's ranges for the sequences of base: a pan of up to pan
+// pixels on each axis and a shake of shake.lo..shake.hi, both cut down to
+// what the background's canvas may be (the image, the pan and twice the
+// shake within max_side pixels on each axis).
+void fit_camera_travel(DatasetRanges &ranges, const Scenario &base, int32_t pan, IntRange shake);
 // Gives the random scenario of --objects a camera, drawn as a dataset's
 // sequence draws it (seed in the place of seed_i) from the ranges
-// camera_pan [-s/4, s/4], camera_shake [0, 2], camera_gain [0.7, 1.3]; no
-// random() draw, so the objects are those of the scenario without it.
+// camera_pan [-s/4, s/4], camera_shake [0, 2] (cut down by
+// fit_camera_travel where the frame is wide or tall), camera_gain
+// [0.7, 1.3]; no random() draw, so the objects are those of the scenario
+// without it.
 void add_random_camera(Scenario &scenario, uint32_t seed);
 // Whether the timeline's ranges are all at their defaults (dataset.json
 // lists them only when one is not).

@@ -32,11 +32,19 @@ std::string coco_annotations(const Scenario &scenario, int32_t frame, const std:
 std::string coco_document(const Scenario &scenario, const std::string &ext,
                           const std::vector<std::string> &annotations);
 
-// A dataset's file over the sequences' own files (name, text), in order:
-// image ids and track ids run on from one sequence to the next, the
-// annotations are numbered from 1, and file names are prefix + name + "/" +
-// the sequence's file name. Throws std::runtime_error naming a sequence
-// whose file does not parse.
-std::string merge_coco(const std::vector<std::pair<std::string, std::string>> &sequences, const std::string &prefix);
+// A sequence's COCO file, for a dataset's: the sequence's name, the file's
+// path (for messages) and its text.
+struct CocoPart {
+    std::string name;
+    std::string file;
+    std::string text;
+};
+
+// A dataset's file over the sequences' own files, in order: image ids and
+// track ids run on from one sequence to the next, the annotations are
+// numbered from 1, and file names are prefix + name + "/" + the sequence's
+// file name. Throws std::runtime_error naming the file that does not parse
+// or is not such a COCO file.
+std::string merge_coco(const std::vector<CocoPart> &sequences, const std::string &prefix);
 
 } // namespace syr

@@ -49,7 +49,9 @@ struct SequenceInfo {
     std::string image_ext; // with its dot
 };
 
-// The [Sequence] section of seqinfo.ini; false (errno set) on failure.
+// The text of seqinfo.ini: its [Sequence] section.
+std::string seqinfo_text(const SequenceInfo &info);
+// Writes seqinfo_text(); false (errno set) on failure.
 bool write_seqinfo(const std::string &path, const SequenceInfo &info);
 
 } // namespace syr

@@ -12,6 +12,9 @@
 #include <memory>
 #include <string>
 
+#include <vector>
+
+#include "generator/formats/output_files.h"
 #include "generator/formats/outputs.h"
 
 namespace syr {
@@ -20,5 +23,14 @@ inline constexpr const char *preview_name = "preview.png";
 
 std::unique_ptr<FrameOutput> make_preview(const Scenario &scenario, const OutputSettings &settings,
                                           const std::string &work);
+
+// A dataset's DIR/preview.png: the middle thumbnail of the sheet of each of
+// its first sequences (up to twelve), labelled with the sequence's number,
+// four to a row, taken from the sequences' own preview.png; a sequence
+// that is not whole leaves its cell empty. Every sequence of a dataset has
+// the same size and length, so their sheets share a layout, and this
+// sheet's thumbnails are theirs. Replaced whole; throws std::runtime_error
+// naming path.
+void write_dataset_sheet(const std::string &path, const std::vector<GatheredSequence> &sequences);
 
 } // namespace syr

@@ -11,7 +11,7 @@
 //   the camera holds the first one's offset, after the last the last one's;
 //   between (d0, f0) and (d1, f1) frame f has
 //   d0 + floor((d1 - d0)(f - f0) / (f1 - f0)) in 64-bit integers, the rule
-//   of an object's path (motion.h). Two waypoints at one offset make a
+//   of an object's path (keyframes.h). Two waypoints at one offset make a
 //   pause. No waypoints: offset (0, 0).
 // - Shake: frame f adds sx in -ax..ax and sy in -ay..ay, outputs 2f and
 //   2f + 1 of a splitmix64 generator started from the state
@@ -30,7 +30,6 @@
 
 #include <array>
 #include <cstdint>
-#include <string>
 #include <vector>
 
 namespace syr {
@@ -91,9 +90,5 @@ std::array<uint8_t, 256> gain_table(int32_t gain);
 
 // Checks the scenario's camera; throws InputError naming camera.<field>.
 void validate_camera(const Scenario &scenario);
-
-// One line of gt/camera.txt: "frame,dx,dy,gain\n", frame 1-based and the
-// gain as applied (Q16 / 65536 to six decimals).
-std::string camera_line(int32_t number, const CameraState &state);
 
 } // namespace syr

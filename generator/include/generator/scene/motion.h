@@ -40,17 +40,13 @@ struct Extent {
     int32_t height = 0;
 };
 
-// v0 + floor((v1 - v0) * done / span) in exact 64-bit integers (span > 0,
-// rounded toward minus infinity, so a path runs the same way both ways):
-// the step of an object's path and of the camera's pan and gain.
-int64_t between(int64_t v0, int64_t v1, int64_t done, int64_t span);
-
 // The state in frame 0 of object `index` (from 0) of the scenario.
 Track start(const Object &o, size_t index);
-// The place of a path in a frame (0-based): between waypoints (x0, y0, f0)
-// and (x1, y1, f1), x = x0 + floor((x1 - x0) * (f - f0) / (f1 - f0)), and y
-// likewise, in exact integer arithmetic.
-void path_at(const Object &o, int32_t frame, int32_t &x, int32_t &y);
+// Whether the object moves at its speed in every frame, turning back at the
+// borders: the motion whose every place validate_scenario bounds from its
+// start and speed beforehand. Every other motion places its object only
+// while its corner is within reach of the image (shown).
+bool steady(const Object &o);
 // Whether the object is drawn in the frame: within its life, not gone, and
 // (for an object that leaves the image) near enough for 16-bit coordinates.
 bool shown(const Object &o, const Track &t, int32_t frame);

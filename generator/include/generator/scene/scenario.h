@@ -13,6 +13,7 @@
 #include "generator/scene/appearance.h"
 #include "generator/scene/camera.h"
 #include "generator/scene/detection_options.h"
+#include "generator/scene/motion_kinds.h"
 #include "sy_types.h"
 
 namespace syr {
@@ -50,58 +51,24 @@ struct Background {
     float contrast = 0.12f;
 };
 
-// How an object meets the image border: bounce turns it back (the
-// default), exit lets it leave for good, wrap brings it back in on the
-// opposite side.
-enum class Border { bounce, exit, wrap };
-
-// A place of an object's path: its top-left corner in a frame (0-based).
-struct Waypoint {
-    int32_t x = 0;
-    int32_t y = 0;
-    int32_t frame = 0;
-};
-
 // From its frame (0-based) on, the object has this depth.
 struct DepthKey {
     int32_t frame = 0;
     int32_t depth = 0;
 };
 
-// When an object is in the scene, how it moves beyond a constant speed, and
-// how deep it lies. The defaults are an object of old: there from the first
-// frame to the last, at its speed, turning at the border, at depth 0. All
-// frames are 0-based here (the scenario file counts from 1, as gt.txt does).
+// When an object is in the scene and how deep it lies; the defaults are
+// there from the first frame to the last, at depth 0. All frames are
+// 0-based here (the scenario file counts from 1, as gt.txt does).
 struct Timeline {
     // Drawn in the frames appear <= f < disappear.
     int32_t appear = 0;
     int32_t disappear = INT32_MAX; // INT32_MAX: never
-    Border border = Border::bounce;
-    // When not empty, the object follows the path instead of its speed:
-    // frames strictly increasing, held at the first place before it and at
-    // the last after it.
-    std::vector<Waypoint> path;
-    // Every accel_every frames of its life, accel is added to the speed.
-    int32_t accel_x = 0;
-    int32_t accel_y = 0;
-    int32_t accel_every = 0; // 0: none
-    // Every walk_every frames of its life, each axis of the speed changes by
-    // a whole number in -walk_jitter..walk_jitter, drawn from the object's
-    // own splitmix64 stream, and is kept within -walk_max..walk_max.
-    int32_t walk_every = 0; // 0: none
-    int32_t walk_jitter = 0;
-    int32_t walk_max = 0;
-    uint32_t walk_seed = 0;
     // Depth keyframes, frames strictly increasing; empty: depth 0 in every
     // frame. Deeper objects are painted first; equal depths in file order.
     std::vector<DepthKey> depth;
 
-    // True for an object of old, which sy-render has always moved the same
-    // way (its checks and its motion are those of before).
-    bool plain() const {
-        return appear == 0 && disappear == INT32_MAX && border == Border::bounce && path.empty() && accel_every == 0 &&
-               walk_every == 0;
-    }
+    bool whole_life() const { return appear == 0 && disappear == INT32_MAX; }
 };
 
 struct Object {
@@ -118,14 +85,14 @@ struct Object {
     float color[3] = {0.5f, 0.5f, 0.5f};
     float noise = 0.0f;
     float edge_smooth = 0.0f;
-    int32_t speed_x = 0;
-    int32_t speed_y = 0;
     // The object is drawn at scale 1 + scale_rate x g, its top-left corner
     // kept, where g counts the frames of growth: frame - 1 when scale_period
     // is 0, otherwise a triangle wave that rises by one a frame for half the
     // period and falls back again (the object grows and shrinks in turn).
     float scale_rate = 0.0f;
     int32_t scale_period = 0;
+    // How it moves from (x, y): at its speed, or along a path (motion_kinds.h).
+    Motion motion;
     Timeline timeline;
     // Changes of colour, noise and edge softness over time (appearance.h);
     // none: the values above in every frame.
@@ -145,10 +112,23 @@ struct Scenario {
     std::vector<Object> objects;
     // How the synthetic detections are made, when they are asked for.
     DetectionOptions detections;
-    // Pan, shake and gain (camera.h); none: a still camera, and the frames
-    // of today.
+    // Pan, shake and gain (camera.h); none: a still camera at the scene's
+    // origin and a gain of 1.
     std::optional<Camera> camera;
+    // The frames shown sample the world every frame_step world frames:
+    // shown frame n (from 1) is world frame 1 + (n - 1) x frame_step, and
+    // `frames` counts the frames shown. Motion, timelines, the camera and
+    // the detector's states run in world frames.
+    int32_t frame_step = 1;
 };
+
+// The world frame (1-based) that frame n (1-based) shows.
+inline int32_t world_frame(const Scenario &scenario, int32_t n) {
+    return 1 + ((n - 1) * scenario.frame_step);
+}
+// The scenario of the world that the frames sample: every world frame up
+// to the last one shown, each shown (frame_step 1).
+Scenario world_scenario(const Scenario &scenario);
 
 // The concave polygon of the scenarios, built in and random: a five-pointed
 // star whose box is side x side.

@@ -31,7 +31,7 @@ std::string shape_names();
 // The shapes that random scenes and dataset plans draw, in the order of the
 // draw (k % size, or a whole number in 0..size-1). The list a plan draws from
 // is part of what its seed means: a new shape goes into a new list, used by
-// a new plan, so that every seeded scene of today keeps its bytes.
+// a new plan, so that every seed keeps the bytes of its scene.
 inline constexpr std::array<Shape, 3> random_shapes_v1 = {Shape::rect, Shape::circle, Shape::polygon};
 
 // Gives a random scene's object its shape at size `size`: a rectangle of

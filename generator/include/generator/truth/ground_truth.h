@@ -32,6 +32,9 @@ struct Truth {
     // after it paints over.
     int64_t pixels = 0;
     int64_t visible_pixels = 0;
+    // Of the pixels, those inside the image, seen or not: what the image
+    // border leaves of the object (label formats' truncation).
+    int64_t inside_pixels = 0;
     // Where the object's top-left corner goes over the next motion_steps
     // frames, turns at the borders included (pixels).
     int32_t motion_x = 0;
