@@ -42,6 +42,10 @@ SY_Y4M_CHECK_PACKAGES=(ffmpeg gstreamer1.0-tools gstreamer1.0-plugins-base gstre
 # through cv2.readOpticalFlow; and the PNG frames through Pillow, OpenCV and
 # ffmpeg (python/tests/test_png_readers.py).
 SY_TRUTH_READER_PACKAGES=(python3-opencv python3-pil python3-numpy python3-pytest ffmpeg)
+# sypolygon.torch and its tests (python/tests/test_torch.py): PyTorch (CPU)
+# and torchvision, whose detection model the targets are fed to; the
+# README's test command installs them, so that the suite runs those tests.
+SY_TORCH_PACKAGES=(python3-torch python3-torchvision)
 # The GStreamer element (gst/) and its tests: the development files it is
 # built with, the tools and plugins its pipelines run (x264enc is in -ugly,
 # mp4mux in -good), ffprobe to count the frames of the file they write, and

@@ -727,10 +727,11 @@ class Outputs(TempDirCase):
                                              "gain": [[1, 1.0], [14, 0.7]]})
         path = self.scenario_file(with_camera)
         files = {"kitti": "label_02/0000.txt", "camera_motion": "gt/camera_motion.txt", "camera": "gt/camera.txt",
-                 "detections": "det/det.txt"}
+                 "detections": "det/det.txt", "detector:bursty": "det/bursty.txt"}
         out = Path(self.tmp) / "run"
         subprocess.run([SY_RENDER, "--scenario", path, "--seed", "4", "--quiet", "--no-overlay", "--no-y4m",
-                        "--out-dir", str(out), "--kitti", "--camera-motion", "--detections"], check=True)
+                        "--out-dir", str(out), "--kitti", "--camera-motion", "--detections", "--detector", "bursty"],
+                       check=True)
         for jobs in (1, 3):
             with self.subTest(jobs=jobs):
                 frames = run_pipeline(appsink(f"sypolygonsrc scenario={path} seed=4 jobs={jobs} "

@@ -48,7 +48,7 @@ from .functions import (
 )
 from .image import Image
 from .polygon import Box, Polygon
-from .render import Frame, TruthRow, render
+from .render import Frame, TruthRow, render, sequence_seed
 from .scene import Scene, SceneObject
 
 __version__ = "0.1.0"
@@ -92,6 +92,7 @@ __all__ = [
     "saver_create_temp_dir",
     "saver_strip_extension",
     "seed",
+    "sequence_seed",
     "set_logger_backtrace",
     "set_logger_level",
 ]

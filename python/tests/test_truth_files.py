@@ -143,6 +143,19 @@ def test_outputs_named_by_kind_are_their_files_text(tmp_path):
     assert labels[3]["frameIndex"] == 3 and labels[3]["labels"]
 
 
+def test_id_maps_and_flow_named_by_kind_are_the_arrays():
+    np = _need("numpy")
+    named = list(sp.render(SCENE, outputs=["id_maps", "flow"]))
+    flagged = list(sp.render(SCENE, masks=True, flow=True))
+    assert len(named) == len(flagged) == 3
+    for a, b in zip(named, flagged):
+        assert np.array_equal(a.outputs["id_maps"], b.id_map)
+        assert (a.outputs["flow"] is None) == (b.flow is None)
+        if b.flow is not None:
+            assert np.array_equal(a.outputs["flow"], b.flow)
+    assert named[-1].outputs["flow"] is None
+
+
 @pytest.mark.parametrize("outputs, error", [
     (["overlays"], ValueError),    # written only as files
     (["vis"], ValueError),         # made whole at the end, as a file

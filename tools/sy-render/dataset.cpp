@@ -45,14 +45,11 @@ Scenario dataset_base(const Options &o, DatasetRanges &ranges) {
     const std::string where = o.scenario ? "scenario '" + *o.scenario + "': " : "";
     try {
         validate_scenario(s);
-        ranges = o.difficulty != nullptr ? difficulty_ranges(*o.difficulty, s) : dataset_defaults(s.width, s.height);
-        if (!section.empty()) {
-            read_ranges(section, ranges);
-        }
+        ranges = dataset_ranges(s, o.difficulty, section);
         if (o.frame_step > 1) {
             ranges.frame_step = {o.frame_step, o.frame_step};
+            validate_ranges(ranges);
         }
-        validate_ranges(ranges);
     } catch (const InputError &e) {
         throw InputError(where + e.what());
     }
