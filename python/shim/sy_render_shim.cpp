@@ -307,6 +307,32 @@ void syr_close(syr_run *run) noexcept {
     delete run;
 }
 
+uint8_t *syr_png(const ox_image *image, size_t *size) noexcept {
+    *size = 0;
+    // The caller's image, lent for the encoding.
+    sy::image lent(const_cast<ox_image *>(image));
+    std::string png;
+    bool made = false;
+    try {
+        made = lent && image_png(lent, png);
+    } catch (const std::bad_alloc &) {
+    }
+    lent.release();
+    if (!made) {
+        return nullptr;
+    }
+    auto *out = static_cast<uint8_t *>(std::malloc(png.size()));
+    if (out != nullptr) {
+        std::memcpy(out, png.data(), png.size());
+        *size = png.size();
+    }
+    return out;
+}
+
+void syr_free(void *memory) noexcept {
+    std::free(memory);
+}
+
 uint32_t syr_sequence_seed(uint32_t seed, int32_t sequence) noexcept {
     return sequence_seed(seed, static_cast<uint32_t>(sequence));
 }

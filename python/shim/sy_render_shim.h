@@ -107,6 +107,12 @@ SYR_API const uint16_t *syr_id_map(const syr_run *run) SY_NOEXCEPT;
  * row; null unless flow was asked for, and for the last frame. */
 SYR_API const float *syr_flow(const syr_run *run) SY_NOEXCEPT;
 SYR_API void syr_close(syr_run *run) SY_NOEXCEPT;
+/* The PNG file of an image as sy-render writes a frame (a luma image grey,
+ * a Y/Cb/Cr one converted to RGB by the library, at the default
+ * --png-level): *size bytes, freed with syr_free; null when it cannot be
+ * made (an image of another format, out of memory). */
+SYR_API uint8_t *syr_png(const ox_image *image, size_t *size) SY_NOEXCEPT;
+SYR_API void syr_free(void *memory) SY_NOEXCEPT;
 /* The seed with which sequence (0-based, not negative) of a dataset of
  * seed seed is rendered, as sy-render --list prints it. */
 SYR_API uint32_t syr_sequence_seed(uint32_t seed, int32_t sequence) SY_NOEXCEPT;

@@ -83,6 +83,8 @@ _PROTOTYPES = {
     "syr_flow": (ctypes.POINTER(ctypes.c_float), [ctypes.c_void_p]),
     "syr_close": (None, [ctypes.c_void_p]),
     "syr_sequence_seed": (ctypes.c_uint32, [ctypes.c_uint32, ctypes.c_int32]),
+    "syr_png": (ctypes.POINTER(ctypes.c_uint8), [ctypes.POINTER(ox_image), ctypes.POINTER(ctypes.c_size_t)]),
+    "syr_free": (None, [ctypes.c_void_p]),
 }
 
 _shim = None

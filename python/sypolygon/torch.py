@@ -35,80 +35,47 @@ import torch
 from torch.utils.data import IterableDataset, get_worker_info
 
 from . import _args
+from .clips import clip_frames
 from .render import _frames, _open, sequence_seed
 
-_MASK = (1 << 64) - 1
-_GOLDEN = 0x9E3779B97F4A7C15
-# The clip stream: a splitmix64 generator started from the state
-# seed * 2^32 ^ _CLIP_STREAM, apart from the streams that draw the scene.
-_CLIP_STREAM = 0x082EFA98EC4E6C89
 _COLORS = ("rgb", "yc")
 
 
-class _SplitMix64:
-    """Vigna's splitmix64, as sy-render draws its scenes with it."""
-
-    def __init__(self, state):
-        self.state = state & _MASK
-
-    def next(self):
-        self.state = (self.state + _GOLDEN) & _MASK
-        z = self.state
-        z = ((z ^ (z >> 30)) * 0xBF58476D1CE4E5B9) & _MASK
-        z = ((z ^ (z >> 27)) * 0x94D049BB133111EB) & _MASK
-        return z ^ (z >> 31)
-
-    def whole(self, lo, hi):
-        """A whole number in lo..hi: lo + ((next >> 32) * (hi - lo + 1) >> 32)."""
-        return lo + (((self.next() >> 32) * (hi - lo + 1)) >> 32)
-
-
-def clip_frames(seed, frames, length, interval=(1, 1)):
-    """The frame numbers (from 1) of the clip of a sequence of that seed and
-    frames: a generator of splitmix64 started from the state
-    seed * 2^32 ^ 0x082efa98ec4e6c89 draws the step k in
-    lo..min(hi, (frames - 1) // (length - 1)) and then the first frame's
-    offset s in 0..frames - 1 - (length - 1) * k (a whole number in a..b
-    being a + ((next >> 32) * (b - a + 1) >> 32)); the clip is frames
-    s + 1, s + 1 + k, ..., s + 1 + (length - 1) * k."""
-    lo, hi = interval
-    if length > frames:
-        raise ValueError(f"clip: {length} frames do not fit a sequence of {frames}")
-    widest = (frames - 1) // (length - 1) if length > 1 else hi
-    if lo > widest:
-        raise ValueError(f"interval: a step of {lo} does not fit {length} frames in a sequence of {frames}")
-    draws = _SplitMix64((seed << 32) ^ _CLIP_STREAM)
-    step = draws.whole(lo, min(hi, widest))
-    first = draws.whole(0, frames - 1 - (length - 1) * step)
-    return [first + 1 + j * step for j in range(length)]
-
-
-def _targets(frame, masks, flow):
-    rows = frame.truth
+def _targets(frames, masks, flow):
+    """Each frame's targets. The rows of all frames are four tensors, of
+    which each frame's are views: a worker hands an item to the main process
+    in a few pieces of shared memory, not four for every frame."""
+    rows = [r for frame in frames for r in frame.truth]
     boxes = torch.tensor([[r.bb_left - 1, r.bb_top - 1, r.bb_left - 1 + r.bb_width, r.bb_top - 1 + r.bb_height]
                           for r in rows], dtype=torch.float32).reshape(len(rows), 4)
-    target = {
-        "boxes": boxes,
-        "labels": torch.tensor([r.label for r in rows], dtype=torch.int64),
-        "track_ids": torch.tensor([r.id for r in rows], dtype=torch.int64),
-        "visibility": torch.tensor([r.visibility for r in rows], dtype=torch.float32),
-        "frame": frame.number,
-    }
-    if masks:
-        ids = torch.from_numpy(frame.id_map.astype("int32"))
-        target["id_map"] = ids
-        track = target["track_ids"].to(torch.int32).reshape(-1, 1, 1)
-        target["masks"] = (ids.unsqueeze(0) == track).to(torch.uint8)
-    if flow:
-        target["flow"] = None if frame.flow is None else torch.from_numpy(frame.flow).permute(2, 0, 1).contiguous()
-    return target
+    labels = torch.tensor([r.label for r in rows], dtype=torch.int64)
+    ids = torch.tensor([r.id for r in rows], dtype=torch.int64)
+    visibility = torch.tensor([r.visibility for r in rows], dtype=torch.float32)
+    targets = []
+    at = 0
+    for frame in frames:
+        end = at + len(frame.truth)
+        target = {"boxes": boxes[at:end], "labels": labels[at:end], "track_ids": ids[at:end],
+                  "visibility": visibility[at:end], "frame": frame.number}
+        at = end
+        if masks:
+            id_map = torch.from_numpy(frame.id_map.astype("int32"))
+            target["id_map"] = id_map
+            track = target["track_ids"].to(torch.int32).reshape(-1, 1, 1)
+            target["masks"] = (id_map.unsqueeze(0) == track).to(torch.uint8)
+        if flow:
+            target["flow"] = None if frame.flow is None else torch.from_numpy(frame.flow).permute(2, 0, 1).contiguous()
+        targets.append(target)
+    return targets
 
 
-def _pixels(frame, color):
+def _copy_pixels(frame, color, out):
+    """The frame's planes into out (planes, height, width): its Y, Cb, Cr,
+    or RGB by the library's conversion, as the PNG writer converts them."""
     image = frame.image
     if color == "rgb" and image.plane_count == 3:
         image = image.yc2rgb()
-    return torch.from_numpy(image.to_numpy().copy())
+    out[...] = image.to_numpy(readonly=True)
 
 
 class Dataset(IterableDataset):
@@ -183,21 +150,41 @@ class Dataset(IterableDataset):
         # A scenario's "dataset" section may give each sequence a frame step
         # of its own, and so frames of its own.
         wanted = None if self.clip is None else clip_frames(seed, info[2], self.clip, self.interval)
+        numbers = list(range(1, info[2] + 1)) if wanted is None else wanted
+        width, height, luma = info[0], info[1], info[4]
+        planes = 1 if luma else 3
+        pixels = _frame_tensor((len(numbers), planes, height, width)).numpy()
+        kept = []
         run = _frames(run, shape, named)
-        pixels, targets, numbers = [], [], []
         try:
             for frame in run:
                 if wanted is not None and frame.number not in wanted:
                     continue
-                pixels.append(_pixels(frame, self.color))
-                targets.append(_targets(frame, self.masks, self.flow))
-                numbers.append(frame.number)
-                if wanted is not None and frame.number == wanted[-1]:
+                _copy_pixels(frame, self.color, pixels[len(kept)])
+                # The picture is copied; the rest of the frame is small.
+                kept.append(frame._replace(image=None))
+                if len(kept) == len(numbers):
                     break
         finally:
             run.close()
-        return {"frames": torch.stack(pixels), "targets": targets, "index": index, "seed": seed,
+        targets = _targets(kept, self.masks, self.flow)
+        return {"frames": torch.from_numpy(pixels), "targets": targets, "index": index, "seed": seed,
                 "frame_numbers": torch.tensor(numbers, dtype=torch.int64)}
+
+
+def _frame_tensor(shape):
+    """An uninitialised uint8 tensor; in a DataLoader worker in shared
+    memory from the start, so that handing it to the main process copies
+    nothing (a tensor in private memory is copied to shared memory there)."""
+    if get_worker_info() is None:
+        return torch.empty(shape, dtype=torch.uint8)
+    count = 1
+    for side in shape:
+        count *= side
+    new_shared = getattr(torch.UntypedStorage, "_new_shared", None)
+    if new_shared is None:  # a PyTorch without it: one copy more
+        return torch.empty(shape, dtype=torch.uint8).share_memory_()
+    return torch.empty(0, dtype=torch.uint8).set_(new_shared(count)).view(shape)
 
 
 def collate(batch):

@@ -137,7 +137,7 @@ def test_items_are_the_same_for_any_workers_and_ranks_split_them():
 
 
 def test_splitmix64_and_clip_draws_are_fixed():
-    from sypolygon.torch import _SplitMix64
+    from sypolygon.clips import _SplitMix64
 
     # Vigna's reference outputs for the state 1234567, and the renderer's
     # sequence seeds, the low 32 bits of its splitmix64 of seed * 2^32 + i.

@@ -280,7 +280,10 @@ bool write_png16(const std::string &path, const uint16_t *samples, int32_t width
     return close_written(file, path, encode16(file, bytes.get(), width, height));
 }
 
-bool save_png(const sy::image &image, const std::string &path, PngLevel level) {
+namespace {
+
+// The PNG file of save_png() in memory.
+bool encode_image(const sy::image &image, PngLevel level, PngBytes &png) {
     const int32_t format = image.get_format();
     if (format == IMAGE_FORMAT_LUMA) {
         int32_t stride = 0;
@@ -289,7 +292,7 @@ bool save_png(const sy::image &image, const std::string &path, PngLevel level) {
             errno = EINVAL;
             return false;
         }
-        return write_png(path, plane, static_cast<size_t>(stride), image.get_width(), image.get_height(), 1, level);
+        return encode_png(plane, static_cast<size_t>(stride), image.get_width(), image.get_height(), 1, level, png);
     }
     sy::image converted;
     const sy::image *rgb = &image;
@@ -325,7 +328,23 @@ bool save_png(const sy::image &image, const std::string &path, PngLevel level) {
             *out++ = b[x];
         }
     }
-    return write_png(path, pixels.get(), static_cast<size_t>(width) * 3, width, height, 3, level);
+    return encode_png(pixels.get(), static_cast<size_t>(width) * 3, width, height, 3, level, png);
+}
+
+} // namespace
+
+bool save_png(const sy::image &image, const std::string &path, PngLevel level) {
+    PngBytes png;
+    return encode_image(image, level, png) && write_bytes(path, png.data.get(), png.size);
+}
+
+bool image_png(const sy::image &image, std::string &out, PngLevel level) {
+    PngBytes png;
+    if (!encode_image(image, level, png)) {
+        return false;
+    }
+    out.assign(reinterpret_cast<const char *>(png.data.get()), png.size);
+    return true;
 }
 
 } // namespace syr

@@ -48,5 +48,7 @@ bool write_png16(const std::string &path, const uint16_t *samples, int32_t width
 // A luma image as grey, an RGB image as it is, a Y/Cb/Cr image converted
 // by the library (sy_color_yc2rgb) and interleaved.
 bool save_png(const sy::image &image, const std::string &path, PngLevel level = png_level_default);
+// The bytes of the file that save_png() writes; false (errno set) as it.
+bool image_png(const sy::image &image, std::string &out, PngLevel level = png_level_default);
 
 } // namespace syr
