@@ -164,8 +164,9 @@ std::vector<std::vector<BoxRow>> parse_box_file(std::string_view text, const std
             throw InputError(file, row.line, "a negative box size");
         }
         double marked = parse_number(f[6], file, row.line, ground_truth ? "consider flag" : "confidence");
-        // Python's int() of a float: toward zero.
-        r.zero_marked = ground_truth ? static_cast<long long>(marked) : 1;
+        // Python's int() of a float, toward zero, is 0 for |x| < 1 (and a
+        // huge flag is as considered as 1).
+        r.zero_marked = ground_truth && std::fabs(marked) < 1 ? 0 : 1;
         if (f.size() >= 8) {
             double cls = parse_number(f[7], file, row.line, "class");
             if (std::fabs(cls) > 1e9) {

@@ -31,7 +31,7 @@ struct BoxRow {
     int id;
     double x, y, w, h;
     long long cls;         // column 8 (1 where a tracker file has no such column)
-    long long zero_marked; // ground truth: column 7, as a whole number
+    long long zero_marked; // ground truth: column 7 toward zero, 0 or 1 (not 0)
 };
 
 // Rows by frame (index 0 is frame 1). Ground truth needs 8 to 10 columns,

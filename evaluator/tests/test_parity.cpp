@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -45,6 +46,10 @@ struct Case {
     const char *name;
     sye::Format format;
 };
+
+void PrintTo(const Case &c, std::ostream *os) {
+    *os << c.name;
+}
 
 class Parity : public ::testing::TestWithParam<Case> {};
 

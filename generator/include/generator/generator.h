@@ -36,6 +36,7 @@
 #include "generator/datasets/dataset_run.h"
 #include "generator/datasets/difficulty.h"
 #include "generator/datasets/sequence_dirs.h"
+#include "generator/datasets/twins.h"
 #include "generator/formats/camera_file.h"
 #include "generator/formats/coco.h"
 #include "generator/formats/flo_file.h"
@@ -69,4 +70,5 @@
 #include "generator/truth/flow.h"
 #include "generator/truth/ground_truth.h"
 #include "generator/truth/masks.h"
+#include "generator/truth/occlusion.h"
 #include "generator/truth/stats.h"
