@@ -28,6 +28,8 @@
 #include "generator/formats/png_writer.h"
 #include "generator/formats/preview_output.h"
 #include "generator/formats/whole_files.h"
+#include "generator/scene/camera.h"
+#include "generator/scene/scenario.h"
 #include "generator/scene/text_out.h"
 #include "generator/truth/detections.h"
 #include "generator/truth/stats.h"

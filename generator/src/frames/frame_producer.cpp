@@ -1,6 +1,12 @@
 #include "generator/frames/frame_producer.h"
 
+#include "generator/scene/scenario.h"
+
 namespace syr {
+
+bool FrameProducer::finished() const {
+    return number_ >= sequence_.scenario().frames;
+}
 
 sy::image FrameProducer::next() {
     // The step past a frame waits until the next one is asked for, so that

@@ -10,7 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "generator/scene/scenario.h"
+#include "generator/scene/input_error.h"
 
 namespace syr::fields {
 

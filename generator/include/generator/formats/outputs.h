@@ -23,13 +23,14 @@
 #include <vector>
 
 #include "generator/formats/y4m.h"
-#include "generator/scene/scenario.h"
 #include "generator/truth/flow.h"
 #include "generator/truth/ground_truth.h"
 #include "generator/truth/masks.h"
 #include "sypolygon.hpp"
 
 namespace syr {
+
+struct Scenario;
 
 enum class ImageFormat { png, ppm };
 

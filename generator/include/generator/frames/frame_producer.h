@@ -9,10 +9,11 @@
 #include <cstdint>
 
 #include "generator/frames/sequence.h"
-#include "generator/scene/scenario.h"
 #include "sypolygon.hpp"
 
 namespace syr {
+
+struct Scenario;
 
 class FrameProducer {
 public:
@@ -28,7 +29,7 @@ public:
     // The background as painted once (Sequence::background()).
     const sy::image &background() const { return sequence_.background(); }
     // Whether every frame of the scenario has been given.
-    bool finished() const { return number_ >= sequence_.scenario().frames; }
+    bool finished() const;
 
     // The next frame, drawing from random(): a copy of the background with
     // every shown object painted over it, as Sequence::render() makes it.
