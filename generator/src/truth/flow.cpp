@@ -1,5 +1,6 @@
 #include "generator/truth/flow.h"
 
+#include "generator/frames/sequence.h"
 #include "generator/scene/camera.h"
 #include "generator/scene/scenario.h"
 

@@ -1,16 +1,20 @@
 // Where an object is in each frame, in scene coordinates (the image's own
-// pixels; a camera moves the picture afterwards, not the objects): its
-// speed with the turns at the border, or its path, its acceleration and its
-// random walk, its wraps and its exit. The sequence and the motion line of
-// the overlay both move objects through these functions only, so that what
-// the overlay shows is what happens.
+// pixels; a camera moves the picture afterwards, not the objects), by the
+// kind of its motion (motion_kinds.h): at its speed, with its acceleration,
+// its random walk and its turns, wraps and exit at the border; along its
+// path; round its orbit. Each function below is one case a kind. The
+// sequence and the motion line of the overlay both move objects through
+// these functions only, so that what the overlay shows is what happens.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
 #include "generator/scene/motion_track.h"
-#include "generator/scene/scenario.h"
+
+namespace syr {
+struct Object;
+} // namespace syr
 
 namespace syr::motion {
 
