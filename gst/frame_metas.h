@@ -6,7 +6,6 @@
 
 #include <gst/gst.h>
 
-#include "generator/generator.h"
 #include "generator/truth/masks.h"
 
 namespace sygst {

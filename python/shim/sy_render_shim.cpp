@@ -14,7 +14,11 @@
 #include <vector>
 
 #include "generator/formats/frame_pipeline.h"
-#include "generator/generator.h"
+#include "generator/frames/random_state.h"
+#include "generator/scene/input_error.h"
+#include "generator/scene/scenario.h"
+#include "generator/scene/scenario_file.h"
+#include "generator/scene/scenario_json.h"
 
 namespace {
 

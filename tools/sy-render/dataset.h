@@ -4,7 +4,8 @@
 // what it will write, the stop signals, and the shard's summary.
 #pragma once
 
-#include "generator/generator.h"
+#include "generator/formats/outputs.h"
+#include "generator/scene/scenario.h"
 #include "options.h"
 
 namespace syr {

@@ -9,7 +9,12 @@
 #include <utility>
 #include <vector>
 
-#include "generator/generator.h"
+#include "generator/datasets/dataset_plan.h"
+#include "generator/datasets/difficulty.h"
+#include "generator/formats/outputs.h"
+#include "generator/formats/y4m_range.h"
+#include "generator/scene/input_error.h"
+#include "generator/scene/scenario.h"
 #include "sy_saver.h"
 
 namespace syr {

@@ -23,7 +23,7 @@
 #include "recorded.h"
 
 #include "generator/formats/png_reader.h"
-#include "generator/generator.h"
+#include "generator/formats/y4m.h"
 
 namespace fs = std::filesystem;
 

@@ -2,7 +2,7 @@
 // pixels; a camera moves the picture afterwards, not the objects), by the
 // kind of its motion (motion_kinds.h): at its speed, with its acceleration,
 // its random walk and its turns, wraps and exit at the border; along its
-// path; round its orbit. Each function below is one case a kind. The
+// path; round its orbit. Each function below has a case for each kind. The
 // sequence and the motion line of the overlay both move objects through
 // these functions only, so that what the overlay shows is what happens.
 #pragma once
