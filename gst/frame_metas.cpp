@@ -36,4 +36,23 @@ void attach_truth(GstBuffer *buffer, const std::vector<syr::Truth> &truth, const
     }
 }
 
+void register_outputs_meta() {
+    static const GstMetaInfo *const info = [] {
+        static const gchar *tags[] = {nullptr};
+        return gst_meta_register_custom(outputs_meta, tags, nullptr, nullptr, nullptr);
+    }();
+    (void)info;
+}
+
+void attach_outputs(GstBuffer *buffer, const std::vector<std::pair<std::string, const std::string *>> &texts) {
+    GstCustomMeta *meta = gst_buffer_add_custom_meta(buffer, outputs_meta);
+    if (meta == nullptr) {
+        return;
+    }
+    GstStructure *fields = gst_custom_meta_get_structure(meta);
+    for (const auto &[kind, text] : texts) {
+        gst_structure_set(fields, kind.c_str(), G_TYPE_STRING, text->c_str(), nullptr);
+    }
+}
+
 } // namespace sygst

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include <gst/gst.h>
@@ -26,5 +28,16 @@ inline constexpr const char *mask_structure = "mask";
 // writable.
 void attach_truth(GstBuffer *buffer, const std::vector<syr::Truth> &truth,
                   const std::vector<syr::ObjectMask> *masks = nullptr, int32_t width = 0, int32_t height = 0);
+
+// The name of the custom meta (GstCustomMeta) that carries the frame's text
+// of each output that the element's outputs property names: its structure
+// has one string field per output, named by its kind ("kitti",
+// "camera_motion", ...), which holds what the output's file holds of the
+// frame.
+inline constexpr const char *outputs_meta = "SyPolygonOutputsMeta";
+// Registers the meta; once for the process, from any thread.
+void register_outputs_meta();
+// Attaches it with these (kind, text) fields; the buffer must be writable.
+void attach_outputs(GstBuffer *buffer, const std::vector<std::pair<std::string, const std::string *>> &texts);
 
 } // namespace sygst

@@ -27,12 +27,36 @@ int32_t threads_for(int32_t jobs) {
     return std::clamp(jobs > 0 ? jobs : default_jobs(), 1, threads_per_core * cores());
 }
 
-// The outputs whose products the element carries: the rows always, and
-// each object's visible mask where masks are asked for.
-syr::OutputSettings carried(bool masks) {
+std::vector<std::string> kinds_of(const std::string &text) {
+    std::vector<std::string> out;
+    for (size_t at = 0; at < text.size();) {
+        const size_t end = std::min(text.find(',', at), text.size());
+        out.push_back(text.substr(at, end - at));
+        at = end + 1;
+    }
+    return out;
+}
+
+// The outputs whose products the element carries, made in memory: the rows
+// always, each object's visible mask where masks are asked for, and the
+// outputs named by kind; throws syr::InputError for a kind not made.
+std::vector<std::unique_ptr<syr::FrameOutput>> carried(const syr::Scenario &scenario, uint32_t seed, bool masks,
+                                                       const std::vector<std::string> &kinds) {
     syr::OutputSettings s;
+    s.seed = seed;
     s.masks = masks;
-    return s;
+    for (const std::string &kind : kinds) {
+        syr::ask_for(s, kind);
+    }
+    auto products = syr::make_products(scenario, s);
+    for (const std::string &kind : kinds) {
+        if (std::none_of(products.begin(), products.end(),
+                         [&](const auto &output) { return output->file().first == kind; })) {
+            throw syr::InputError("outputs: '" + kind + "' is no output that the element can carry (those are " +
+                                  syr::product_kinds_text(scenario) + ")");
+        }
+    }
+    return products;
 }
 
 } // namespace
@@ -66,9 +90,14 @@ struct FrameQueue::Job {
     }
 };
 
-FrameQueue::FrameQueue(FrameSource &source, int32_t jobs, bool masks)
-    : source_(source), masks_(masks), threads_(threads_for(jobs)) {
+FrameQueue::FrameQueue(FrameSource &source, int32_t jobs, bool masks, const std::string &outputs)
+    : source_(source), masks_(masks), outputs_(kinds_of(outputs)), threads_(threads_for(jobs)) {
     in_flight_ = static_cast<size_t>(frames_per_thread) * static_cast<size_t>(threads_);
+    // Refused before any picture is agreed.
+    carried(source_.preferred(), source_.seed(), masks_, outputs_);
+    if (!outputs_.empty()) {
+        register_outputs_meta();
+    }
 }
 
 FrameQueue::~FrameQueue() {
@@ -99,8 +128,12 @@ void FrameQueue::configure(const GstVideoInfo &info, Layout layout) {
         clear();
         pipeline_.reset();
         pipeline_ = std::make_unique<syr::FramePipeline>(
-            syr::make_products(source_.scenario(), carried(masks_)), syr::FramePipeline::Place::memory,
+            carried(source_.scenario(), source_.seed(), masks_, outputs_), syr::FramePipeline::Place::memory,
             syr::FramePipeline::Failures::per_frame, threads_ - 1, in_flight_);
+        carried_.clear();
+        for (const std::string &kind : outputs_) {
+            carried_.emplace_back(kind, pipeline_->find(kind));
+        }
     }
     configured_ = true;
     info_ = info;
@@ -142,7 +175,6 @@ GstFlowReturn FrameQueue::start(int32_t n, bool wait, const Allocate &allocate) 
     auto job = std::make_shared<Job>();
     job->number = n;
     job->buffer = buffer;
-    const bool masks = masks_;
     // A frame that cannot be made is handed over in its turn, as its fault.
     const auto fail = [&](Fault fault, std::string message) {
         job->fault = fault;
@@ -173,40 +205,11 @@ GstFlowReturn FrameQueue::start(int32_t n, bool wait, const Allocate &allocate) 
             job->written = false;
         }
     });
-    // Once every part is done, in frame order, the buffer is made whole for
-    // the streaming thread: the frame unmapped (it holds a reference that
-    // would keep the buffer from taking metas) and the truth attached. It
-    // throws nothing.
     const int32_t width = GST_VIDEO_INFO_WIDTH(&info_);
     const int32_t height = GST_VIDEO_INFO_HEIGHT(&info_);
-    const int32_t number = n + 1;
     try {
         pipeline_->submit(std::move(picture), source_.producer(), std::move(parts),
-                          [this, job, masks, width, height, number](syr::OutputFrame &frame) {
-                              gst_video_frame_unmap(&job->video);
-                              job->mapped = false;
-                              frame.frame = sy::image();
-                              if (frame.failure) {
-                                  job->fault = Fault::failed;
-                                  try {
-                                      std::rethrow_exception(frame.failure);
-                                  } catch (const std::exception &e) {
-                                      job->message = e.what();
-                                  } catch (...) {
-                                      job->message = "cannot count the ground truth of frame " + std::to_string(number);
-                                  }
-                              } else if (!job->written) {
-                                  job->fault = Fault::convert;
-                              }
-                              if (job->fault == Fault::none) {
-                                  attach_truth(job->buffer, frame.truth, masks ? &frame.masks : nullptr, width, height);
-                              }
-                              {
-                                  const std::lock_guard<std::mutex> lock(done_mutex_);
-                                  job->done = true;
-                              }
-                              done_changed_.notify_all();
-                          });
+                          [this, job, width, height](syr::OutputFrame &frame) { finish(*job, frame, width, height); });
     } catch (const std::exception &e) {
         // The objects could not be copied for the workers: nothing was
         // handed in.
@@ -218,6 +221,39 @@ GstFlowReturn FrameQueue::start(int32_t n, bool wait, const Allocate &allocate) 
     }
     ahead_.push_back(job);
     return GST_FLOW_OK;
+}
+
+void FrameQueue::finish(Job &job, syr::OutputFrame &frame, int32_t width, int32_t height) {
+    gst_video_frame_unmap(&job.video);
+    job.mapped = false;
+    frame.frame = sy::image();
+    if (frame.failure) {
+        job.fault = Fault::failed;
+        try {
+            std::rethrow_exception(frame.failure);
+        } catch (const std::exception &e) {
+            job.message = e.what();
+        } catch (...) {
+            job.message = "cannot count the ground truth of frame " + std::to_string(job.number + 1);
+        }
+    } else if (!job.written) {
+        job.fault = Fault::convert;
+    }
+    if (job.fault == Fault::none) {
+        attach_truth(job.buffer, frame.truth, masks_ ? &frame.masks : nullptr, width, height);
+        if (!carried_.empty()) {
+            std::vector<std::pair<std::string, const std::string *>> texts;
+            for (const auto &[kind, k] : carried_) {
+                texts.emplace_back(kind, &frame.made[static_cast<size_t>(k)].text);
+            }
+            attach_outputs(job.buffer, texts);
+        }
+    }
+    {
+        const std::lock_guard<std::mutex> lock(done_mutex_);
+        job.done = true;
+    }
+    done_changed_.notify_all();
 }
 
 FrameQueue::Result FrameQueue::take(int32_t n, const Allocate &allocate) {

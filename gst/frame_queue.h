@@ -15,6 +15,8 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <gst/video/video.h>
 
@@ -50,9 +52,13 @@ public:
     // jobs threads in all, the streaming thread one of them (0: one per
     // core); 1 starts no thread and makes each frame when it is asked for.
     // With masks, each object's meta also carries its visible mask, made
-    // with the truth (on a worker where one runs). The source must outlive
-    // the queue.
-    FrameQueue(FrameSource &source, int32_t jobs, bool masks = false);
+    // with the truth (on a worker where one runs). outputs names further
+    // outputs by their kinds, comma-separated, whose text each buffer
+    // carries in its outputs meta (frame_metas.h). The source must outlive
+    // the queue. Throws syr::InputError for a kind that the element cannot
+    // carry (one written only as files, unknown, or not made for the
+    // source's scenario).
+    FrameQueue(FrameSource &source, int32_t jobs, bool masks = false, const std::string &outputs = "");
     FrameQueue(const FrameQueue &) = delete;
     FrameQueue &operator=(const FrameQueue &) = delete;
     // Waits for the work on the frames ahead, stops the workers and lets
@@ -85,11 +91,19 @@ private:
     // Renders frame n into a new buffer and hands in its work; a flow other
     // than GST_FLOW_OK (and nothing queued) when no buffer is to be had.
     GstFlowReturn start(int32_t n, bool wait, const Allocate &allocate);
+    // Makes the frame's buffer whole for the streaming thread, once every
+    // part is done, in frame order: the frame unmapped (it holds a
+    // reference that would keep the buffer from taking metas), the truth
+    // and the outputs attached. Throws nothing.
+    void finish(Job &job, syr::OutputFrame &frame, int32_t width, int32_t height);
     void wait_done(const Job &job);
     bool is_done(const Job &job);
 
     FrameSource &source_;
     const bool masks_;
+    std::vector<std::string> outputs_; // kinds, in their order
+    // Each of them with its index among the pipeline's outputs.
+    std::vector<std::pair<std::string, int32_t>> carried_;
     const int32_t threads_;
     bool configured_ = false;
     GstVideoInfo info_{};

@@ -43,6 +43,10 @@ public:
     int32_t preferred_height() const { return preferred_.height; }
     int32_t preferred_fps() const { return preferred_.fps; }
     syr::Format preferred_format() const { return preferred_.format; }
+    // The seed of the element's streams, as sy-render's --seed.
+    uint32_t seed() const { return settings_.seed; }
+    // The scenario as read (the built-in one at 640x480 where none is).
+    const syr::Scenario &preferred() const { return preferred_; }
     bool size_is_fixed() const { return from_file_; }
 
     // Sets the picture: its size and whether it is luma only (which draws

@@ -43,6 +43,7 @@ struct State {
     uint32_t seed = 1;
     int32_t jobs = 0;
     bool masks = false;
+    std::string outputs; // kinds, comma-separated
 
     // From start() to stop(); used by the streaming thread only, once
     // started (negotiation, buffers and seeks run there or under its lock).
@@ -76,7 +77,7 @@ G_DEFINE_TYPE(GstSyPolygonSrc, gst_sy_polygon_src, GST_TYPE_PUSH_SRC)
 
 namespace {
 
-enum { PROP_0, PROP_SCENARIO, PROP_OBJECTS, PROP_SEED, PROP_IS_LIVE, PROP_JOBS, PROP_MASKS };
+enum { PROP_0, PROP_SCENARIO, PROP_OBJECTS, PROP_SEED, PROP_IS_LIVE, PROP_JOBS, PROP_MASKS, PROP_OUTPUTS };
 
 // As sy-render's --jobs.
 constexpr gint max_jobs = 1024;
@@ -213,6 +214,16 @@ void set_property(GObject *object, guint id, const GValue *value, GParamSpec *ps
         st.masks = g_value_get_boolean(value) != FALSE;
         GST_OBJECT_UNLOCK(object);
         break;
+    case PROP_OUTPUTS: {
+        if (refuse_while_started(object, pspec)) {
+            break;
+        }
+        const gchar *kinds = g_value_get_string(value);
+        GST_OBJECT_LOCK(object);
+        st.outputs = kinds != nullptr ? kinds : "";
+        GST_OBJECT_UNLOCK(object);
+        break;
+    }
     default:
         G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, pspec);
         break;
@@ -250,6 +261,11 @@ void get_property(GObject *object, guint id, GValue *value, GParamSpec *pspec) {
         g_value_set_boolean(value, st.masks ? TRUE : FALSE);
         GST_OBJECT_UNLOCK(object);
         break;
+    case PROP_OUTPUTS:
+        GST_OBJECT_LOCK(object);
+        g_value_set_string(value, st.outputs.empty() ? nullptr : st.outputs.c_str());
+        GST_OBJECT_UNLOCK(object);
+        break;
     default:
         G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, pspec);
         break;
@@ -273,6 +289,7 @@ gboolean start(GstBaseSrc *bsrc) {
     settings.seed = st.seed;
     const int32_t jobs = st.jobs;
     const bool masks = st.masks;
+    const std::string outputs = st.outputs;
     const gint num_buffers = bsrc->num_buffers;
     GST_OBJECT_UNLOCK(bsrc);
     if (num_buffers > syr::max_frames) {
@@ -287,7 +304,7 @@ gboolean start(GstBaseSrc *bsrc) {
     settings.frames = num_buffers > 0 ? num_buffers : 0;
     try {
         auto source = std::make_unique<sygst::FrameSource>(settings);
-        auto queue = std::make_unique<sygst::FrameQueue>(*source, jobs, masks);
+        auto queue = std::make_unique<sygst::FrameQueue>(*source, jobs, masks, outputs);
         Offer offer;
         offer.known = true;
         offer.luma_first = source->preferred_format() == syr::Format::luma;
@@ -658,6 +675,15 @@ static void gst_sy_polygon_src_class_init(GstSyPolygonSrcClass *klass) {
             "column, starting with the background, as in gt_mots.txt), height and width (int: the frame's size that "
             "rle covers) and area (int64: the visible pixels)",
             FALSE, flags));
+    g_object_class_install_property(
+        object_class, PROP_OUTPUTS,
+        g_param_spec_string(
+            "outputs", "Outputs",
+            "Further outputs of sy-render by their kinds in its summary, comma-separated (camera_motion, kitti, "
+            "detections, masks, coco, camera for a scenario with a camera, ...): each buffer carries the frame's "
+            "text of each, as its file holds it, in a custom meta \"SyPolygonOutputsMeta\" whose structure has a "
+            "string field per kind",
+            nullptr, flags));
     g_object_class_install_property(object_class, PROP_IS_LIVE,
                                     g_param_spec_boolean("is-live", "Is live",
                                                          "Hand frames over at their time on the clock, as a camera",

@@ -1,7 +1,8 @@
 // The formats of other benchmarks against the painted pixels: the
 // background's motion between frames against two rendered frames of a
-// panned, shaken camera, KITTI's rows against each object painted alone
-// and what the frame shows, and the class names each benchmark scores.
+// panned, shaken camera; KITTI's rows, BDD100K's labels and the VIS masks
+// against each object painted alone and what the frame shows; and the
+// class names each benchmark scores.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,12 +16,17 @@
 #include <sstream>
 #include <string>
 #include <utility>
+#include <variant>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
+#include "generator/formats/bdd100k.h"
 #include "generator/formats/benchmark_classes.h"
 #include "generator/formats/camera_motion.h"
 #include "generator/formats/kitti.h"
 #include "generator/formats/outputs.h"
+#include "generator/formats/vis.h"
 #include "generator/frames/sequence.h"
 #include "generator/scene/shapes.h"
 #include "test_objects.h"
@@ -92,6 +98,40 @@ PixelSet painted_alone(const syr::Scenario &s, size_t k, int32_t margin) {
         }
     }
     return out;
+}
+
+// What the pixels say of object k in a frame: every pixel it paints, those
+// inside the image, those the frame shows as it, and their tight boxes as
+// (first column, first row, last column, last row).
+struct Counted {
+    int64_t all = 0;
+    int64_t inside = 0;
+    int64_t seen = 0;
+    std::vector<int32_t> box;      // of the pixels inside
+    std::vector<int32_t> seen_box; // of the pixels seen
+};
+
+std::vector<int32_t> extent(const PixelSet &pixels) {
+    std::vector<int32_t> b = {INT32_MAX, INT32_MAX, -1, -1};
+    for (const auto &[x, y] : pixels) {
+        b = {std::min(b[0], x), std::min(b[1], y), std::max(b[2], x), std::max(b[3], y)};
+    }
+    return b;
+}
+
+Counted counted(const syr::Scenario &s, size_t k, const std::map<int32_t, PixelSet> &shown) {
+    const PixelSet all = painted_alone(s, k, 200);
+    PixelSet inside;
+    for (const Pixel &p : all) {
+        if (p.first >= 0 && p.second >= 0 && p.first < s.width && p.second < s.height) {
+            inside.insert(p);
+        }
+    }
+    const auto id = static_cast<int32_t>(k + 1);
+    const PixelSet none;
+    const PixelSet &seen_pixels = shown.count(id) != 0 ? shown.at(id) : none;
+    return {static_cast<int64_t>(all.size()), static_cast<int64_t>(inside.size()),
+            static_cast<int64_t>(seen_pixels.size()), extent(inside), extent(seen_pixels)};
 }
 
 // Samples of every plane at (x, y).
@@ -371,9 +411,190 @@ TEST(KittiRows, ARunWritesItsLabelsAndSeqmap) {
     ASSERT_EQ(rows.size(), 4u);
     EXPECT_EQ(rows[3].substr(0, 4), "1 2 ");
     EXPECT_EQ(read("evaluate_tracking.seqmap.training"), "0000 empty 000000 000002\n");
+    // Each frame done under KITTI's 0-based name, a link to its image.
+    EXPECT_EQ(fs::read_symlink(work / "image_02/0000/000001.png"), "../../img1/000002.png");
+    EXPECT_FALSE(fs::is_symlink(work / "image_02/0000/000002.png"));
     // A row for the pair of frames 1 and 2, and none for frame 3.
     EXPECT_EQ(read("gt/camera_motion.txt"), "1,1,0,0,0,1,0,1,0,0,0,1,0,0,0,1\n");
     fs::remove_all(work);
+}
+
+} // namespace
+
+namespace {
+
+// BDD100K's labels: a label for every object the frame shows, its box the
+// painted pixels' extent with x2, y2 the last column and row, its
+// attributes from the pixel counts; wholly hidden objects have none.
+TEST(Bdd100kLabels, BoxesAndAttributesAreThoseOfThePaintedPixels) {
+    const syr::Scenario s = scene(64, 48,
+                                  {rect(10, 10, 10, 10), rect(5, 5, 30, 30), circle(-20, 10, 30), rect(40, 20, 12, 10),
+                                   ring(44, 24, sytest::bow_tie)});
+    syr::Sequence sequence(s);
+    const std::map<int32_t, PixelSet> shown = seen(sequence.render());
+    syr::OutputFrame f;
+    syr::fill_truth(f, sequence.objects(), 0);
+    const nlohmann::json j = nlohmann::json::parse(
+        syr::bdd100k_document({syr::bdd100k_frame(s, "SYP-01", "img1/000003.png", 3, f.truth, 0.0),
+                               syr::bdd100k_frame(s, "SYP-01", "img1/000004.png", 4, f.truth, 0.6)}));
+    ASSERT_EQ(j.size(), 2u);
+    EXPECT_EQ(j[0]["name"], "img1/000003.png");
+    EXPECT_EQ(j[0]["videoName"], "SYP-01");
+    EXPECT_EQ(j[0]["frameIndex"], 2);
+    EXPECT_EQ(j[0]["index"], 2);
+    const std::map<syr::Shape, std::string> categories = {
+        {syr::Shape::rect, "car"}, {syr::Shape::circle, "pedestrian"}, {syr::Shape::polygon, "rider"}};
+    std::set<int32_t> labelled;
+    int crowds = 0;
+    for (size_t frame = 0; frame < 2; ++frame) {
+        for (const nlohmann::json &l : j[frame]["labels"]) {
+            const int32_t id = std::stoi(l["id"].get<std::string>());
+            SCOPED_TRACE(id);
+            const auto k = static_cast<size_t>(id - 1);
+            const Counted c = counted(s, k, shown);
+            labelled.insert(id);
+            EXPECT_EQ(l["category"], categories.at(s.objects[k].shape));
+            EXPECT_EQ((std::vector<int32_t>{l["box2d"]["x1"], l["box2d"]["y1"], l["box2d"]["x2"], l["box2d"]["y2"]}),
+                      c.box);
+            const nlohmann::json &a = l["attributes"];
+            EXPECT_EQ(a["occluded"], (c.inside - c.seen) * 10 >= c.inside);
+            EXPECT_EQ(a["truncated"], c.all > c.inside);
+            const bool crowd = frame == 1 && c.seen * 10 < c.all * 6;
+            EXPECT_EQ(a["crowd"], crowd);
+            crowds += crowd ? 1 : 0;
+            for (const char *key : {"occluded", "truncated", "crowd"}) {
+                std::string old = key;
+                old[0] = static_cast<char>(old[0] - 'a' + 'A');
+                EXPECT_EQ(a[old], a[key]);
+            }
+        }
+    }
+    EXPECT_EQ(labelled, (std::set<int32_t>{2, 3, 4, 5})); // object 1 is wholly hidden
+    EXPECT_GE(crowds, 1);
+    EXPECT_EQ(nlohmann::json::parse(syr::bdd100k_document({})), nlohmann::json::array());
+}
+
+// The uncompressed counts, read as COCO reads them: runs down each column,
+// columns left to right, from a run of zeros.
+PixelSet counts_mask(const nlohmann::json &counts, int32_t width, int32_t height) {
+    PixelSet out;
+    int64_t at = 0;
+    bool set = false;
+    for (const nlohmann::json &c : counts) {
+        const int64_t n = c.get<int64_t>();
+        for (int64_t i = at; set && i < at + n; ++i) {
+            out.insert({static_cast<int32_t>(i / height), static_cast<int32_t>(i % height)});
+        }
+        at += n;
+        set = !set;
+    }
+    EXPECT_EQ(at, int64_t{width} * height);
+    return out;
+}
+
+// Moving at a constant speed, and leaving the image for good.
+syr::Object moving(syr::Object o, int32_t sx, int32_t sy) {
+    syr::SpeedMotion m = sytest::speed(sx, sy);
+    m.border = syr::Border::exit;
+    o.motion = m;
+    return o;
+}
+
+// The VIS file of a short video: per object and frame the mask the frame
+// shows, its area and box, null where it is not seen, and the occlusion
+// level from the pixel counts.
+TEST(VisInstances, MasksOfEveryFrameAreWhatTheFrameShows) {
+    syr::Scenario s = scene(64, 48,
+                            {moving(rect(10, 10, 12, 12), 6, 0), rect(20, 8, 16, 16), moving(circle(50, 30, 8), 8, 0),
+                             moving(ring(2, 30, sytest::bow_tie), -12, 0)});
+    s.frames = 4;
+    syr::Sequence sequence(s);
+    std::vector<std::string> frames;
+    std::vector<std::map<int32_t, PixelSet>> shown;
+    std::vector<std::map<int32_t, Counted>> counts;
+    for (int32_t f = 0; f < s.frames; ++f) {
+        sequence.turn_at_borders();
+        shown.push_back(seen(sequence.render()));
+        syr::OutputFrame o;
+        syr::fill_truth(o, sequence.objects(), syr::need_masks);
+        frames.push_back(syr::vis_frame_lines(o.truth, o.masks));
+        std::map<int32_t, Counted> c;
+        for (const syr::Truth &t : o.truth) {
+            syr::Scenario now = s;
+            for (size_t k = 0; k < s.objects.size(); ++k) {
+                if (const auto *m = std::get_if<syr::SpeedMotion>(&s.objects[k].motion)) {
+                    now.objects[k].x += m->speed_x * f;
+                }
+            }
+            c[t.id] = counted(now, static_cast<size_t>(t.id - 1), shown.back());
+        }
+        counts.push_back(std::move(c));
+        sequence.step();
+    }
+    const nlohmann::json j = nlohmann::json::parse(syr::vis_document(s, "SYP-07", ".png", frames));
+    ASSERT_EQ(j["videos"].size(), 1u);
+    EXPECT_EQ(j["videos"][0]["length"], 4);
+    EXPECT_EQ(j["videos"][0]["file_names"][3], "SYP-07/img1/000004.png");
+    EXPECT_EQ(j["categories"][1], nlohmann::json::parse(R"({"id":2,"name":"circle","supercategory":"shape"})"));
+    std::set<int32_t> ids;
+    bool some_null = false;
+    bool some_hidden = false;
+    for (const nlohmann::json &a : j["annotations"]) {
+        const int32_t id = a["id"];
+        SCOPED_TRACE(id);
+        ids.insert(id);
+        EXPECT_EQ(a["video_id"], 1);
+        EXPECT_EQ(a["category_id"], syr::shape_class(s.objects[static_cast<size_t>(id - 1)].shape));
+        EXPECT_EQ(a["iscrowd"], 0);
+        EXPECT_EQ((std::vector<int32_t>{a["width"], a["height"], a["length"]}), (std::vector<int32_t>{64, 48, 4}));
+        ASSERT_EQ(a["segmentations"].size(), 4u);
+        for (size_t f = 0; f < 4; ++f) {
+            SCOPED_TRACE(f);
+            const auto it = shown[f].find(id);
+            if (it == shown[f].end()) {
+                EXPECT_TRUE(a["segmentations"][f].is_null());
+                EXPECT_TRUE(a["areas"][f].is_null());
+                EXPECT_TRUE(a["bboxes"][f].is_null());
+                some_null = true;
+            } else {
+                EXPECT_EQ(a["segmentations"][f]["size"], (std::vector<int32_t>{48, 64}));
+                EXPECT_EQ(counts_mask(a["segmentations"][f]["counts"], 64, 48), it->second);
+                EXPECT_EQ(a["areas"][f], it->second.size());
+                const std::vector<int32_t> b = extent(it->second);
+                EXPECT_EQ(a["bboxes"][f], (std::vector<int32_t>{b[0], b[1], b[2] - b[0] + 1, b[3] - b[1] + 1}));
+            }
+            if (counts[f].count(id) == 0) {
+                EXPECT_TRUE(a["occlusion"][f].is_null());
+                continue;
+            }
+            const Counted &c = counts[f].at(id);
+            const int64_t hidden = c.inside - c.seen;
+            EXPECT_EQ(a["occlusion"][f], hidden * 10 < c.inside ? 0 : hidden * 2 <= c.inside ? 1 : 2);
+            some_hidden = some_hidden || c.seen == 0;
+        }
+    }
+    EXPECT_EQ(ids, (std::set<int32_t>{1, 2, 3, 4}));
+    EXPECT_TRUE(some_null);
+    EXPECT_TRUE(some_hidden);
+
+    // A dataset's file: videos and annotations numbered on.
+    const std::string doc = syr::vis_document(s, "SYP-07", ".png", frames);
+    const nlohmann::json both = nlohmann::json::parse(syr::merge_vis({{"SYP-07", doc}, {"SYP-08", doc}}));
+    ASSERT_EQ(both["videos"].size(), 2u);
+    EXPECT_EQ(both["videos"][1]["id"], 2);
+    ASSERT_EQ(both["annotations"].size(), 8u);
+    EXPECT_EQ(both["annotations"][7]["id"], 8);
+    EXPECT_EQ(both["annotations"][7]["video_id"], 2);
+    EXPECT_EQ(both["annotations"][7]["segmentations"], j["annotations"][3]["segmentations"]);
+    EXPECT_THROW(syr::merge_vis({{"SYP-01", "{"}}), std::runtime_error);
+    EXPECT_THROW(syr::vis_document(s, "SYP-07", ".png", {"9 1 0 0 1 1 0 5"}), std::runtime_error);
+}
+
+TEST(VisInstances, CompressedCountsReadBack) {
+    for (const syr::RunLengths &counts : {syr::RunLengths{0, 5, 3}, syr::RunLengths{31}, syr::RunLengths{10, 40, 5, 3},
+                                          syr::RunLengths{100, 20, 100, 20}, syr::RunLengths{3000000, 1, 70000, 2}}) {
+        EXPECT_EQ(syr::rle_counts(syr::rle_string(counts)), counts);
+    }
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -399,9 +400,26 @@ TEST(Camera, FieldsAreCheckedAndWrittenBack) {
         }
         return std::string("accepted");
     };
+    // A JSON list of n entries, entry(k) the k-th (from 1).
+    const auto list = [](int n, const std::function<std::string(int)> &entry) {
+        std::string text = "[";
+        for (int k = 1; k <= n; ++k) {
+            text += (k > 1 ? ", " : "") + entry(k);
+        }
+        return text + "]";
+    };
+    const auto looks = [&](int n) {
+        return ", \"keyframes\": " +
+               list(n, [](int k) { return R"({"frame": )" + std::to_string(k) + R"(, "noise": 0})"; }) + "}]}";
+    };
+    const auto camera = [&](const char *field, int n, const std::function<std::string(int)> &entry) {
+        return std::string(R"(}], "camera": {")") + field + "\": " + list(n, entry) + "}}";
+    };
+    const auto waypoint = [](int k) { return "[0, 0, " + std::to_string(k) + "]"; };
+    const auto gain = [](int k) { return "[" + std::to_string(k) + ", 1]"; };
     struct Case {
-        const char *members;
-        const char *message;
+        std::string members;
+        std::string message;
     };
     const std::vector<Case> cases = {
         {R"(}], "camera": 3})", "scenario 't.json': camera: must be an object"},
@@ -423,6 +441,11 @@ TEST(Camera, FieldsAreCheckedAndWrittenBack) {
         {R"(, "keyframes": [{"frame": 3, "color": [1, 2, 1]}]}]})", "objects[0].keyframes[0].color: must lie in 0..1"},
         {R"(, "keyframes": [{"frame": 3, "noise": 0.1}, {"frame": 2, "noise": 0}]}]})",
          "objects[0].keyframes[1].frame: frames must increase from one keyframe to the next"},
+        // Every list has the same cap, told as a count.
+        {looks(10000), "accepted"},
+        {looks(10001), "objects[0].keyframes: at most 10000 keyframes are allowed, this one has 10001"},
+        {camera("path", 10001, waypoint), "camera.path: at most 10000 waypoints are allowed, this one has 10001"},
+        {camera("gain", 10001, gain), "camera.gain: at most 10000 keyframes are allowed, this one has 10001"},
     };
     for (const Case &k : cases) {
         EXPECT_EQ(refusal(k.members), k.message) << k.members;
@@ -504,6 +527,29 @@ TEST(Camera, DatasetRangesDrawLookAlikesAndACamera) {
     ASSERT_TRUE(with_camera.camera.has_value());
     with_camera.camera.reset();
     EXPECT_EQ(syr::scenario_json(with_camera), syr::scenario_json(without));
+}
+
+// The random scenario's camera keeps to what the background's canvas may
+// be: at wide or tall frames its pan and shake shrink, as a difficulty
+// level's do, and the gain still changes; elsewhere it is drawn as always.
+TEST(Camera, RandomCameraFitsWideAndTallFrames) {
+    const auto with_camera = [](int32_t width, int32_t height, int32_t frames, uint32_t seed) {
+        srandom(seed);
+        syr::Scenario s = syr::random_scenario(width, height, frames, 3);
+        syr::add_random_camera(s, seed);
+        return s;
+    };
+    // sy-render --objects 3 --camera --size 640x480 --frames 5 --seed 5
+    const syr::Scenario common = with_camera(640, 480, 5, 5);
+    EXPECT_EQ(syr::camera_line(5, syr::camera_at(common, 4)), "5,-108,-76,0.839127\n");
+    for (const auto &[width, height] : {std::pair{8192, 480}, std::pair{8190, 100}, std::pair{16, 8192}}) {
+        for (uint32_t seed = 1; seed <= 8; ++seed) {
+            const syr::Scenario s = with_camera(width, height, 2, seed);
+            EXPECT_NO_THROW(syr::validate_scenario(s)) << width << "x" << height << " seed " << seed;
+            ASSERT_TRUE(s.camera.has_value());
+            EXPECT_NE(s.camera->gain.front().gain, s.camera->gain.back().gain);
+        }
+    }
 }
 
 // One checksum over a scripted camera scene (a pan with a pause, shake,

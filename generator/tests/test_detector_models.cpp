@@ -17,6 +17,7 @@
 
 #include "generator/datasets/dataset_json.h"
 #include "generator/frames/sequence.h"
+#include "generator/scene/detector_profiles.h"
 #include "generator/scene/scenario.h"
 #include "generator/scene/scenario_json.h"
 #include "generator/truth/detections.h"
@@ -150,6 +151,7 @@ TEST(DetectorModels, FramesAreTheSameInAnyOrderAndOnAnyThread) {
     const syr::Detector shared(o, 5, 640, 480);
     std::vector<std::string> threaded(frames + 1);
     std::vector<std::thread> workers;
+    workers.reserve(4);
     for (int32_t w = 0; w < 4; ++w) {
         workers.emplace_back([&, w] {
             for (int32_t f = 1 + w; f <= frames; f += 4) {
@@ -317,6 +319,35 @@ TEST(DetectorModels, KnobsAreReadWrittenAndChecked) {
     }
 }
 
+// The named detectors: valid knobs, their own seeds, and the ideal one the
+// ground truth itself.
+TEST(DetectorModels, ProfilesAreValidAndDrawApart) {
+    std::vector<uint32_t> seeds = {7};
+    for (const syr::DetectorProfile &p : syr::detector_profiles()) {
+        SCOPED_TRACE(std::string(p.name));
+        EXPECT_NO_THROW(syr::validate_detections(p.options));
+        EXPECT_EQ(syr::detector_profile(p.name), &p);
+        seeds.push_back(syr::detector_profile_seed(p, 7));
+    }
+    EXPECT_EQ(syr::detector_profile("perfect"), nullptr);
+    EXPECT_EQ(syr::detector_profile_names(), "ideal, good, noisy, bursty or crowded");
+    std::sort(seeds.begin(), seeds.end());
+    EXPECT_EQ(std::adjacent_find(seeds.begin(), seeds.end()), seeds.end());
+
+    std::vector<syr::Truth> truth = three;
+    truth[1].visible_pixels = 0;
+    const syr::DetectorProfile &ideal = *syr::detector_profile("ideal");
+    const syr::Detector detector(ideal.options, syr::detector_profile_seed(ideal, 7), 640, 480);
+    for (int32_t f = 1; f <= 20; ++f) {
+        std::string want;
+        for (const syr::Truth &t : truth) {
+            want += std::to_string(f) + ",-1," + std::to_string(t.left + 1) + "," + std::to_string(t.top + 1) + "," +
+                    std::to_string(t.width) + "," + std::to_string(t.height) + ",1.0000,-1,-1,-1\n";
+        }
+        EXPECT_EQ(detector.frame_lines(f, truth), want);
+    }
+}
+
 namespace {
 
 // The measured table: what each setting gives over 100 seeds.
@@ -407,7 +438,9 @@ TEST(DetectorModels, MeasuredRatesMatchTheirSettings) {
             for (const auto &frame : r.frames) {
                 for (const syr::Truth &t : four) {
                     seen += 1.0;
-                    missed += std::none_of(frame.begin(), frame.end(), [&](const auto &d) { return finds(d, t); });
+                    missed += std::none_of(frame.begin(), frame.end(), [&](const auto &d) { return finds(d, t); })
+                                  ? 1.0
+                                  : 0.0;
                 }
             }
         }
@@ -468,7 +501,9 @@ TEST(DetectorModels, MeasuredRatesMatchTheirSettings) {
             for (const auto &frame : r.frames) {
                 for (const syr::Truth &t : half) {
                     seen += 1.0;
-                    missed += std::none_of(frame.begin(), frame.end(), [&](const auto &d) { return finds(d, t); });
+                    missed += std::none_of(frame.begin(), frame.end(), [&](const auto &d) { return finds(d, t); })
+                                  ? 1.0
+                                  : 0.0;
                 }
             }
         }

@@ -319,18 +319,15 @@ TEST(FramePipeline, TheProductsInMemoryAreTheFilesContents) {
 }
 
 // A front end asks for an output by its kind alone: each one that memory
-// can hold is asked for by its kind, or follows from the run.
+// can hold, whatever it is, is asked for by its kind or follows from the
+// run.
 TEST(FramePipeline, EachProductIsAskedForByItsKind) {
     const syr::Scenario s = syr::parse_scenario(
         R"({"size": [32, 24], "frames": 2, "camera": {"path": [[0, 0, 1], [2, 1, 2]]},
             "objects": [{"shape": "rect", "position": [4, 4], "size": [6, 6]}]})",
         "kinds");
-    syr::OutputSettings all;
-    all.detections = all.masks = all.coco = all.id_maps = all.flow = all.camera_motion = all.kitti = true;
-    std::vector<std::string> kinds;
-    for (const auto &output : syr::make_products(s, all)) {
-        kinds.push_back(output->file().first);
-    }
+    const std::vector<std::string> kinds = syr::product_kinds(s);
+    EXPECT_EQ(std::count(kinds.begin(), kinds.end(), "kitti"), 1);
     for (const std::string &kind : kinds) {
         syr::OutputSettings none;
         const bool flagged = syr::ask_for(none, kind);

@@ -61,11 +61,25 @@ TEST(Outputs, TheSettingsChooseTheOutputsInTheOrderOfTheTable) {
                                             {"id_maps", "ids/%06d.png"},
                                             {"flow", "flow/%06d.flo"}}));
     syr::OutputSettings others = few;
-    others.camera_motion = others.kitti = true;
+    others.camera_motion = others.kitti = others.bdd100k = others.vis = true;
     EXPECT_EQ(files_of(others, true), (Files{{"images", "img1/%06d.pgm"},
                                              {"gt", "gt/gt.txt"},
                                              {"camera_motion", "gt/camera_motion.txt"},
-                                             {"kitti", "label_02/0000.txt"}}));
+                                             {"kitti", "label_02/0000.txt"},
+                                             {"bdd100k", "bdd100k/labels.json"},
+                                             {"vis", "annotations/vis.json"}}));
+    syr::OutputSettings named = few;
+    named.detections = true;
+    named.detectors = {"noisy", "good"};
+    named.provenance = {"det", "noisy", "good"};
+    EXPECT_EQ(files_of(named, true), (Files{{"images", "img1/%06d.pgm"},
+                                            {"gt", "gt/gt.txt"},
+                                            {"detections", "det/det.txt"},
+                                            {"detector:good", "det/good.txt"},
+                                            {"detector:noisy", "det/noisy.txt"},
+                                            {"provenance", "det/det_provenance.txt"},
+                                            {"provenance:good", "det/good_provenance.txt"},
+                                            {"provenance:noisy", "det/noisy_provenance.txt"}}));
     EXPECT_EQ(syr::frame_file("img1", 42, ".png"), "img1/000042.png");
 }
 
@@ -88,9 +102,13 @@ TEST(Outputs, DatasetArgumentsKeepTheirOrder) {
     EXPECT_EQ(syr::output_arguments(o),
               R"("image_format":"ppm","overlay":false,"y4m":false,"y4m_range":"full","detections":true,)"
               R"("gt_min_visibility":0.25,"masks":true,"coco":true,"id_maps":true,"flow":true)");
-    o.camera_motion = o.kitti = true;
+    o.camera_motion = o.kitti = o.bdd100k = o.vis = true;
     EXPECT_EQ(syr::output_arguments(o).substr(syr::output_arguments(o).find("\"flow\"")),
-              R"("flow":true,"camera_motion":true,"kitti":true)");
+              R"("flow":true,"camera_motion":true,"kitti":true,"bdd100k":true,"vis":true)");
+    o.detectors = {"bursty", "ideal"};
+    o.provenance = {"det"};
+    EXPECT_EQ(syr::output_arguments(o).substr(syr::output_arguments(o).find("\"vis\"")),
+              R"("vis":true,"detectors":["bursty","ideal"],"provenance":true)");
 }
 
 // The estimate counts the truth beyond boxes: the flow exactly (a file the
@@ -122,6 +140,13 @@ TEST(Outputs, EstimateCountsEachOutput) {
     syr::OutputSettings motion;
     motion.camera_motion = true;
     EXPECT_GE(syr::estimated_bytes(s, motion) - base, 9u * 40u);
+    // A BDD100K label some 230 bytes; a VIS mask as many as a MOTS one.
+    syr::OutputSettings bdd;
+    bdd.bdd100k = true;
+    EXPECT_GE(syr::estimated_bytes(s, bdd) - base, 10u * 8u * 230u);
+    syr::OutputSettings vis;
+    vis.vis = true;
+    EXPECT_GT(syr::estimated_bytes(s, vis) - base, 10u * 1500u);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // messages, and the shape table that both walk.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <csignal>
 #include <cstdint>
@@ -9,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <sys/stat.h>
 #include <thread>
@@ -237,6 +239,9 @@ TEST(Scenario, JsonScenariosNameTheFileAndTheField) {
     };
     const std::vector<Case> cases = {
         {file("broken.json", "{\"objects\": [\n  {\"shape\": \"rect\",, }]}"), "not JSON (line 2, column 20)"},
+        // The parser would stop at the NUL and never see the rest.
+        {file("nul.json", std::string("{\"objects\": []}\n\0{\"size\": [1, 1]}", 33)),
+         "not JSON (a NUL byte at line 2, column 1)"},
         {file("key.json", "{\"objects\": [], \"a\\nb\\u0001\\\"\": 1}"), "a\\x0ab\\x01\\\": unknown field"},
         {file("shape.json", "{\"objects\": [{\"shape\": \"r\\u001b[31m\", \"position\": [0, 0]}]}"),
          "objects[0].shape: 'r\\x1b[31m' is not one of"},
@@ -260,6 +265,25 @@ TEST(Scenario, JsonScenariosNameTheFileAndTheField) {
         }
     }
     fs::remove_all(dir);
+}
+
+// The scenario fuzz target's dictionary holds every name of the reader's
+// tables as a JSON string, so that a new field or shape reaches the fuzzer.
+TEST(Scenario, TheFuzzDictionaryHoldsEveryNameOfTheReader) {
+    std::ifstream in(SY_FUZZ_DICT);
+    std::set<std::string> entries;
+    for (std::string line; std::getline(in, line);) {
+        entries.insert(line);
+    }
+    ASSERT_FALSE(entries.empty()) << SY_FUZZ_DICT;
+    const std::vector<std::string> names = syr::scenario_names();
+    // The tables of the shapes and of the timeline among them.
+    for (const char *name : {"polygon", "vertices", "radius", "random_walk", "max_speed", "wrap", "shake_seed"}) {
+        EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name;
+    }
+    for (const std::string &name : names) {
+        EXPECT_EQ(entries.count("\"\\\"" + name + "\\\"\""), 1u) << name << " is not in " << SY_FUZZ_DICT;
+    }
 }
 
 // Files that are not scenarios, or not files at all, are refused before

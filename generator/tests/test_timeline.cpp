@@ -379,6 +379,14 @@ TEST(Timeline, FieldsAreCheckedAndWrittenBack) {
     };
     const std::string rect = R"("shape": "rect", "size": [4, 4], )";
     const std::string at = "objects[0].";
+    // A JSON list of n rows, row(k) the k-th (from 1).
+    const auto rows = [](int n, const std::function<std::string(int)> &row) {
+        std::string text = "[";
+        for (int k = 1; k <= n; ++k) {
+            text += (k > 1 ? ", " : "") + row(k);
+        }
+        return text + "]";
+    };
     struct Case {
         std::string fields;
         std::string message;
@@ -405,6 +413,15 @@ TEST(Timeline, FieldsAreCheckedAndWrittenBack) {
          at + "depth: frames must increase from one entry to the next (a pause is two places at one spot)"},
         {R"("position": [0, 0], "depth": "front")",
          at + "depth: must be a whole number or a list of [frame, depth] keyframes"},
+        // The numbers of an entry, and the count of entries, each in words
+        // of its own; a path places the object, which has no position.
+        {R"("path": [[20000, 0, 1]])", at + "path: a waypoint's x must lie in -16383..16383"},
+        {R"("path": [[0, 0, 1], [0, -16384, 2]])", at + "path: a waypoint's y must lie in -16383..16383"},
+        {R"("position": [0, 0], "depth": [[1, 0], [2, 1000001]])", at + "depth: a depth must lie in -1000000..1000000"},
+        {R"("path": )" + rows(10001, [](int k) { return "[0, 0, " + std::to_string(k) + "]"; }),
+         at + "path: at most 10000 waypoints are allowed, this one has 10001"},
+        {R"("position": [0, 0], "depth": )" + rows(10001, [](int k) { return "[" + std::to_string(k) + ", 6]"; }),
+         at + "depth: at most 10000 keyframes are allowed, this one has 10001"},
     };
     for (const Case &k : cases) {
         EXPECT_EQ(refusal("{" + rect + k.fields + "}"), k.message) << k.fields;

@@ -8,6 +8,7 @@ compared with byte for byte: the element must draw what sy-render draws.
 import json
 import os
 import re
+import shlex
 import shutil
 import subprocess
 import sys
@@ -28,6 +29,7 @@ SY_RENDER = os.environ.get("SY_RENDER", "")
 ROI_API = GstVideo.VideoRegionOfInterestMeta.get_info().api
 TRUTH = "sypolygon-truth"
 MASK = "mask"
+OUTPUTS = "SyPolygonOutputsMeta"
 
 
 class PipelineError(Exception):
@@ -67,6 +69,13 @@ class Frame:
                 self.rois[oid]["mask"] = {
                     key: mask.get_value(key) for key in ("rle", "height", "width", "area")
                 }
+        # The outputs meta, by kind, where the element carries one.
+        outputs = buf.get_custom_meta(OUTPUTS)
+        self.outputs = None
+        if outputs is not None:
+            fields = outputs.get_structure()
+            self.outputs = {fields.nth_field_name(i): fields.get_value(fields.nth_field_name(i))
+                            for i in range(fields.n_fields())}
 
     def planes(self):
         """Each plane's samples, rows packed (the caps' default strides
@@ -709,6 +718,37 @@ class Workers(TempDirCase):
             pipeline.set_state(Gst.State.NULL)
 
 
+class Outputs(TempDirCase):
+    """outputs= names sy-render's outputs by kind: each buffer carries its
+    frame's part of each file, made by the same output as the file."""
+
+    def test_outputs_are_sy_renders_files(self):
+        with_camera = dict(SCENARIO, camera={"path": [[0, 0, 1], [9, -4, 14]], "shake": [2, 1], "shake_seed": 5,
+                                             "gain": [[1, 1.0], [14, 0.7]]})
+        path = self.scenario_file(with_camera)
+        files = {"kitti": "label_02/0000.txt", "camera_motion": "gt/camera_motion.txt", "camera": "gt/camera.txt",
+                 "detections": "det/det.txt"}
+        out = Path(self.tmp) / "run"
+        subprocess.run([SY_RENDER, "--scenario", path, "--seed", "4", "--quiet", "--no-overlay", "--no-y4m",
+                        "--out-dir", str(out), "--kitti", "--camera-motion", "--detections"], check=True)
+        for jobs in (1, 3):
+            with self.subTest(jobs=jobs):
+                frames = run_pipeline(appsink(f"sypolygonsrc scenario={path} seed=4 jobs={jobs} "
+                                              f"outputs={','.join(files)}"))
+                self.assertEqual(len(frames), 14)
+                self.assertEqual([sorted(f.outputs) for f in frames], [sorted(files)] * 14)
+                for kind, name in files.items():
+                    self.assertEqual("".join(f.outputs[kind] for f in frames), (out / name).read_text(), kind)
+        # None named, none carried.
+        self.assertIsNone(run_pipeline(appsink(f"sypolygonsrc scenario={path} seed=4"))[0].outputs)
+
+    def test_outputs_that_memory_cannot_give_are_refused(self):
+        for kinds in ("overlays", "camera", "nonsense", "kitti,,masks"):
+            with self.subTest(kinds=kinds):
+                error = BadInput.paused_error(self, f"outputs={kinds}")
+                self.assertIn("outputs", error.message)
+
+
 class BadInput(TempDirCase):
     def paused_error(self, properties):
         """Sets the pipeline to PAUSED, which must fail, and returns the
@@ -863,12 +903,26 @@ class Pipelines(TempDirCase):
         if shutil.which("ffprobe") is None:
             self.skipTest("ffprobe is not installed")
         out = Path(self.tmp) / "out.mp4"
-        subprocess.run(["gst-launch-1.0", "-q", "sypolygonsrc", "num-buffers=50", "!", "videoconvert", "!",
-                        "x264enc", "!", "mp4mux", "!", "filesink", f"location={out}"], check=True, timeout=300)
-        probe = subprocess.run(["ffprobe", "-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
-                                "stream=nb_read_frames,width,height", "-of", "csv=p=0", str(out)],
-                               capture_output=True, text=True, check=True)
-        self.assertEqual(probe.stdout.strip(), "640,480,50")
+        # The README's two routes to an MP4: the element's and the y4m
+        # stream's through ffmpeg, which give the same 4:2:0 at studio range.
+        subprocess.run(["gst-launch-1.0", "-q", "-e", "sypolygonsrc", "num-buffers=50", "!", "videoconvert", "!",
+                        "video/x-raw,format=I420,colorimetry=bt601", "!", "x264enc", "!", "mp4mux", "!", "filesink",
+                        f"location={out}"], check=True, timeout=300)
+        streams = [out]
+        if shutil.which("ffmpeg") is not None:
+            streamed = Path(self.tmp) / "streamed.mp4"
+            subprocess.run(f"{shlex.quote(SY_RENDER)} --frames 50 --y4m - --no-overlay --out-dir "
+                           f"{shlex.quote(str(Path(self.tmp) / 'run'))} | ffmpeg -loglevel error -i - -c:v libx264 "
+                           "-pix_fmt yuv420p -color_range tv -colorspace smpte170m -color_primaries smpte170m "
+                           f"-color_trc smpte170m {shlex.quote(str(streamed))}", shell=True, check=True, timeout=300)
+            streams.append(streamed)
+        for path in streams:
+            probe = subprocess.run(["ffprobe", "-v", "error", "-count_frames", "-select_streams", "v:0",
+                                    "-show_entries", "stream=nb_read_frames,width,height,pix_fmt,color_range,color_space",
+                                    "-of", "default=nw=1", str(path)], capture_output=True, text=True, check=True)
+            self.assertEqual(sorted(probe.stdout.split()),
+                             ["color_range=tv", "color_space=smpte170m", "height=480", "nb_read_frames=50",
+                              "pix_fmt=yuv420p", "width=640"], path.name)
 
     def test_launch_fails_cleanly_on_a_missing_scenario(self):
         run = subprocess.run(["gst-launch-1.0", "sypolygonsrc", "scenario=/nonexistent/s.json", "!", "fakesink"],

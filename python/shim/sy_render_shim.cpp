@@ -92,7 +92,8 @@ std::vector<std::unique_ptr<FrameOutput>> products_of(const Scenario &s, const s
         const bool made = std::any_of(products.begin(), products.end(),
                                       [&](const auto &output) { return output->file().first == kind; });
         if (!made) {
-            throw InputError("outputs: '" + kind + "' is no output that this run gives from memory");
+            throw InputError("outputs: '" + kind + "' is no output that this run gives from memory (those are " +
+                             product_kinds_text(s) + ")");
         }
     }
     return products;

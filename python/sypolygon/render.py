@@ -110,12 +110,14 @@ class Frame(namedtuple("Frame", "number image truth gt_lines det_lines id_map fl
                        defaults=(None, None, "", (), None))):
     """One frame of a render(): its number (from 1), the frame as an Image
     (Y/Cb/Cr or luma, as the scenario says), its ground truth (TruthRow,
-    in drawing order), and the frame's lines of gt.txt and det.txt (the
-    latter "" unless render(detections=True)).
+    in drawing order), and the frame's lines of gt.txt and det.txt, each
+    one string of whole lines as the file holds them (the latter "" unless
+    render(detections=True)).
 
     With render(masks=True): id_map, a (height, width) uint16 NumPy array of
     the id of the object seen at each pixel (0 for background), as
-    ids/NNNNNN.png holds it; mots_lines, the frame's lines of gt_mots.txt;
+    ids/NNNNNN.png holds it; mots_lines, the frame's lines of gt_mots.txt
+    (one string, as gt_lines);
     and coco, its COCO annotations (dicts, as annotations/instances.json
     holds them). With render(flow=True): flow, a (height, width, 2) float32
     array of u, v, as flow/NNNNNN.flo holds it (None for the last frame).

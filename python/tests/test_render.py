@@ -94,6 +94,27 @@ def test_frames_and_rows_equal_sy_render(sy_render, tmp_path, kwargs, args):
             assert row.visible_pixels <= row.pixels
 
 
+def test_detectors_and_provenance_equal_sy_render(sy_render, tmp_path):
+    out = tmp_path / "run"
+    subprocess.run([sy_render, "--frames", "6", "--size", "160x120", "--seed", "5", "--detections", "--detector",
+                    "crowded", "--detector", "ideal", "--provenance", "--no-y4m", "--no-overlay", "--quiet",
+                    "--out-dir", str(out)], check=True, cwd=tmp_path)
+    kinds = ["detector:crowded", "detector:ideal", "provenance", "provenance:crowded", "provenance:ideal"]
+    frames = list(sp.render(None, 6, size=(160, 120), seed=5, detections=True, outputs=kinds))
+    for name in ("crowded", "ideal"):
+        assert "".join(f.outputs[f"detector:{name}"] for f in frames) == (out / "det" / f"{name}.txt").read_text()
+    for kind, file in (("provenance", "det_provenance.txt"), ("provenance:crowded", "crowded_provenance.txt"),
+                       ("provenance:ideal", "ideal_provenance.txt")):
+        # The frame's lines count from 1; the file's count its own lines.
+        numbered, line = [], 0
+        for frame in frames:
+            for row in frame.outputs[kind].splitlines():
+                line += 1
+                numbered.append(f"{line},{row.split(',', 1)[1]}")
+        assert "\n".join(numbered) + "\n" == (out / "det" / file).read_text(), kind
+    assert frames[0].outputs["provenance"].startswith("1,")
+
+
 # Scenario files that every front end renders alike, through the core.
 SHARED_SCENARIOS = sorted((Path(__file__).resolve().parents[2] / "generator" / "tests" / "scenarios").glob("*.json"))
 
@@ -204,6 +225,7 @@ def test_frames_are_the_callers_and_numpy_views_work():
         (lambda: sp.render({"objects": [{"shape": "hexagon"}]}), ValueError, r"objects\[0\]\.shape"),
         (lambda: sp.render({"objects": [], "fps": 0}), ValueError, "fps: must lie in 1..1000"),
         (lambda: sp.render("/no/such/scene.json"), FileNotFoundError, "scene.json"),
+        (lambda: sp.render(None, 2, outputs=["detector:perfect"]), ValueError, "detector:perfect"),
     ],
 )
 def test_bad_arguments_raise_before_the_first_frame(call, error, match):
@@ -225,11 +247,14 @@ def test_scenario_files_and_dicts_are_read_within_the_renderers_bounds(tmp_path)
     with open(sparse, "wb") as file:
         file.truncate(64 * 2**20 + 1)
     (tmp_path / "twice.json").write_text('{"objects": [], "fps": 10, "fps": 20}')
+    # The parser would end the text at the NUL, and never see what follows.
+    (tmp_path / "nul.json").write_bytes(b'{"objects": []}\0{')
     cases = [
         (tmp_path, "not a regular file or a pipe"),
         ("/dev/zero", "not a regular file or a pipe"),
         (sparse, "larger than the 64 MiB a scenario may have"),
         (tmp_path / "twice.json", "fps: given twice"),
+        (tmp_path / "nul.json", r"not JSON \(a NUL byte at line 1, column 16\)"),
         ({"objects": [], "detections": {"jitter": 1, "jitter": 2}}, None),  # a dict has no twice
         (nested(32), r"objects\[0\]: must be an object"),
         (nested(33), "nested deeper than the 32 levels"),

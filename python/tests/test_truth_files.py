@@ -130,10 +130,22 @@ def test_outputs_named_by_kind_are_their_files_text(tmp_path):
         assert "".join(f.outputs[kind] for f in frames) == (out / name).read_text(), kind
     # Named alone, masks gives its rows and none of render(masks=True)'s arrays.
     assert frames[0].id_map is None and frames[0].mots_lines == ""
+    # BDD100K's file is the list of the frames' labels.
+    subprocess.run([path, "--scenario", str(scene_file), "--out-dir", str(tmp_path / "bdd"), "--quiet",
+                    "--no-overlay", "--no-y4m", "--bdd100k"], check=True)
+    # BDD100K's file is the list of the frames' labels, named after the run's
+    # directory, which a run in memory has not.
+    labels = [json.loads(f.outputs["bdd100k"]) for f in sp.render(scene, outputs=["bdd100k"])]
+    assert [f["videoName"] for f in labels] == [""] * 4
+    written = json.loads((tmp_path / "bdd" / "bdd100k" / "labels.json").read_text())
+    assert [f["videoName"] for f in written] == ["bdd"] * 4
+    assert [dict(f, videoName="") for f in written] == labels
+    assert labels[3]["frameIndex"] == 3 and labels[3]["labels"]
 
 
 @pytest.mark.parametrize("outputs, error", [
     (["overlays"], ValueError),    # written only as files
+    (["vis"], ValueError),         # made whole at the end, as a file
     (["camera"], ValueError),      # the scene has no camera
     (["nonsense"], ValueError),
     (["kitti,masks"], ValueError),

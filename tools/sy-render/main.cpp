@@ -69,6 +69,11 @@ Scenario make_scenario(const Options &o) {
     if (o.fps) {
         s.fps = *o.fps;
     }
+    if (o.frame_step > 1) {
+        // The world of the frames as drawn; every frame_step-th is shown.
+        s.frame_step = o.frame_step;
+        s.frames = ((s.frames - 1) / o.frame_step) + 1;
+    }
     try {
         validate_scenario(s);
     } catch (const InputError &e) {

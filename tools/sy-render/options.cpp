@@ -1,7 +1,9 @@
 #include "options.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <nlohmann/json.hpp>
@@ -13,8 +15,10 @@
 #include "generator/datasets/difficulty.h"
 #include "generator/formats/outputs.h"
 #include "generator/formats/y4m_range.h"
+#include "generator/scene/detector_profiles.h"
 #include "generator/scene/input_error.h"
 #include "generator/scene/scenario.h"
+#include "program_io.h"
 #include "sy_saver.h"
 
 namespace syr {
@@ -62,6 +66,7 @@ struct Parsed {
     bool name_given = false;
     bool overlay_on = false; // --overlay
     bool y4m_file = false;   // --y4m file
+    bool provenance = false; // --provenance
 };
 
 // A row's handler: parses and checks the value (empty for an option that
@@ -140,7 +145,8 @@ void set_shard(Parsed &p, const std::string &option, const std::string &text) {
     p.shard_given = true;
 }
 
-void set_min_visibility(Parsed &p, const std::string &option, const std::string &text) {
+// A share from 0 to 1: --gt-min-visibility, --drop.
+double parse_share(const std::string &option, const std::string &text) {
     errno = 0;
     char *end = nullptr;
     const double v =
@@ -148,7 +154,11 @@ void set_min_visibility(Parsed &p, const std::string &option, const std::string 
     if (end == nullptr || *end != '\0' || errno == ERANGE || !(v >= 0.0 && v <= 1.0)) {
         throw InputError(option + ": '" + text + "' is not a number from 0 to 1");
     }
-    p.options.outputs.gt_min_visibility = v;
+    return v;
+}
+
+void set_min_visibility(Parsed &p, const std::string &option, const std::string &text) {
+    p.options.outputs.gt_min_visibility = parse_share(option, text);
 }
 
 void set_name(Parsed &p, const std::string & /*option*/, const std::string &text) {
@@ -222,6 +232,22 @@ constexpr OptionRow option_table[] = {
      }},
     {"--detections", "", false, "--detections", "also write det/det.txt, detections derived from the ground truth",
      [](Parsed &p, const std::string &, const std::string &) { p.options.outputs.detections = true; }},
+    {"--detector", "", true, "--detector NAME",
+     "also write det/NAME.txt, the detections of a named detector:\nideal, good, noisy, bursty or crowded "
+     "(may be given more than once)",
+     [](Parsed &p, const std::string &option, const std::string &text) {
+         if (detector_profile(text) == nullptr) {
+             throw InputError(option + ": '" + text + "' is not " + detector_profile_names());
+         }
+         std::vector<std::string> &names = p.options.outputs.detectors;
+         if (std::find(names.begin(), names.end(), text) != names.end()) {
+             throw InputError(option + ": '" + text + "' is given twice");
+         }
+         names.push_back(text);
+     }},
+    {"--provenance", "", false, "--provenance",
+     "also write det/det_provenance.txt (and det/NAME_provenance.txt):\nwhere each detection comes from",
+     [](Parsed &p, const std::string &, const std::string &) { p.provenance = true; }},
     {"--masks", "", false, "--masks", "also write gt/gt_mots.txt, each object's visible mask (MOTS, COCO RLE)",
      [](Parsed &p, const std::string &, const std::string &) { p.options.outputs.masks = true; }},
     {"--coco", "", false, "--coco",
@@ -239,9 +265,36 @@ constexpr OptionRow option_table[] = {
     {"--kitti", "", false, "--kitti",
      "also write label_02/0000.txt and its seqmap (KITTI tracking; a\ndataset also DIR/kitti/)",
      [](Parsed &p, const std::string &, const std::string &) { p.options.outputs.kitti = true; }},
+    {"--bdd100k", "", false, "--bdd100k",
+     "also write bdd100k/labels.json (BDD100K box tracking, as Scalabel\nwrites it; a dataset also DIR/bdd100k/)",
+     [](Parsed &p, const std::string &, const std::string &) { p.options.outputs.bdd100k = true; }},
+    {"--vis", "", false, "--vis",
+     "also write annotations/vis.json (YouTube-VIS instances with OVIS\nocclusion; a dataset also "
+     "DIR/annotations/<NAME>-vis.json)",
+     [](Parsed &p, const std::string &, const std::string &) { p.options.outputs.vis = true; }},
     {"--gt-min-visibility", "", true, "--gt-min-visibility V",
      "gt.txt rows less visible than V (0..1; default 0) get 0 as their\n\"consider\" flag, for evaluators to ignore",
      set_min_visibility},
+    {"--frame-step", "", true, "--frame-step K",
+     "show every K-th frame of the world (1..1000; default 1): --frames\ncounts world frames; also writes "
+     "gt/timestamps.txt",
+     [](Parsed &p, const std::string &option, const std::string &text) {
+         p.options.frame_step = static_cast<int32_t>(parse_int(option, text, 1, 1000));
+         p.options.outputs.timestamps = true;
+     }},
+    {"--drop", "", true, "--drop RATE",
+     "lose each frame's detections with chance RATE (0..1), as a stalled\nstream does, listing those frames in "
+     "det/dropped.txt; also writes gt/timestamps.txt",
+     [](Parsed &p, const std::string &option, const std::string &text) {
+         p.options.outputs.drop = parse_share(option, text);
+         p.options.outputs.timestamps = true;
+     }},
+    {"--detect-every", "", true, "--detect-every K",
+     "run the detectors on every K-th frame only (1..1000; default 1);\nalso writes gt/timestamps.txt",
+     [](Parsed &p, const std::string &option, const std::string &text) {
+         p.options.outputs.detect_every = static_cast<int32_t>(parse_int(option, text, 1, 1000));
+         p.options.outputs.timestamps = true;
+     }},
     {"--preview", "", false, "--preview", "also write preview.png, thumbnails of a dozen overlays of the run",
      [](Parsed &p, const std::string &, const std::string &) { p.options.outputs.preview = true; }},
     {"--y4m", "", true, "--y4m -|file",
@@ -306,6 +359,37 @@ bool is_utf8(const std::string &text) {
     }
 }
 
+// Each name in --out-dir's path must be one that a file system takes, and
+// a single run's own name leaves room for the names made beside it
+// (program_io.h): refused here as bad input, before anything is made,
+// rather than by the system half-way. NAME_MAX is Linux's limit for every
+// common file system.
+void check_out_dir_names(const std::string &path, bool single_run) {
+    const std::string_view all = path;
+    size_t end = all.size();
+    while (end > 1 && all[end - 1] == '/') {
+        --end;
+    }
+    bool last = true;
+    while (end > 0) {
+        const size_t slash = all.rfind('/', end - 1);
+        const size_t start = slash == std::string_view::npos ? 0 : slash + 1;
+        const size_t bytes = end - start;
+        const size_t most = last && single_run ? NAME_MAX - beside_target_bytes : NAME_MAX;
+        if (bytes > most) {
+            throw InputError("--out-dir: " + std::string(last ? "the directory's name" : "a name in its path") +
+                             " has " + std::to_string(bytes) + " bytes, at most " + std::to_string(most) +
+                             " are allowed" +
+                             (most < NAME_MAX ? " (the run's working directory beside it takes " +
+                                                    std::to_string(beside_target_bytes) + " more of the " +
+                                                    std::to_string(NAME_MAX) + " of a file name)"
+                                              : ""));
+        }
+        last = false;
+        end = start == 0 ? 0 : start - 1;
+    }
+}
+
 // The checks of options that conflict, once every option is read.
 void check_conflicts(const Parsed &p) {
     const Options &o = p.options;
@@ -329,8 +413,22 @@ void check_conflicts(const Parsed &p) {
     if (o.camera && !o.objects) {
         throw InputError("--camera needs --objects N: a scenario file has its own \"camera\" field");
     }
+    if (p.provenance && !o.outputs.detections && o.outputs.detectors.empty()) {
+        throw InputError("--provenance needs --detections or --detector NAME");
+    }
+    if (o.frame_step > 1 && (o.outputs.flow || o.outputs.camera_motion)) {
+        throw InputError(std::string(o.outputs.flow ? "--flow" : "--camera-motion") +
+                         " cannot be used with --frame-step: it is the motion of one world frame");
+    }
+    if ((o.outputs.drop > 0.0 || o.outputs.detect_every > 1) && !o.outputs.detections && o.outputs.detectors.empty()) {
+        throw InputError(std::string(o.outputs.drop > 0.0 ? "--drop" : "--detect-every") +
+                         " needs --detections or --detector NAME");
+    }
     if (o.out_dir && p.out_given) {
         throw InputError("--out and --out-dir cannot be used together");
+    }
+    if (o.out_dir) {
+        check_out_dir_names(*o.out_dir, !o.dataset);
     }
     if (p.overlay_on && !o.outputs.overlay) {
         throw InputError("--overlay and --no-overlay cannot be used together");
@@ -366,6 +464,9 @@ void check_conflicts(const Parsed &p) {
     }
     if (o.outputs.y4m_stdout) {
         throw InputError("--y4m - cannot be used with --dataset: each sequence writes its own sequence.y4m");
+    }
+    if (o.outputs.timestamps) {
+        throw InputError("--frame-step, --drop and --detect-every cannot be used with --dataset");
     }
 }
 
@@ -439,6 +540,15 @@ Options parse_options(int argc, char **argv) {
         row->handle(p, arg, value);
     }
     check_conflicts(p);
+    // The provenance of every detection file of the run.
+    if (p.provenance) {
+        if (p.options.outputs.detections) {
+            p.options.outputs.provenance.emplace_back("det");
+        }
+        for (const std::string &name : p.options.outputs.detectors) {
+            p.options.outputs.provenance.push_back(name);
+        }
+    }
     return p.options;
 }
 

@@ -19,6 +19,8 @@ struct Options {
     std::optional<int32_t> width;
     std::optional<int32_t> height;
     std::optional<int32_t> fps;
+    // --frame-step: every frame_step-th world frame is shown.
+    int32_t frame_step = 1;
     std::optional<Format> format;
     std::optional<int32_t> objects;
     // --events: the random objects get timelines (dataset_plan.h).

@@ -83,7 +83,7 @@ void RenderRun::finish() {
 SequenceInfo RenderRun::info(const std::string &name) const {
     SequenceInfo i;
     i.name = name;
-    i.fps = scenario_.fps;
+    i.fps = shown_frame_rate(scenario_);
     i.frames = frames_done();
     i.width = scenario_.width;
     i.height = scenario_.height;

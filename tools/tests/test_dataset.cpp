@@ -483,18 +483,24 @@ TEST_F(Dataset, OnlyWholeSequencesCountAsDone) {
 }
 
 // The end of a dataset: once its last sequence is whole, the COCO file of
-// the whole dataset, its preview and dataset.json's stats. Killed (SIGKILL)
+// the whole dataset, its preview, its KITTI tree and dataset.json's
+// stats.
+// Killed (SIGKILL)
 // at moments of that end drawn from a seeded stream, then run again, the
 // tree is the one that an unkilled run makes, temporaries and all; so is a
 // tree that a kill left with the stats and without the other files, as the
 // stats were once written first.
 TEST_F(Dataset, KilledAtTheEndResumesToTheWholeTree) {
-    const std::string args = "--dataset 12 --frames 10 --size 96x64 --quiet --coco --preview";
+    const std::string args = "--dataset 12 --frames 10 --size 96x64 --quiet --coco --preview --kitti";
     reference(args);
+    EXPECT_EQ(slurp(dir_ / "ref/kitti/label_02/0011.txt"), slurp(dir_ / "ref/SYP-train/SYP-0012/label_02/0000.txt"));
+    const std::string seqmap = slurp(dir_ / "ref/kitti/evaluate_tracking.seqmap.training");
+    EXPECT_EQ(seqmap.substr(0, 50), "0000 empty 000000 000010\n0001 empty 000000 000010\n");
+    EXPECT_EQ(std::count(seqmap.begin(), seqmap.end(), '\n'), 12);
     std::string stats;
     const std::string before = without_stats(slurp(dir_ / "ref/dataset.json"), stats);
     // Every sequence whole, and nothing of the end written yet.
-    ASSERT_EQ(sh("cp -r ref end && rm -r end/annotations end/preview.png").status, 0);
+    ASSERT_EQ(sh("cp -r ref end && rm -r end/annotations end/preview.png end/kitti").status, 0);
     std::ofstream(dir_ / "end/dataset.json", std::ios::trunc) << before;
     ASSERT_EQ(sh("cp -r end timed").status, 0);
     const auto started = std::chrono::steady_clock::now();
@@ -507,26 +513,39 @@ TEST_F(Dataset, KilledAtTheEndResumesToTheWholeTree) {
         const std::string tree = "kill" + std::to_string(k);
         char delay[32];
         std::snprintf(delay, sizeof delay, "%.4f", moment(draws));
-        ASSERT_EQ(sh("cp -r end " + tree + " && { $SYR " + args + " --out-dir " + tree + " & pid=$!; sleep " + delay +
-                     "; kill -9 $pid; wait $pid; true; }")
-                      .status,
-                  0);
-        const Outcome r = sh("$SYR " + args + " --out-dir " + tree);
+        std::string kill = "cp -r end ";
+        kill += tree;
+        kill += " && { $SYR ";
+        kill += args;
+        kill += " --out-dir ";
+        kill += tree;
+        kill += " & pid=$!; sleep ";
+        kill += delay;
+        kill += "; kill -9 $pid; wait $pid; true; }";
+        ASSERT_EQ(sh(kill).status, 0);
+        std::string resume = "$SYR ";
+        resume += args;
+        resume += " --out-dir ";
+        resume += tree;
+        const Outcome r = sh(resume);
         ASSERT_EQ(r.status, 0) << delay << "\n" << r.err;
         EXPECT_EQ(differences(tree), "") << "killed after " << delay << " s";
     }
     // What kills leave beside the files, and the end of an earlier order.
     ASSERT_EQ(sh("cp -r ref old && rm -r old/annotations/SYP-train.json old/preview.png && "
                  "head -c 999 ref/annotations/SYP-train.json > old/annotations/.SYP-train.json.tmp-Ab12Cd && "
-                 "head -c 99 ref/preview.png > old/.preview.4242.png && : > old/.preview.png.tmp-x1y2z3")
+                 "head -c 99 ref/preview.png > old/.preview.4242.png && : > old/.preview.png.tmp-x1y2z3 && "
+                 "rm old/kitti/evaluate_tracking.seqmap.training && "
+                 ": > old/kitti/.evaluate_tracking.seqmap.training.tmp-Q7w8E9")
                   .status,
               0);
     const Outcome old = sh("$SYR " + args + " --json --out-dir old");
     ASSERT_EQ(old.status, 0) << old.err;
     EXPECT_EQ(nlohmann::json::parse(old.out)["rendered"], nlohmann::json::array());
     EXPECT_EQ(differences("old"), "");
-    // A dataset COCO file cut short is written again too.
-    ASSERT_EQ(sh("truncate -s -1 old/annotations/SYP-train.json").status, 0);
+    // A dataset COCO file cut short is written again too, and a KITTI tree
+    // that lost a label file.
+    ASSERT_EQ(sh("truncate -s -1 old/annotations/SYP-train.json && rm old/kitti/label_02/0003.txt").status, 0);
     ASSERT_EQ(sh("$SYR " + args + " --out-dir old").status, 0);
     EXPECT_EQ(differences("old"), "");
 }

@@ -11,6 +11,7 @@
 #include <iterator>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <sstream>
 #include <string>
 #include <sys/mount.h>
@@ -637,9 +638,21 @@ TEST_F(SyRender, TruthBeyondBoxesHasTheSameChecksumOnEveryArchitecture) {
 // The README's pictures of docs/ are the overlays that the commands beside
 // them make, pixel for pixel, so they show what the renderer draws today.
 TEST_F(SyRender, ReadmePicturesAreWhatTheirCommandsMake) {
-    for (const auto &[name, frame] : {std::pair{"lookalike_crossing", "000018"}, std::pair{"camera_pan", "000030"}}) {
-        const std::string docs = SY_DOCS_DIR;
-        const Outcome r = run({"--scenario", docs + "/" + name + ".json", "--no-y4m", "--quiet", "--out-dir", name});
+    const std::string docs = SY_DOCS_DIR;
+    struct Case {
+        std::string name;
+        std::vector<std::string> args;
+        std::string frame;
+    };
+    const std::vector<Case> cases = {
+        {"overlay", {"--frames", "60"}, "000060"},
+        {"lookalike_crossing", {"--scenario", docs + "/lookalike_crossing.json"}, "000018"},
+        {"camera_pan", {"--scenario", docs + "/camera_pan.json"}, "000030"},
+    };
+    for (const auto &[name, args, frame] : cases) {
+        std::vector<std::string> all = args;
+        all.insert(all.end(), {"--no-y4m", "--quiet", "--out-dir", name});
+        const Outcome r = run(all);
         ASSERT_EQ(r.status, 0) << r.err;
         syr::RgbPicture made;
         syr::RgbPicture shown;
@@ -806,6 +819,7 @@ TEST_F(SyRender, BadInputGetsOneLineNamingTheProblem) {
     write_file("size.json", R"({"size": [8, 48], "objects": []})");
     write_file("frames.json", R"({"frames": "ten", "objects": []})");
     write_file("top.json", R"({"objects": [], "extra": 1})");
+    write_file("nul.json", std::string("{\"objects\": []}\0{", 17));
     const std::string long_prefix(51, 'p');
     fs::create_directory(dir_ / "taken");
     struct Case {
@@ -829,6 +843,14 @@ TEST_F(SyRender, BadInputGetsOneLineNamingTheProblem) {
         {{"--y4m-range", "tv"}, 2, "--y4m-range: 'tv' is not limited or full"},
         {{"--out-dir", "taken"}, 2, "--out-dir: 'taken' already exists"},
         {{"--out-dir", "new", "--out", "x/"}, 2, "--out and --out-dir cannot be used together"},
+        // Beside the directory goes its hidden working one, 16 bytes longer.
+        {{"--out-dir", std::string(240, 'd')},
+         2,
+         "--out-dir: the directory's name has 240 bytes, at most 239 are allowed"},
+        {{"--out-dir", std::string(256, 'd') + "/x"}, 2, "--out-dir: a name in its path has 256 bytes, at most 255"},
+        {{"--dataset", "1", "--out-dir", "d/" + std::string(256, 'd')},
+         2,
+         "--out-dir: the directory's name has 256 bytes, at most 255 are allowed"},
         {{"--y4m", "-", "--json"}, 2, "--y4m - and --json cannot be used together"},
         {{"--seed", "-1"}, 2, "--seed: -1 is out of range (0..4294967295)"},
         {{"--format", "rgb"}, 2, "--format: 'rgb' is not yc or luma"},
@@ -841,6 +863,17 @@ TEST_F(SyRender, BadInputGetsOneLineNamingTheProblem) {
         {{"--difficulty", "hard", "--scenario", "color.json"}, 2, "scenario 'color.json': objects:"},
         {{"--events"}, 2, "--events needs --objects N: a scenario file or a dataset sets these for itself"},
         {{"--camera"}, 2, "--camera needs --objects N"},
+        {{"--detector", "perfect"}, 2, "--detector: 'perfect' is not ideal, good, noisy, bursty or crowded"},
+        {{"--detector", "good", "--detector", "good"}, 2, "--detector: 'good' is given twice"},
+        {{"--provenance"}, 2, "--provenance needs --detections or --detector NAME"},
+        {{"--frame-step", "0"}, 2, "--frame-step: 0 is out of range (1..1000)"},
+        {{"--frame-step", "2", "--flow"}, 2, "--flow cannot be used with --frame-step"},
+        {{"--drop", "1.5", "--detections"}, 2, "--drop: '1.5' is not a number from 0 to 1"},
+        {{"--drop", "0.5"}, 2, "--drop needs --detections or --detector NAME"},
+        {{"--detect-every", "3"}, 2, "--detect-every needs --detections or --detector NAME"},
+        {{"--dataset", "2", "--out-dir", "d", "--frame-step", "2"},
+         2,
+         "--frame-step, --drop and --detect-every cannot be used with --dataset"},
         {{"--out", long_prefix}, 2, "--out: the prefix has 51 characters, at most 50 are allowed"},
         {{"--scenario", "missing.json"}, 2, "scenario 'missing.json': No such file or directory"},
         {{"--scenario", "broken.json"}, 2, "scenario 'broken.json': not JSON"},
@@ -851,10 +884,13 @@ TEST_F(SyRender, BadInputGetsOneLineNamingTheProblem) {
         {{"--scenario", "shape.json"}, 2, "scenario 'shape.json': objects[0].shape: 'blob' is not one of"},
         {{"--scenario", "speed.json"}, 2, "scenario 'speed.json': objects[0].speed: must be an integer"},
         {{"--scenario", "scale.json"}, 2, "scenario 'scale.json': objects[0].scale_rate: the scale"},
-        {{"--scenario", "few.json"}, 2, "scenario 'few.json': objects[0].vertices: must lie in 3..10000"},
+        {{"--scenario", "few.json"},
+         2,
+         "scenario 'few.json': objects[0].vertices: at least 3 vertices are needed, this one has 2"},
         {{"--scenario", "size.json"}, 2, "scenario 'size.json': size: must lie in 16..8192"},
         {{"--scenario", "frames.json"}, 2, "scenario 'frames.json': frames: must be an integer"},
         {{"--scenario", "top.json"}, 2, "scenario 'top.json': extra: unknown field"},
+        {{"--scenario", "nul.json"}, 2, "scenario 'nul.json': not JSON (a NUL byte at line 1, column 16)"},
         {{"--out", "no/such/dir/"}, 1, "cannot make an output directory with the prefix 'no/such/dir/'"},
         // JSON text cannot carry the name as it is.
         {{"--json", "--out-dir", "x\xffy"}, 2, "--out-dir: 'x\xffy' is not UTF-8, which --json cannot name"},
@@ -877,8 +913,152 @@ TEST_F(SyRender, BadInputGetsOneLineNamingTheProblem) {
         EXPECT_TRUE(entry.path().extension() == ".json" || name == "out" || name == "taken") << entry.path();
         ++entries;
     }
-    EXPECT_EQ(entries, 14u);
+    EXPECT_EQ(entries, 15u);
     EXPECT_TRUE(fs::is_empty(dir_ / "taken"));
+}
+
+// Named detectors and provenance: each profile's file beside det.txt, which
+// they leave as it is, and one provenance line for each detection line,
+// numbered as the file's lines, naming an object of that frame's gt.txt
+// with the IoU of the boxes.
+TEST_F(SyRender, DetectorsWriteTheirFilesAndTheirProvenance) {
+    const std::vector<std::string> base = {"--frames", "12",           "--size",         "160x120",
+                                           "--no-y4m", "--no-overlay", "--image-format", "ppm",
+                                           "--quiet",  "--detections"};
+    std::vector<std::string> plain = base;
+    plain.insert(plain.end(), {"--out-dir", "plain"});
+    ASSERT_EQ(run(plain).status, 0);
+    std::vector<std::string> named = base;
+    named.insert(named.end(), {"--detector", "noisy", "--detector", "ideal", "--provenance", "--out-dir", "named"});
+    ASSERT_EQ(run(named).status, 0);
+    EXPECT_EQ(slurp(dir_ / "named/det/det.txt"), slurp(dir_ / "plain/det/det.txt"));
+    std::vector<std::vector<long>> gt;
+    for (const std::string &line : lines_of(slurp(dir_ / "named/gt/gt.txt"))) {
+        gt.push_back(fields(line));
+    }
+    for (const char *name : {"det", "noisy", "ideal"}) {
+        SCOPED_TRACE(name);
+        const std::string det = slurp(dir_ / "named/det" / (std::string(name) + ".txt"));
+        expect_whole_rows(dir_ / "named/det" / (std::string(name) + ".txt"), 10, 12, Frames::some);
+        const std::vector<std::string> lines = lines_of(det);
+        const std::vector<std::string> origins =
+            lines_of(slurp(dir_ / "named/det" / (std::string(name) + "_provenance.txt")));
+        ASSERT_EQ(lines.size(), origins.size());
+        ASSERT_FALSE(lines.empty());
+        for (size_t i = 0; i < lines.size(); ++i) {
+            const std::vector<long> d = fields(lines[i]);
+            char kind[32] = {};
+            long number = 0;
+            long id = 0;
+            double iou = 0.0;
+            ASSERT_EQ(std::sscanf(origins[i].c_str(), "%ld,%31[a-z_],%ld,%lf", &number, kind, &id, &iou), 4)
+                << origins[i];
+            EXPECT_EQ(number, static_cast<long>(i) + 1);
+            // The IoU with each object of the frame, from gt.txt's boxes.
+            double named_iou = -1.0;
+            double best = 0.0;
+            for (const std::vector<long> &g : gt) {
+                if (g[0] != d[0]) {
+                    continue;
+                }
+                const long w = std::min(d[2] + d[4], g[2] + g[4]) - std::max(d[2], g[2]);
+                const long h = std::min(d[3] + d[5], g[3] + g[5]) - std::max(d[3], g[3]);
+                const long shared = w > 0 && h > 0 ? w * h : 0;
+                const double v =
+                    static_cast<double>(shared) / static_cast<double>((d[4] * d[5]) + (g[4] * g[5]) - shared);
+                best = std::max(best, v);
+                if (g[1] == id) {
+                    named_iou = v;
+                }
+            }
+            if (std::string(kind) == "tp" || std::string(kind) == "duplicate") {
+                EXPECT_NEAR(iou, named_iou, 5e-7) << lines[i] << " / " << origins[i];
+            } else {
+                EXPECT_EQ(id, -1) << origins[i];
+                EXPECT_NEAR(iou, best, 5e-7) << lines[i] << " / " << origins[i];
+            }
+            if (std::string(name) == "ideal") {
+                EXPECT_EQ(std::string(kind), "tp");
+                EXPECT_EQ(iou, 1.0);
+            }
+        }
+    }
+    // The ideal detector is the ground truth.
+    EXPECT_EQ(lines_of(slurp(dir_ / "named/det/ideal.txt")).size(), gt.size());
+}
+
+// Every K-th world frame: the files number the frames shown, each with the
+// rows of its world frame in the run that shows them all; seqinfo.ini and
+// gt/timestamps.txt state the timing; dropped frames and those that the
+// detectors skip have no detections.
+TEST_F(SyRender, FrameStepShowsTheWorldsFramesAndStatesTheirTiming) {
+    const std::vector<std::string> base = {
+        "--frames", "40",       "--objects",    "9",       "--events",     "--camera",       "--seed", "4", "--size",
+        "160x120",  "--no-y4m", "--no-overlay", "--quiet", "--detections", "--image-format", "ppm"};
+    std::vector<std::string> all = base;
+    all.insert(all.end(), {"--out-dir", "all"});
+    ASSERT_EQ(run(all).status, 0);
+    std::vector<std::string> third = base;
+    third.insert(third.end(), {"--frame-step", "3", "--drop", "0.3", "--detect-every", "2", "--out-dir", "third"});
+    ASSERT_EQ(run(third).status, 0);
+    const auto by_frame = [](const std::string &text) {
+        std::map<long, std::vector<std::string>> rows;
+        for (const std::string &line : lines_of(text)) {
+            rows[fields(line)[0]].push_back(line.substr(line.find(',')));
+        }
+        return rows;
+    };
+    const auto every = by_frame(slurp(dir_ / "all/gt/gt.txt"));
+    const auto shown = by_frame(slurp(dir_ / "third/gt/gt.txt"));
+    ASSERT_EQ(shown.size(), 14u); // (40 - 1) / 3 + 1
+    for (const auto &[n, rows] : shown) {
+        EXPECT_EQ(rows, every.at(1 + ((n - 1) * 3))) << "frame " << n;
+    }
+    const auto camera_all = by_frame(slurp(dir_ / "all/gt/camera.txt"));
+    for (const auto &[n, rows] : by_frame(slurp(dir_ / "third/gt/camera.txt"))) {
+        EXPECT_EQ(rows, camera_all.at(1 + ((n - 1) * 3))) << "frame " << n;
+    }
+    const auto info = read_ini(dir_ / "third/seqinfo.ini");
+    EXPECT_EQ(info.at("frameRate"), "8");
+    EXPECT_EQ(info.at("seqLength"), "14");
+    EXPECT_EQ(count_numbered(dir_ / "third/img1", ".ppm"), 14u);
+    const std::vector<std::string> times = lines_of(slurp(dir_ / "third/gt/timestamps.txt"));
+    ASSERT_EQ(times.size(), 14u);
+    EXPECT_EQ(times[1], "2,120000");
+    EXPECT_EQ(times[13], "14,1560000");
+    std::set<long> dropped;
+    for (const std::string &line : lines_of(slurp(dir_ / "third/det/dropped.txt"))) {
+        dropped.insert(std::stol(line));
+    }
+    EXPECT_FALSE(dropped.empty());
+    std::set<long> detected;
+    for (const std::string &line : lines_of(slurp(dir_ / "third/det/det.txt"))) {
+        detected.insert(fields(line)[0]);
+    }
+    for (const long n : detected) {
+        EXPECT_EQ((n - 1) % 2, 0) << n;
+        EXPECT_EQ(dropped.count(n), 0u) << n;
+    }
+    EXPECT_GE(detected.size(), 3u);
+    EXPECT_EQ(read_ini(dir_ / "all/seqinfo.ini").at("frameRate"), "25");
+    EXPECT_FALSE(fs::exists(dir_ / "all/gt/timestamps.txt"));
+}
+
+// The longest names that --out-dir takes: a single run's leaves room for
+// its working directory beside it, a dataset's has none beside it.
+TEST_F(SyRender, LongestOutDirNamesAreTaken) {
+    const std::string single(239, 's');
+    const std::string dataset(255, 'd');
+    const std::vector<std::string> small = {"--frames", "1", "--size", "16x16", "--quiet", "--no-y4m"};
+    for (const auto &[extra, name] : {std::pair{std::vector<std::string>{}, single},
+                                      std::pair{std::vector<std::string>{"--dataset", "1"}, dataset}}) {
+        std::vector<std::string> args = small;
+        args.insert(args.end(), extra.begin(), extra.end());
+        args.insert(args.end(), {"--out-dir", name});
+        const Outcome r = run(args);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_TRUE(fs::is_directory(dir_ / name)) << name.size();
+    }
 }
 
 // A write that fails half-way says so, and renames what was done to

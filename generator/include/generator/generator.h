@@ -8,9 +8,10 @@
 //              camera.h (its data and its rules), appearance.h (looks over
 //              time), motion_kinds.h (the kinds of motion), motion_track.h
 //              and motion.h (their state and their steps), keyframes.h,
-//              detection_options.h, input_error.h, scenario_json.h,
-//              scenario_file.h, splitmix64.h, text_out.h (the number format
-//              of the row files, errno messages)
+//              detection_options.h, detector_profiles.h (named detectors),
+//              input_error.h, scenario_json.h, scenario_file.h,
+//              splitmix64.h, text_out.h (the number format of the row files,
+//              errno messages)
 //   frames/    frame_producer.h (a sequence's frames in order, the one way
 //              through it), sequence.h (the objects in motion),
 //              random_state.h (a run's own random() state),
@@ -66,6 +67,7 @@
 #include "generator/scene/camera.h"
 #include "generator/scene/camera_types.h"
 #include "generator/scene/detection_options.h"
+#include "generator/scene/detector_profiles.h"
 #include "generator/scene/input_error.h"
 #include "generator/scene/keyframes.h"
 #include "generator/scene/motion.h"

@@ -150,7 +150,7 @@ ordered_json scenario_object(const Scenario &s) {
                        {"false_score", {d.false_score_low, d.false_score_high}}};
     // The failure models only where they differ from their defaults, so
     // the scenarios of a memoryless detector keep their text.
-    const DetectionOptions plain;
+    const DetectionOptions plain{};
     ordered_json &dj = j["detections"];
     const auto knob = [&](const char *name, double value, double unset) {
         if (value != unset) {

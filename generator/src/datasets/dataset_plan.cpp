@@ -186,11 +186,20 @@ DatasetRanges dataset_defaults(int32_t width, int32_t height) {
     return r;
 }
 
+void fit_camera_travel(DatasetRanges &r, const Scenario &base, int32_t pan, IntRange shake) {
+    // At 8192 pixels a side nothing is left, and the camera only changes
+    // the gain.
+    const int32_t room = std::max(max_side - std::max(base.width, base.height), 0);
+    r.camera_shake.hi = std::min(shake.hi, room / 2);
+    r.camera_shake.lo = std::min(shake.lo, r.camera_shake.hi);
+    const int32_t p = std::min(pan, room - 2 * r.camera_shake.hi);
+    r.camera_pan = {-p, p};
+}
+
 void add_random_camera(Scenario &scenario, uint32_t seed) {
     const int32_t side = std::min(scenario.width, scenario.height);
     DatasetRanges r = dataset_defaults(scenario.width, scenario.height);
-    r.camera_pan = {-side / 4, side / 4};
-    r.camera_shake = {0, 2};
+    fit_camera_travel(r, scenario, side / 4, {0, 2});
     r.camera_gain = {0.7, 1.3};
     Draws e(seed, extras_stream);
     e.whole(r.lookalikes); // drawn as a dataset's sequence draws it, unused

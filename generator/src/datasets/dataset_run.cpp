@@ -95,6 +95,7 @@ DatasetRun::DatasetRun(DatasetArgs args, const Scenario &base, const DatasetRang
     summary.stats = false;
     before_stats_ = dataset_json(summary);
     ranges_ = ranges;
+    found_.assign(plan_.size(), -1);
 }
 
 std::string DatasetRun::list_text() const {
@@ -136,14 +137,21 @@ std::vector<std::string> DatasetRun::recorded() const {
 }
 
 bool DatasetRun::whole(const PlannedSequence &p, const std::vector<std::string> &recorded) const {
+    const size_t i = static_cast<size_t>(p.index);
+    if (i < found_.size() && found_[i] >= 0) {
+        return found_[i] == 1;
+    }
     SequenceOnDisk q;
     q.dir = tree_.train + "/" + p.name;
     q.scenario = &p.scenario;
     q.settings = args_.outputs;
     q.id = SequenceId{p.name, p.index};
-    const size_t i = static_cast<size_t>(p.index);
     q.recorded_stats = i < recorded.size() && !recorded[i].empty() ? &recorded[i] : nullptr;
-    return sequence_whole(q);
+    const bool is = sequence_whole(q);
+    if (i < found_.size()) {
+        found_[i] = is ? 1 : 0;
+    }
+    return is;
 }
 
 bool DatasetRun::dataset_whole(const std::vector<std::string> &recorded) const {
@@ -247,7 +255,7 @@ void DatasetRun::write_plan_files(DatasetLock &lock) {
                 }
             }
             for (const fs::path &f : found) {
-                fs::remove(f, ec);
+                fs::remove_all(f, ec);
             }
         }
     }
@@ -363,6 +371,7 @@ void DatasetRun::finish_dataset(DatasetLock &lock, bool rendered) {
 
 ShardDone DatasetRun::run(const Renderer &render, const std::function<bool()> &stopped) {
     ShardDone done;
+    found_.clear();
     make_dir(tree_.dir);
     make_dir(tree_.train);
     make_dir(seqmaps_);

@@ -10,19 +10,6 @@
 namespace syr {
 namespace {
 
-// A camera that pans up to `pan` pixels on each axis and shakes by
-// shake.lo..shake.hi, kept within what the background's canvas may be: the
-// image, the pan and twice the shake fit in max_side pixels on each axis
-// (at 8192 pixels a side nothing is left, and the camera only changes the
-// gain).
-void camera_travel(DatasetRanges &r, const Scenario &base, int32_t pan, IntRange shake) {
-    const int32_t room = std::max(max_side - std::max(base.width, base.height), 0);
-    r.camera_shake.hi = std::min(shake.hi, room / 2);
-    r.camera_shake.lo = std::min(shake.lo, r.camera_shake.hi);
-    const int32_t p = std::min(pan, room - 2 * r.camera_shake.hi);
-    r.camera_pan = {-p, p};
-}
-
 // Few large, slow, bright objects on a dark, quiet background: what every
 // detector finds and every tracker follows.
 void easy(DatasetRanges &r, const Scenario &base) {
@@ -57,7 +44,7 @@ void medium(DatasetRanges &r, const Scenario &base) {
     r.depth_changes = {0, 1};
     r.lookalikes = {0, 2};
     r.luma_drift = {-0.1, 0.1};
-    camera_travel(r, base, side / 16, {0, 1});
+    fit_camera_travel(r, base, side / 16, {0, 1});
     r.camera_gain = {0.85, 1.15};
 }
 
@@ -100,7 +87,7 @@ void hard(DatasetRanges &r, const Scenario &base) {
     r.depth_changes = {0, 3};
     r.lookalikes = {2, 6};
     r.luma_drift = {-0.3, 0.3};
-    camera_travel(r, base, side / 4, {1, 3});
+    fit_camera_travel(r, base, side / 4, {1, 3});
     r.camera_gain = {0.6, 1.4};
 }
 

@@ -28,7 +28,7 @@ bool all_digits(const std::string &s) {
 } // namespace
 
 std::string partial_pattern(const std::string &target) {
-    return parent_of(target) + "/." + base_name(target) + ".partial-XXXXXX";
+    return parent_of(target) + "/." + base_name(target) + std::string(partial_tail);
 }
 
 bool is_partial_of(const std::string &entry, const std::string &name) {
@@ -72,9 +72,16 @@ void clear_partials(const std::string &path) {
     int n = 0;
     const std::string trash = "." + name + ".trash-";
     for (const std::string &entry : found) {
-        std::string doomed = dir + "/" + entry;
+        std::string doomed = dir;
+        doomed += "/";
+        doomed += entry;
         if (!starts_with(entry, trash)) {
-            const std::string aside = dir + "/" + trash + std::to_string(getpid()) + "-" + std::to_string(n++);
+            std::string aside = dir;
+            aside += "/";
+            aside += trash;
+            aside += std::to_string(getpid());
+            aside += "-";
+            aside += std::to_string(n++);
             if (std::rename(doomed.c_str(), aside.c_str()) != 0) {
                 continue; // gone already, or renamed into place by its writer
             }

@@ -77,6 +77,7 @@ void FramePipeline::commit(Job &job) {
 void FramePipeline::submit(sy::image picture, const FrameProducer &producer, std::vector<Part> extra, Done done) {
     auto job = std::make_shared<Job>();
     job->out.number = producer.number();
+    job->out.world = producer.world();
     job->out.frame = std::move(picture);
     job->out.made.resize(outputs_.size());
     job->done = std::move(done);

@@ -30,16 +30,29 @@ std::string kitti_lines(const Scenario &scenario, int32_t number, const std::vec
                                 fixed_point((int64_t{t.top} + t.height) * 100, 2);
         const char *const unknown_3d = " -1 -1 -1 -1000 -1000 -1000 -10\n";
         if (min_visibility > 0.0 && t.visibility() < min_visibility) {
-            out += frame + " -1 DontCare -1 -1 -10 " + box + unknown_3d;
+            out += frame;
+            out += " -1 DontCare -1 -1 -10 ";
+            out += box;
+            out += unknown_3d;
             continue;
         }
         const Shape shape = scenario.objects[static_cast<size_t>(t.id - 1)].shape;
         const int64_t outside = t.pixels - t.inside_pixels;
         const int64_t truncated = t.pixels > 0 ? outside * 100 / t.pixels : 0;
-        out += frame + " " + std::to_string(t.id) + " " + std::string(kitti_type(shape)) + " " +
-               fixed_point(truncated, 2) + " " + std::to_string(kitti_occluded(t)) + " -10 " + box + unknown_3d;
+        out += frame;
+        out += " " + std::to_string(t.id) + " ";
+        out += kitti_type(shape);
+        out += " " + fixed_point(truncated, 2) + " " + std::to_string(kitti_occluded(t)) + " -10 ";
+        out += box;
+        out += unknown_3d;
     }
     return out;
+}
+
+std::string kitti_image(int32_t number, const std::string &ext) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%06d", number - 1);
+    return text + ext;
 }
 
 std::string kitti_sequence(int32_t index) {

@@ -14,8 +14,10 @@
 #include <unistd.h>
 #include <utility>
 
+#include "formats/benchmark_datasets.h"
 #include "formats/overlay_pixels.h"
 #include "formats/written_file.h"
+#include "generator/formats/bdd100k.h"
 #include "generator/formats/camera_file.h"
 #include "generator/formats/camera_motion.h"
 #include "generator/formats/coco.h"
@@ -27,11 +29,14 @@
 #include "generator/formats/output_files.h"
 #include "generator/formats/png_writer.h"
 #include "generator/formats/preview_output.h"
+#include "generator/formats/vis.h"
 #include "generator/formats/whole_files.h"
 #include "generator/formats/y4m.h"
 #include "generator/frames/sequence.h"
 #include "generator/scene/camera.h"
+#include "generator/scene/detector_profiles.h"
 #include "generator/scene/scenario.h"
+#include "generator/scene/splitmix64.h"
 #include "generator/scene/text_out.h"
 #include "generator/truth/detections.h"
 #include "generator/truth/flow.h"
@@ -61,12 +66,44 @@ void make_folder(const std::string &work, const std::string &folder) {
 const char *const y4m_name = "sequence.y4m";
 const char *const gt_name = "gt/gt.txt";
 const char *const det_name = "det/det.txt";
+const char *const det_provenance_name = "det/det_provenance.txt";
+const char *const dropped_name = "det/dropped.txt";
+const char *const timestamps_name = "gt/timestamps.txt";
+
+// det/<name><ending> of the profile K of detector_profiles().
+std::string profile_file(size_t k, const char *ending) {
+    return "det/" + std::string(detector_profiles()[k].name) + ending;
+}
+
+// Whether the settings name profile K.
+bool asks(const OutputSettings &o, size_t k) {
+    return std::find(o.detectors.begin(), o.detectors.end(), detector_profiles()[k].name) != o.detectors.end();
+}
+
+// Whether they ask for the provenance of a detection file ("det" or a
+// profile's name).
+bool proves(const OutputSettings &o, std::string_view file) {
+    return std::find(o.provenance.begin(), o.provenance.end(), file) != o.provenance.end();
+}
 const char *const mots_name = "gt/gt_mots.txt";
 const char *const coco_name = "annotations/instances.json";
 const char *const camera_name = "gt/camera.txt";
 const char *const camera_motion_name = "gt/camera_motion.txt";
-const char *const kitti_name = "label_02/0000.txt";
+const char *const kitti_name = kitti_labels_name;
+const char *const kitti_images = "image_02/0000";
 const char *const kitti_seqmap_name = "evaluate_tracking.seqmap.training";
+const char *const bdd100k_name = bdd100k_labels_name;
+const char *const vis_name = vis_instances_name;
+
+// Writes a whole file of the run at its end; throws OutputError naming it.
+void write_run_file(const std::string &work, const char *name, const std::string &text) {
+    const std::string path = work + "/" + name;
+    errno = 0;
+    std::FILE *file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr || !close_written(file, path, std::fwrite(text.data(), 1, text.size(), file) == text.size())) {
+        throw OutputError(name, errno_reason());
+    }
+}
 
 // img1/NNNNNN: the frames, as PNG or as the library's own PPM/PGM.
 class Images : public FrameOutput {
@@ -145,16 +182,16 @@ private:
 // A row file (gt/gt.txt, det/det.txt) that grows a frame at a time.
 class Rows : public FrameOutput {
 public:
-    Rows(const std::string &work, const char *name, const char *kind) : name_(name), kind_(kind) {
+    Rows(const std::string &work, std::string name, std::string kind) : name_(std::move(name)), kind_(std::move(kind)) {
         if (in_memory(work)) {
             return;
         }
-        const std::string path = work + "/" + name;
+        const std::string path = work + "/" + name_;
         const std::string dir = path.substr(0, path.rfind('/'));
         // The run's directory is new: a folder that is there already was
         // made by an earlier file of the table (gt/ holds two).
         if ((mkdir(dir.c_str(), 0777) != 0 && errno != EEXIST) || !file_.open(path)) {
-            throw OutputError(name, errno_reason());
+            throw OutputError(name_, errno_reason());
         }
     }
     bool needs_truth() const override { return true; }
@@ -180,8 +217,8 @@ public:
     std::pair<std::string, std::string> file() const override { return {kind_, name_}; }
 
 private:
-    const char *name_;
-    const char *kind_;
+    std::string name_;
+    std::string kind_;
     RowFile file_;
 };
 
@@ -321,16 +358,137 @@ private:
 
 // det/det.txt: detections derived from the ground truth, from their own
 // stream seeded by the run's seed.
-class DetectionRows : public Rows {
+// A detector as a run's frames meet it: in world frames, the lines
+// numbered by the frames shown, silent in the frames that it does not see.
+class TimedDetector {
 public:
-    DetectionRows(const Scenario &s, const OutputSettings &o, const std::string &work)
-        : Rows(work, det_name, "detections"), detector_(s.detections, o.seed, s.width, s.height) {}
-    void prepare(const OutputFrame &f, OutputFrame::Made &made) const override {
-        made.text = detector_.frame_lines(f.number, f.truth);
+    TimedDetector(const DetectionOptions &options, uint32_t seed, const Scenario &s, const OutputSettings &o)
+        : detector_(options, seed, s.width, s.height), settings_(o) {}
+    std::vector<Detection> of(const OutputFrame &f) const {
+        if (!detector_sees(settings_, f.number)) {
+            return {};
+        }
+        return detector_.frame_detections(f.world_frame(), f.truth);
     }
 
 private:
     Detector detector_;
+    OutputSettings settings_;
+};
+
+class DetectionRows : public Rows {
+public:
+    DetectionRows(const Scenario &s, const OutputSettings &o, const std::string &work)
+        : Rows(work, det_name, "detections"), detector_(s.detections, o.seed, s, o) {}
+    void prepare(const OutputFrame &f, OutputFrame::Made &made) const override {
+        made.text = detection_lines(f.number, detector_.of(f));
+    }
+
+private:
+    TimedDetector detector_;
+};
+
+// det/dropped.txt: the frames whose detections --drop lost, one a line.
+class DroppedRows : public Rows {
+public:
+    DroppedRows(const Scenario & /*s*/, const OutputSettings &o, const std::string &work)
+        : Rows(work, dropped_name, "dropped"), settings_(o) {}
+    bool needs_truth() const override { return false; }
+    void prepare(const OutputFrame &f, OutputFrame::Made &made) const override {
+        made.text = frame_dropped(settings_, f.number) ? std::to_string(f.number) + "\n" : "";
+    }
+
+private:
+    OutputSettings settings_;
+};
+
+// gt/timestamps.txt: "frame,microseconds" for each frame.
+class TimestampRows : public Rows {
+public:
+    TimestampRows(const Scenario &s, const OutputSettings & /*o*/, const std::string &work)
+        : Rows(work, timestamps_name, "timestamps"), scenario_(s) {
+        scenario_.objects.clear();
+    }
+    bool needs_truth() const override { return false; }
+    void prepare(const OutputFrame &f, OutputFrame::Made &made) const override {
+        made.text = std::to_string(f.number) + "," + std::to_string(frame_microseconds(scenario_, f.number)) + "\n";
+    }
+
+private:
+    Scenario scenario_; // its timing alone
+};
+
+// det/<profile>.txt: the detections of a named detector
+// (detector_profiles.h), from streams of its own.
+template <size_t K> class ProfileRows : public Rows {
+public:
+    ProfileRows(const Scenario &s, const OutputSettings &o, const std::string &work)
+        : Rows(work, profile_file(K, ".txt"), "detector:" + std::string(profile().name)),
+          detector_(profile().options, detector_profile_seed(profile(), o.seed), s, o) {}
+    void prepare(const OutputFrame &f, OutputFrame::Made &made) const override {
+        made.text = detection_lines(f.number, detector_.of(f));
+    }
+
+private:
+    static const DetectorProfile &profile() { return detector_profiles()[K]; }
+    TimedDetector detector_;
+};
+
+// det/det_provenance.txt, det/<profile>_provenance.txt: where each line of
+// the detection file comes from (provenance_lines in detections.h). The
+// detections are made again, as a detector's frame depends on nothing but
+// its seed, the frame and the truth. In memory a frame's lines count from
+// 1; in the file they count the detection file's lines.
+class ProvenanceRows : public Rows {
+public:
+    ProvenanceRows(const DetectionOptions &options, uint32_t seed, const Scenario &s, const OutputSettings &o,
+                   const std::string &work, std::string name, std::string kind)
+        : Rows(work, std::move(name), std::move(kind)), detector_(options, seed, s, o) {}
+    void prepare(const OutputFrame &f, OutputFrame::Made &made) const override {
+        made.text = provenance_lines(detector_.of(f), 1);
+    }
+    void commit(const OutputFrame &f, OutputFrame::Made &made) override {
+        std::string numbered;
+        int64_t lines = 0;
+        for (size_t at = 0; at < made.text.size(); at = made.text.find('\n', at) + 1, ++lines) {
+            const size_t comma = made.text.find(',', at);
+            numbered += std::to_string(lines_ + lines + 1);
+            numbered.append(made.text, comma, made.text.find('\n', at) + 1 - comma);
+        }
+        made.text = std::move(numbered);
+        Rows::commit(f, made);
+        lines_ += lines;
+        last_lines_ = lines;
+        last_frame_ = f.number;
+    }
+    void remove(int32_t number) override {
+        if (number == last_frame_) {
+            lines_ -= last_lines_;
+            last_lines_ = 0;
+            last_frame_ = 0;
+        }
+        Rows::remove(number);
+    }
+
+private:
+    TimedDetector detector_;
+    int64_t lines_ = 0; // in the file
+    int64_t last_lines_ = 0;
+    int32_t last_frame_ = 0;
+};
+
+class DetectionProvenance : public ProvenanceRows {
+public:
+    DetectionProvenance(const Scenario &s, const OutputSettings &o, const std::string &work)
+        : ProvenanceRows(s.detections, o.seed, s, o, work, det_provenance_name, "provenance") {}
+};
+
+template <size_t K> class ProfileProvenance : public ProvenanceRows {
+public:
+    ProfileProvenance(const Scenario &s, const OutputSettings &o, const std::string &work)
+        : ProvenanceRows(detector_profiles()[K].options, detector_profile_seed(detector_profiles()[K], o.seed), s, o,
+                         work, profile_file(K, "_provenance.txt"),
+                         "provenance:" + std::string(detector_profiles()[K].name)) {}
 };
 
 // gt/camera.txt: the camera's offset and gain in every frame, written for
@@ -340,12 +498,12 @@ class CameraRows : public Rows {
 public:
     CameraRows(const Scenario &s, const OutputSettings & /*o*/, const std::string &work)
         : Rows(work, camera_name, "camera") {
-        camera_.frames = s.frames;
+        camera_.frames = world_frame(s, s.frames);
         camera_.camera = s.camera;
     }
     bool needs_truth() const override { return false; }
     void prepare(const OutputFrame &f, OutputFrame::Made &made) const override {
-        made.text = camera_line(f.number, camera_at(camera_, f.number - 1));
+        made.text = camera_line(f.number, camera_at(camera_, f.world_frame() - 1));
     }
 
 private:
@@ -380,17 +538,34 @@ private:
 class KittiRows : public Rows {
 public:
     KittiRows(const Scenario &s, const OutputSettings &o, const std::string &work)
-        : Rows(work, kitti_name, "kitti"), scenario_(s), work_(work), min_visibility_(o.gt_min_visibility) {}
+        : Rows(work, kitti_name, "kitti"), scenario_(s), work_(work), ext_(image_ext(o, s.format == Format::luma)),
+          min_visibility_(o.gt_min_visibility) {
+        make_folder(work_, "image_02");
+        make_folder(work_, kitti_images);
+    }
     void prepare(const OutputFrame &f, OutputFrame::Made &made) const override {
         made.text = kitti_lines(scenario_, f.number, f.truth, min_visibility_);
     }
+    // The frame's rows, and its image under KITTI's 0-based name: a link to
+    // its file in img1/.
     void commit(const OutputFrame &frame, OutputFrame::Made &made) override {
         Rows::commit(frame, made);
         frames_ = frame.number;
+        if (in_memory(work_)) {
+            return;
+        }
+        const std::string link = std::string(kitti_images) + "/" + kitti_image(frame.number, ext_);
+        errno = 0;
+        if (symlink(("../../" + frame_file("img1", frame.number, ext_)).c_str(), (work_ + "/" + link).c_str()) != 0) {
+            throw OutputError(link, errno_reason());
+        }
     }
     void remove(int32_t number) override {
         Rows::remove(number);
         frames_ = std::min(frames_, number - 1);
+        if (!in_memory(work_)) {
+            unlink((work_ + "/" + kitti_images + "/" + kitti_image(number, ext_)).c_str());
+        }
     }
     void finish() override {
         if (finished_) {
@@ -401,22 +576,105 @@ public:
         if (in_memory(work_)) {
             return;
         }
-        const std::string path = work_ + "/" + kitti_seqmap_name;
-        const std::string text = kitti_seqmap_line(0, frames_);
-        errno = 0;
-        std::FILE *file = std::fopen(path.c_str(), "wb");
-        if (file == nullptr ||
-            !close_written(file, path, std::fwrite(text.data(), 1, text.size(), file) == text.size())) {
-            throw OutputError(kitti_seqmap_name, errno_reason());
-        }
+        write_run_file(work_, kitti_seqmap_name, kitti_seqmap_line(0, frames_));
     }
 
 private:
     const Scenario &scenario_;
     std::string work_;
+    std::string ext_;
     double min_visibility_;
     int32_t frames_ = 0;
     bool finished_ = false;
+};
+
+// A file of the whole run, kept a frame at a time and written once the run
+// ends, from each frame's part (made.text): the JSON files.
+class WholeFile : public FrameOutput {
+public:
+    WholeFile(const std::string &work, const char *name, const char *kind) : work_(work), name_(name), kind_(kind) {
+        if (in_memory(work)) {
+            return;
+        }
+        const std::string dir = work + "/" + std::string(name).substr(0, std::string(name).rfind('/'));
+        if (mkdir(dir.c_str(), 0777) != 0 && errno != EEXIST) {
+            throw OutputError(name, errno_reason());
+        }
+    }
+    bool needs_truth() const override { return true; }
+    int commit_stage() const override { return 1; }
+    void commit(const OutputFrame & /*frame*/, OutputFrame::Made &made) override {
+        frames_.push_back(std::move(made.text));
+    }
+    void remove(int32_t number) override {
+        if (frames_.size() >= static_cast<size_t>(number)) {
+            frames_.resize(static_cast<size_t>(number - 1));
+        }
+    }
+    void finish() override {
+        if (finished_ || in_memory(work_)) {
+            return;
+        }
+        finished_ = true;
+        std::string text;
+        try {
+            text = document(frames_);
+        } catch (const std::runtime_error &e) {
+            throw OutputError(name_, e.what());
+        }
+        write_run_file(work_, name_, text);
+    }
+    std::pair<std::string, std::string> file() const override { return {kind_, name_}; }
+
+private:
+    virtual std::string document(const std::vector<std::string> &frames) const = 0;
+
+    std::string work_;
+    const char *name_;
+    const char *kind_;
+    std::vector<std::string> frames_;
+    bool finished_ = false;
+};
+
+// bdd100k/labels.json: the sequence's frames as Scalabel writes them.
+class Bdd100kLabels : public WholeFile {
+public:
+    Bdd100kLabels(const Scenario &s, const OutputSettings &o, const std::string &work, const SequenceId &id)
+        : WholeFile(work, bdd100k_name, "bdd100k"), scenario_(s), ext_(image_ext(o, s.format == Format::luma)),
+          video_(id.name), min_visibility_(o.gt_min_visibility) {}
+    void prepare(const OutputFrame &f, OutputFrame::Made &made) const override {
+        made.text =
+            bdd100k_frame(scenario_, video_, frame_file("img1", f.number, ext_), f.number, f.truth, min_visibility_);
+    }
+
+private:
+    std::string document(const std::vector<std::string> &frames) const override { return bdd100k_document(frames); }
+
+    const Scenario &scenario_;
+    std::string ext_;
+    std::string video_;
+    double min_visibility_;
+};
+
+// annotations/vis.json: YouTube-VIS instances of the sequence as one video.
+class VisInstances : public WholeFile {
+public:
+    VisInstances(const Scenario &s, const OutputSettings &o, const std::string &work, const SequenceId &id)
+        : WholeFile(work, vis_name, "vis"), scenario_(s), ext_(image_ext(o, s.format == Format::luma)),
+          video_(id.name) {}
+    unsigned truth_needs() const override { return need_masks; }
+    void prepare(const OutputFrame &f, OutputFrame::Made &made) const override {
+        made.text = vis_frame_lines(f.truth, f.masks);
+    }
+
+private:
+    std::string document(const std::vector<std::string> &frames) const override {
+        return vis_document(scenario_, video_, ext_, frames);
+    }
+
+    const Scenario &scenario_;
+    std::string ext_;
+    std::string video_;
 };
 
 // sequence.y4m, or the stream on standard output.
@@ -425,7 +683,7 @@ public:
     Stream(const Scenario &s, const OutputSettings &o, const std::string &work) : to_stdout_(o.y4m_stdout) {
         errno = 0;
         const std::string path = to_stdout_ ? "-" : work + "/" + y4m_name;
-        if (!y4m_.open(path, s.width, s.height, s.format == Format::luma, s.fps, o.y4m_range)) {
+        if (!y4m_.open(path, s.width, s.height, s.format == Format::luma, shown_frame_rate(s), o.y4m_range)) {
             throw error();
         }
     }
@@ -533,9 +791,22 @@ uint64_t camera_bytes(const Scenario &s, const OutputSettings & /*o*/) {
     return in_blocks(static_cast<uint64_t>(s.frames) * camera_row);
 }
 
+// A row per object (and its duplicate) and false positive, per frame.
+uint64_t detection_bytes(const Scenario &s, const DetectionOptions &d, uint64_t row) {
+    const double rows =
+        (static_cast<double>(s.objects.size()) * (1.0 + d.duplicates)) + std::max(0.0, d.false_positives);
+    return in_blocks(static_cast<uint64_t>(std::ceil(static_cast<double>(s.frames) * rows)) * row);
+}
+
 uint64_t det_bytes(const Scenario &s, const OutputSettings & /*o*/) {
-    const double rows = static_cast<double>(s.objects.size()) + std::max(0.0, s.detections.false_positives);
-    return in_blocks(static_cast<uint64_t>(std::ceil(static_cast<double>(s.frames) * rows)) * det_row);
+    return detection_bytes(s, s.detections, det_row);
+}
+
+// "123456,fp_lookalike,-1,0.123456": at most 40 characters.
+constexpr uint64_t provenance_row = 40;
+
+uint64_t provenance_bytes(const Scenario &s, const OutputSettings & /*o*/) {
+    return detection_bytes(s, s.detections, provenance_row);
 }
 
 // The stream exactly: its header line, then "FRAME\n" and the samples of
@@ -543,7 +814,7 @@ uint64_t det_bytes(const Scenario &s, const OutputSettings & /*o*/) {
 uint64_t y4m_bytes_exact(const Scenario &s, const OutputSettings &o) {
     const bool luma = s.format == Format::luma;
     const std::string header = "YUV4MPEG2 W" + std::to_string(s.width) + " H" + std::to_string(s.height) + " F" +
-                               std::to_string(s.fps) + ":1 Ip A1:1 " + (luma ? "C420jpeg" : "C444") +
+                               std::to_string(shown_frame_rate(s)) + ":1 Ip A1:1 " + (luma ? "C420jpeg" : "C444") +
                                " XCOLORRANGE=" + (o.y4m_range == Y4mRange::limited ? "LIMITED" : "FULL") + "\n";
     const uint64_t w = static_cast<uint64_t>(s.width);
     const uint64_t h = static_cast<uint64_t>(s.height);
@@ -596,6 +867,18 @@ constexpr uint64_t kitti_row = 96;
 
 uint64_t kitti_bytes(const Scenario &s, const OutputSettings & /*o*/) {
     return in_blocks(static_cast<uint64_t>(s.frames) * s.objects.size() * kitti_row) + block;
+}
+
+// A label of some 240 characters per object per frame.
+uint64_t bdd100k_bytes(const Scenario &s, const OutputSettings & /*o*/) {
+    return in_blocks(static_cast<uint64_t>(s.frames) * ((s.objects.size() * 240) + 100));
+}
+
+// Per object and frame an uncompressed RLE, which takes some 4 characters
+// per run and about two runs per column an object spans, and 40 of fields.
+uint64_t vis_bytes(const Scenario &s, const OutputSettings & /*o*/) {
+    const uint64_t rle = static_cast<uint64_t>(std::min(s.width, 256)) * 2 * 4;
+    return in_blocks(static_cast<uint64_t>(s.frames) * ((s.objects.size() * (rle + 40)) + 30));
 }
 
 uint64_t preview_bytes(const Scenario &s, const OutputSettings & /*o*/) {
@@ -731,6 +1014,15 @@ bool camera_whole(const SequenceOnDisk &q) {
     return numbered_rows(q.dir + "/" + camera_name, q.scenario->frames);
 }
 
+// A provenance file whole beside its detection file: a row for each of its
+// rows, numbered from 1.
+bool provenance_whole(const std::string &dir, const std::string &detections, const std::string &provenance) {
+    bool exists = false;
+    const std::string text = rows_whole(dir + "/" + detections) ? read_text(dir + "/" + detections, exists) : "";
+    return exists &&
+           numbered_rows(dir + "/" + provenance, static_cast<int32_t>(std::count(text.begin(), text.end(), '\n')));
+}
+
 void det_files(const Scenario & /*s*/, const OutputSettings & /*o*/, Entries &out) {
     out.insert(out.end(), {"det/", det_name});
 }
@@ -817,15 +1109,33 @@ bool camera_motion_whole(const SequenceOnDisk &q) {
     return numbered_rows(q.dir + "/" + camera_motion_name, q.scenario->frames - 1);
 }
 
-void kitti_files(const Scenario & /*s*/, const OutputSettings & /*o*/, Entries &out) {
-    out.insert(out.end(), {"label_02/", kitti_name, kitti_seqmap_name});
+void kitti_files(const Scenario &s, const OutputSettings &o, Entries &out) {
+    out.insert(out.end(), {"label_02/", kitti_name, kitti_seqmap_name, "image_02/", std::string(kitti_images) + "/"});
+    const std::string ext = image_ext(o, s.format == Format::luma);
+    for (int32_t n = 1; n <= s.frames; ++n) {
+        out.push_back(std::string(kitti_images) + "/" + kitti_image(n, ext));
+    }
 }
 
-// Rows of frames 0..frames - 1, and the seqmap of every frame.
+// Rows of frames 0..frames - 1, the seqmap of every frame, and each
+// frame's link to its image.
 bool kitti_whole(const SequenceOnDisk &q) {
     bool exists = false;
-    return rows_of_frames(q.dir + "/" + kitti_name, 0, q.scenario->frames - 1) &&
-           read_head(q.dir + "/" + kitti_seqmap_name, 4096, exists) == kitti_seqmap_line(0, q.scenario->frames);
+    if (!rows_of_frames(q.dir + "/" + kitti_name, 0, q.scenario->frames - 1) ||
+        read_head(q.dir + "/" + kitti_seqmap_name, 4096, exists) != kitti_seqmap_line(0, q.scenario->frames)) {
+        return false;
+    }
+    const std::string ext = image_ext(q.settings, q.scenario->format == Format::luma);
+    const std::string images = q.dir + "/" + kitti_images + "/";
+    for (int32_t n = 1; n <= q.scenario->frames; ++n) {
+        char target[64] = {};
+        const std::string link = images + kitti_image(n, ext);
+        const ssize_t size = readlink(link.c_str(), target, sizeof target - 1);
+        if (size <= 0 || std::string(target, static_cast<size_t>(size)) != "../../" + frame_file("img1", n, ext)) {
+            return false;
+        }
+    }
+    return true;
 }
 
 // The files of a whole dataset that outputs gather from its sequences.
@@ -887,6 +1197,44 @@ const Gathering dataset_preview = {
     },
 };
 
+// The trees of the formats of other benchmarks (benchmark_datasets.h),
+// each written once every sequence is whole.
+const Gathering dataset_kitti = {kitti_tree_path, true, kitti_tree_whole, gather_kitti, temporary_of};
+const Gathering dataset_bdd100k = {bdd100k_tree_path, true, bdd100k_tree_whole, gather_bdd100k, temporary_of};
+const Gathering dataset_vis = {vis_tree_path, true, vis_tree_whole, gather_vis, temporary_of};
+
+void bdd100k_files(const Scenario & /*s*/, const OutputSettings & /*o*/, Entries &out) {
+    out.insert(out.end(), {"bdd100k/", bdd100k_name});
+}
+
+// A JSON list of the sequence's frames under its name, the last one that
+// of its last frame, with its final newline (JSON cut there still parses).
+bool bdd100k_whole(const SequenceOnDisk &q) {
+    bool exists = false;
+    const std::string text = read_text(q.dir + "/" + bdd100k_name, exists);
+    const std::string last = "\"frameIndex\":" + std::to_string(q.scenario->frames - 1) + ",";
+    const std::string video =
+        "\"videoName\":" + nlohmann::json(q.id.name).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    return text.compare(0, 3, "[\n{") == 0 && text.size() > 5 && text.compare(text.size() - 3, 3, "\n]\n") == 0 &&
+           text.rfind(last) != std::string::npos && text.find(video) != std::string::npos &&
+           nlohmann::json::accept(text);
+}
+
+void vis_files(const Scenario & /*s*/, const OutputSettings & /*o*/, Entries &out) {
+    out.insert(out.end(), {"annotations/", vis_name});
+}
+
+// JSON that parses, of one video of the sequence's every frame, with its
+// final newline.
+bool vis_whole(const SequenceOnDisk &q) {
+    bool exists = false;
+    const std::string text = read_text(q.dir + "/" + vis_name, exists);
+    const std::string length = ",\"length\":" + std::to_string(q.scenario->frames) + ",\"file_names\":[";
+    return text.compare(0, 19, "{\"videos\":[{\"id\":1,") == 0 && text.size() > 22 &&
+           text.compare(text.size() - 3, 3, "]}\n") == 0 && text.find(length) != std::string::npos &&
+           nlohmann::json::accept(text);
+}
+
 struct OutputRecord {
     // Whether a run with these settings writes it.
     bool (*wanted)(const Scenario &s, const OutputSettings &o);
@@ -904,14 +1252,53 @@ struct OutputRecord {
     bool memory = false;
     // Its entries in a complete run's directory (sequence_files), and
     // whether they are whole there (sequence_whole).
-    void (*files)(const Scenario &s, const OutputSettings &o, Entries &out) = nullptr;
-    bool (*whole)(const SequenceOnDisk &q) = nullptr;
+    void (*files)(const Scenario &s, const OutputSettings &o, Entries &out);
+    bool (*whole)(const SequenceOnDisk &q);
     // The file of a whole dataset that it gathers, or null.
     const Gathering *gathered = nullptr;
 };
 
 std::string flag(const char *name, bool value) {
     return std::string("\"") + name + "\":" + (value ? "true" : "false");
+}
+
+template <size_t K> constexpr OutputRecord profile_record() {
+    return {[](const Scenario &, const OutputSettings &o) { return asks(o, K); },
+            make<ProfileRows<K>>,
+            [](const Scenario &s, const OutputSettings & /*o*/) {
+                return detection_bytes(s, detector_profiles()[K].options, det_row);
+            },
+            [](const OutputSettings &o) {
+                if (K != 0 || o.detectors.empty()) {
+                    return std::string();
+                }
+                return "\"detectors\":" + nlohmann::json(o.detectors).dump();
+            },
+            15,
+            true,
+            [](const Scenario &, const OutputSettings &, Entries &out) {
+                out.insert(out.end(), {"det/", profile_file(K, ".txt")});
+            },
+            [](const SequenceOnDisk &q) {
+                return rows_of_frames(q.dir + "/" + profile_file(K, ".txt"), 1, q.scenario->frames);
+            }};
+}
+
+template <size_t K> constexpr OutputRecord provenance_record() {
+    return {[](const Scenario &, const OutputSettings &o) { return proves(o, detector_profiles()[K].name); },
+            make<ProfileProvenance<K>>,
+            [](const Scenario &s, const OutputSettings & /*o*/) {
+                return detection_bytes(s, detector_profiles()[K].options, provenance_row);
+            },
+            [](const OutputSettings &) { return std::string(); },
+            17,
+            true,
+            [](const Scenario &, const OutputSettings &, Entries &out) {
+                out.insert(out.end(), {"det/", profile_file(K, "_provenance.txt")});
+            },
+            [](const SequenceOnDisk &q) {
+                return provenance_whole(q.dir, profile_file(K, ".txt"), profile_file(K, "_provenance.txt"));
+            }};
 }
 
 // In the order of the summary's "files", which is also the order in which
@@ -965,10 +1352,82 @@ const OutputRecord table[] = {
      camera_motion_files, camera_motion_whole},
     {[](const Scenario &, const OutputSettings &o) { return o.kitti; }, make<KittiRows>, kitti_bytes,
      [](const OutputSettings &o) { return o.kitti ? flag("kitti", true) : std::string(); }, 12, true, kitti_files,
-     kitti_whole},
+     kitti_whole, &dataset_kitti},
+    {[](const Scenario &, const OutputSettings &o) { return o.bdd100k; }, make<Bdd100kLabels>, bdd100k_bytes,
+     [](const OutputSettings &o) { return o.bdd100k ? flag("bdd100k", true) : std::string(); }, 13, true, bdd100k_files,
+     bdd100k_whole, &dataset_bdd100k},
+    {[](const Scenario &, const OutputSettings &o) { return o.vis; }, make<VisInstances>, vis_bytes,
+     [](const OutputSettings &o) { return o.vis ? flag("vis", true) : std::string(); }, 14, false, vis_files, vis_whole,
+     &dataset_vis},
+    // The named detectors and the provenance of every detection file; the
+    // first names them all in dataset.json.
+    profile_record<0>(),
+    profile_record<1>(),
+    profile_record<2>(),
+    profile_record<3>(),
+    profile_record<4>(),
+    {[](const Scenario &, const OutputSettings &o) { return proves(o, "det"); }, make<DetectionProvenance>,
+     provenance_bytes,
+     [](const OutputSettings &o) { return !o.provenance.empty() ? flag("provenance", true) : std::string(); }, 16, true,
+     [](const Scenario &, const OutputSettings &, Entries &out) {
+         out.insert(out.end(), {"det/", det_provenance_name});
+     },
+     [](const SequenceOnDisk &q) { return provenance_whole(q.dir, det_name, det_provenance_name); }},
+    provenance_record<0>(),
+    provenance_record<1>(),
+    provenance_record<2>(),
+    provenance_record<3>(),
+    provenance_record<4>(),
+    // The timing of the frames and of the detections.
+    {[](const Scenario &, const OutputSettings &o) { return o.drop > 0.0; }, make<DroppedRows>,
+     [](const Scenario &s, const OutputSettings &o) {
+         return in_blocks((static_cast<uint64_t>(std::ceil(s.frames * o.drop * 1.5)) + 1) * 7);
+     },
+     [](const OutputSettings &o) { return o.drop > 0.0 ? "\"drop\":" + nlohmann::json(o.drop).dump() : std::string(); },
+     18, false,
+     [](const Scenario &, const OutputSettings &, Entries &out) {
+         out.insert(out.end(), {"det/", dropped_name});
+     },
+     [](const SequenceOnDisk &q) { return rows_whole(q.dir + "/" + dropped_name); }},
+    {[](const Scenario &, const OutputSettings &o) { return o.timestamps; }, make<TimestampRows>,
+     [](const Scenario &s, const OutputSettings & /*o*/) { return in_blocks(static_cast<uint64_t>(s.frames) * 18); },
+     [](const OutputSettings &o) {
+         std::string out = o.timestamps ? flag("timestamps", true) : std::string();
+         if (o.detect_every > 1) {
+             out += (out.empty() ? "" : ",") + std::string("\"detect_every\":") + std::to_string(o.detect_every);
+         }
+         return out;
+     },
+     19, true,
+     [](const Scenario &, const OutputSettings &, Entries &out) {
+         out.insert(out.end(), {"gt/", timestamps_name});
+     },
+     [](const SequenceOnDisk &q) { return numbered_rows(q.dir + "/" + timestamps_name, q.scenario->frames); }},
 };
 
 } // namespace
+
+bool frame_dropped(const OutputSettings &settings, int32_t number) {
+    if (settings.drop <= 0.0) {
+        return false;
+    }
+    SplitMix64 rng(((static_cast<uint64_t>(settings.seed) << 32) | static_cast<uint32_t>(number)) ^
+                   0x082efa98ec4e6c89ULL);
+    return rng.unit() < settings.drop;
+}
+
+bool detector_sees(const OutputSettings &settings, int32_t number) {
+    return (number - 1) % settings.detect_every == 0 && !frame_dropped(settings, number);
+}
+
+int32_t shown_frame_rate(const Scenario &scenario) {
+    return std::max(1, ((2 * scenario.fps) + scenario.frame_step) / (2 * scenario.frame_step));
+}
+
+int64_t frame_microseconds(const Scenario &scenario, int32_t number) {
+    const int64_t world = int64_t{number - 1} * scenario.frame_step;
+    return ((world * 2000000) + scenario.fps) / (2 * int64_t{scenario.fps});
+}
 
 std::string image_ext(const OutputSettings &settings, bool luma) {
     if (settings.image_format == ImageFormat::png) {
@@ -1006,7 +1465,8 @@ std::vector<std::string> sequence_files(const Scenario &scenario, const OutputSe
     return out;
 }
 
-bool sequence_whole(const SequenceOnDisk &q) {
+bool sequence_whole(const SequenceOnDisk &sequence) {
+    const SequenceOnDisk &q = sequence;
     const Scenario &s = *q.scenario;
     bool exists = false;
     const std::string info = read_head(q.dir + "/seqinfo.ini", 4096, exists);
@@ -1046,12 +1506,38 @@ bool ask_for(OutputSettings &settings, std::string_view kind) {
         {"flow", &OutputSettings::flow},
         {"camera_motion", &OutputSettings::camera_motion},
         {"kitti", &OutputSettings::kitti},
+        {"bdd100k", &OutputSettings::bdd100k},
+        {"vis", &OutputSettings::vis},
     };
     for (const auto &[name, flag] : flags) {
         if (name == kind) {
             settings.*flag = true;
             return true;
         }
+    }
+    // The named detectors ("detector:good") and the provenance of each
+    // detection file ("provenance", "provenance:good").
+    const auto named = [&](std::string_view prefix) -> const DetectorProfile * {
+        return kind.substr(0, prefix.size()) == prefix ? detector_profile(kind.substr(prefix.size())) : nullptr;
+    };
+    const auto add = [](std::vector<std::string> &names, std::string_view name) {
+        if (std::find(names.begin(), names.end(), name) == names.end()) {
+            names.emplace_back(name);
+        }
+        return true;
+    };
+    if (const DetectorProfile *p = named("detector:")) {
+        return add(settings.detectors, p->name);
+    }
+    if (const DetectorProfile *p = named("provenance:")) {
+        return add(settings.provenance, p->name);
+    }
+    if (kind == "provenance") {
+        return add(settings.provenance, "det");
+    }
+    if (kind == "timestamps") {
+        settings.timestamps = true;
+        return true;
     }
     return false;
 }
@@ -1062,6 +1548,28 @@ std::vector<std::unique_ptr<FrameOutput>> make_products(const Scenario &scenario
         if (r.memory && r.wanted(scenario, settings)) {
             out.push_back(r.create(scenario, settings, std::string(), SequenceId{}));
         }
+    }
+    return out;
+}
+
+std::vector<std::string> product_kinds(const Scenario &scenario) {
+    std::vector<std::string> out;
+    for (const OutputRecord &r : table) {
+        if (r.memory) {
+            out.push_back(r.create(scenario, OutputSettings{}, std::string(), SequenceId{})->file().first);
+        }
+    }
+    return out;
+}
+
+std::string product_kinds_text(const Scenario &scenario) {
+    OutputSettings all;
+    for (const std::string &kind : product_kinds(scenario)) {
+        ask_for(all, kind);
+    }
+    std::string out;
+    for (const auto &output : make_products(scenario, all)) {
+        out += (out.empty() ? "" : ", ") + output->file().first;
     }
     return out;
 }

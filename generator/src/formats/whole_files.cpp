@@ -87,8 +87,14 @@ bool read_tail(const std::string &path, char *out, size_t n) {
 std::vector<std::string> directory_entries(const std::string &dir) {
     std::vector<std::string> out;
     std::error_code ec;
-    for (fs::recursive_directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-        std::string entry = fs::relative(it->path(), dir, ec).string();
+    // Names taken as they are: fs::relative() would resolve a symbolic link
+    // and name its target instead.
+    std::string root = dir;
+    while (root.size() > 1 && root.back() == '/') {
+        root.pop_back();
+    }
+    for (fs::recursive_directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
+        std::string entry = it->path().lexically_relative(root).string();
         if (it->symlink_status(ec).type() == fs::file_type::directory) {
             entry += "/";
         }
@@ -180,7 +186,7 @@ void clear_temporaries(const std::string &path) {
         }
     }
     for (const fs::path &p : found) {
-        fs::remove(p, ec);
+        fs::remove_all(p, ec);
     }
 }
 

@@ -4,14 +4,18 @@
 
 namespace syr {
 
-bool FrameProducer::finished() const {
-    return number_ >= sequence_.scenario().frames;
-}
+FrameProducer::FrameProducer(const Scenario &scenario)
+    : sequence_(world_scenario(scenario)), frames_(scenario.frames), step_(scenario.frame_step) {}
 
 sy::image FrameProducer::next() {
     // The step past a frame waits until the next one is asked for, so that
     // the last frame's objects stay for its ground truth.
-    if (number_ > 0) {
+    // The world frames between two shown ones are moved through as the
+    // shown ones are, unpainted.
+    for (int32_t k = 0; number_ > 0 && k < step_; ++k) {
+        if (k > 0) {
+            sequence_.turn_at_borders();
+        }
         sequence_.step();
     }
     ++number_;

@@ -57,6 +57,8 @@ Appearance appearance_at(const Object &o, int32_t frame) {
 }
 
 void check_keyframes(const Object &o, const std::string &at) {
+    // Each frame's look walks the list once per property.
+    fields::check_count(at + "keyframes", o.keyframes.size(), 0, fields::max_list_entries, "keyframes");
     for (size_t k = 0; k < o.keyframes.size(); ++k) {
         const AppearanceKey &key = o.keyframes[k];
         const std::string field = at + "keyframes[" + std::to_string(k) + "].";

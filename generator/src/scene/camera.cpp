@@ -108,6 +108,8 @@ void validate_camera(const Scenario &s) {
         return;
     }
     const Camera &c = *s.camera;
+    fields::check_count("camera.path", c.path.size(), 0, fields::max_list_entries, "waypoints");
+    fields::check_count("camera.gain", c.gain.size(), 0, fields::max_list_entries, "keyframes");
     check_frames(c.path, "camera.path");
     for (const CameraWaypoint &w : c.path) {
         check_range("camera.path", w.dx, -max_side, max_side);

@@ -30,7 +30,7 @@ std::string escaped(const std::string &text) {
     return out;
 }
 
-void only_fields(const json &node, const std::string &at, std::initializer_list<const char *> allowed) {
+void only_fields(const json &node, const std::string &at, std::span<const char *const> allowed) {
     for (const auto &item : node.items()) {
         bool known = false;
         for (const char *name : allowed) {
@@ -40,6 +40,10 @@ void only_fields(const json &node, const std::string &at, std::initializer_list<
             fail(at + escaped(item.key()), "unknown field");
         }
     }
+}
+
+void only_fields(const json &node, const std::string &at, std::initializer_list<const char *> allowed) {
+    only_fields(node, at, std::span<const char *const>(allowed.begin(), allowed.size()));
 }
 
 void require(const json &node, const std::string &at, std::initializer_list<const char *> names) {
@@ -128,6 +132,22 @@ void check_unit(const std::string &field, float value) {
 void check_range(const std::string &field, int64_t value, int64_t lo, int64_t hi) {
     if (value < lo || value > hi) {
         fail(field, "must lie in " + std::to_string(lo) + ".." + std::to_string(hi));
+    }
+}
+
+void check_entry(const std::string &field, int64_t value, int64_t lo, int64_t hi, const char *what) {
+    if (value < lo || value > hi) {
+        fail(field, std::string(what) + " must lie in " + std::to_string(lo) + ".." + std::to_string(hi));
+    }
+}
+
+void check_count(const std::string &field, size_t count, int64_t least, int64_t most, const char *what) {
+    const std::string has = ", this one has " + std::to_string(count);
+    if (count < static_cast<uint64_t>(least)) {
+        fail(field, "at least " + std::to_string(least) + " " + what + " are needed" + has);
+    }
+    if (count > static_cast<uint64_t>(most)) {
+        fail(field, "at most " + std::to_string(most) + " " + what + " are allowed" + has);
     }
 }
 

@@ -17,10 +17,6 @@ using nlohmann::json;
 using nlohmann::ordered_json;
 using Need = std::function<const json &(const char *)>;
 
-constexpr std::array<const char *, 3> border_names = {"bounce", "exit", "wrap"};
-// Waypoints of a path.
-constexpr int64_t max_path = 10000;
-
 uint32_t to_seed(const json &node, const std::string &field) {
     if (!node.is_number_unsigned() || node.get<uint64_t>() > std::numeric_limits<uint32_t>::max()) {
         fail(field, "must be a whole number in 0..4294967295");
@@ -29,19 +25,20 @@ uint32_t to_seed(const json &node, const std::string &field) {
 }
 
 Border read_border(const json &node, const std::string &field) {
-    const auto *named = std::find_if(border_names.begin(), border_names.end(),
+    const auto &names = motion_fields::border_names;
+    const auto *named = std::find_if(std::begin(names), std::end(names),
                                      [&](const char *name) { return node.is_string() && node == name; });
-    if (named == border_names.end()) {
+    if (named == std::end(names)) {
         fail(field, "must be \"bounce\", \"exit\" or \"wrap\"");
     }
-    return static_cast<Border>(named - border_names.begin());
+    return static_cast<Border>(named - std::begin(names));
 }
 
 Acceleration read_accel(const json &node, const std::string &field) {
     if (!node.is_object()) {
         fail(field, "must be an object {\"by\": [x, y], \"every\": N}");
     }
-    fields::only_fields(node, field + ".", {"by", "every"});
+    fields::only_fields(node, field + ".", motion_fields::accel_names);
     if (!node.contains("by") || !node.contains("every")) {
         fail(field, "needs both \"by\" and \"every\"");
     }
@@ -57,7 +54,7 @@ RandomWalk read_walk(const json &node, const std::string &field) {
     if (!node.is_object()) {
         fail(field, "must be an object {\"every\": N, \"jitter\": J, \"max_speed\": M, \"seed\": S}");
     }
-    fields::only_fields(node, field + ".", {"every", "jitter", "max_speed", "seed"});
+    fields::only_fields(node, field + ".", motion_fields::walk_names);
     fields::require(node, field + ".", {"every", "jitter", "max_speed"});
     RandomWalk w;
     w.every = to_int(node["every"], field + ".every");
@@ -113,7 +110,7 @@ void write_speed(const Object &o, ordered_json &node) {
     node["position"] = {o.x, o.y};
     node["speed"] = {m.speed_x, m.speed_y};
     if (m.border != Border::bounce) {
-        node["border"] = border_names[static_cast<size_t>(m.border)];
+        node["border"] = motion_fields::border_names[static_cast<size_t>(m.border)];
     }
     if (m.accel) {
         node["accel"] = {{"by", {m.accel->x, m.accel->y}}, {"every", m.accel->every}};
@@ -146,12 +143,12 @@ void read_path(const Need & /*need*/, const json &node, const std::string &at, O
 
 void check_path(const Object &o, const std::string &at) {
     const std::vector<Waypoint> &path = std::get<PathMotion>(o.motion).waypoints;
-    check_range(at + "path", static_cast<int64_t>(path.size()), 1, max_path);
+    fields::check_count(at + "path", path.size(), 1, fields::max_list_entries, "waypoints");
     constexpr int32_t reach = 16383;
     for (const Waypoint &w : path) {
-        check_range(at + "path", w.x, -reach, reach);
-        check_range(at + "path", w.y, -reach, reach);
-        check_range(at + "path", int64_t{w.frame} + 1, 1, max_frames);
+        fields::check_entry(at + "path", w.x, -reach, reach, "a waypoint's x");
+        fields::check_entry(at + "path", w.y, -reach, reach, "a waypoint's y");
+        fields::check_entry(at + "path", int64_t{w.frame} + 1, 1, max_frames, "a waypoint's frame");
     }
     fields::check_increasing(path, at + "path");
 }

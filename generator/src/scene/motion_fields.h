@@ -48,6 +48,12 @@ const MotionRecord &motion_record(const Motion &motion);
 
 namespace motion_fields {
 
+// The fields of "accel" and "random_walk", and the names of the borders in
+// the order of the Border enumerators.
+inline constexpr const char *accel_names[] = {"by", "every"};
+inline constexpr const char *walk_names[] = {"every", "jitter", "max_speed", "seed"};
+inline constexpr const char *border_names[] = {"bounce", "exit", "wrap"};
+
 // Whether any kind takes the field.
 bool known(std::string_view field);
 // Chooses the object's kind from node, refuses the fields of the others,

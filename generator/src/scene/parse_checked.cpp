@@ -9,27 +9,41 @@
 namespace syr::fields {
 namespace {
 
-// Follows the parser's events with the object or array that each one is in.
-class StructureCheck {
+// Follows the parser's events with the object or array that each one is
+// in. A pass of its own before the tree is built: the parser's callback
+// form scans an array's entries again at the end of every object in it,
+// which makes a long list of objects cost its length squared.
+class StructureCheck : public json::json_sax_t {
 public:
-    bool operator()(int /*depth*/, json::parse_event_t event, json &parsed) {
-        switch (event) {
-        case json::parse_event_t::object_start:
-        case json::parse_event_t::array_start:
-            enter(event == json::parse_event_t::object_start);
-            break;
-        case json::parse_event_t::object_end:
-        case json::parse_event_t::array_end:
-            levels_.pop_back();
-            break;
-        case json::parse_event_t::key:
-            key(parsed.get<std::string>());
-            break;
-        case json::parse_event_t::value:
-            name_next();
-            break;
+    bool null() override { return value(); }
+    bool boolean(bool /*value*/) override { return value(); }
+    bool number_integer(number_integer_t /*value*/) override { return value(); }
+    bool number_unsigned(number_unsigned_t /*value*/) override { return value(); }
+    bool number_float(number_float_t /*value*/, const string_t & /*text*/) override { return value(); }
+    bool string(string_t & /*value*/) override { return value(); }
+    bool binary(binary_t & /*value*/) override { return value(); }
+    bool start_object(std::size_t /*elements*/) override {
+        enter(true);
+        return true;
+    }
+    bool key(string_t &name) override {
+        Level &at = levels_.back();
+        at.key = name;
+        if (!at.keys.insert(name).second) {
+            fail(name_next(), "given twice");
         }
         return true;
+    }
+    bool end_object() override { return leave(); }
+    bool start_array(std::size_t /*elements*/) override {
+        enter(false);
+        return true;
+    }
+    bool end_array() override { return leave(); }
+    // The text is parsed again, and the parser's own exception thrown then.
+    bool parse_error(std::size_t /*position*/, const std::string & /*last_token*/,
+                     const nlohmann::detail::exception & /*error*/) override {
+        return false;
     }
 
 private:
@@ -40,6 +54,16 @@ private:
         std::string key; // the key whose value comes next
         size_t index = 0;
     };
+
+    bool value() {
+        name_next();
+        return true;
+    }
+
+    bool leave() {
+        levels_.pop_back();
+        return true;
+    }
 
     // The name of the next value in the current level (and its place taken).
     std::string name_next() {
@@ -65,14 +89,6 @@ private:
         levels_.push_back(std::move(level));
     }
 
-    void key(const std::string &name) {
-        Level &at = levels_.back();
-        at.key = name;
-        if (!at.keys.insert(name).second) {
-            fail(name_next(), "given twice");
-        }
-    }
-
     std::vector<Level> levels_;
 };
 
@@ -80,8 +96,10 @@ private:
 
 json parse_checked(const std::string &text) {
     StructureCheck check;
-    return json::parse(
-        text, [&check](int depth, json::parse_event_t event, json &parsed) { return check(depth, event, parsed); });
+    // Refuses the text's structure before the tree is built, so that no
+    // tree deeper than the limit is ever made.
+    json::sax_parse(text, &check);
+    return json::parse(text);
 }
 
 } // namespace syr::fields

@@ -13,6 +13,7 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <variant>
 
 namespace syr {
 namespace {
@@ -209,10 +210,26 @@ Scenario random_scenario(int32_t width, int32_t height, int32_t frames, int32_t 
     return s;
 }
 
+Scenario world_scenario(const Scenario &scenario) {
+    Scenario world = scenario;
+    world.frames = world_frame(scenario, scenario.frames);
+    world.frame_step = 1;
+    return world;
+}
+
 void validate_scenario(const Scenario &s) {
     check_range("size", s.width, min_side, max_side);
     check_range("size", s.height, min_side, max_side);
     check_range("frames", s.frames, 1, max_frames);
+    if (s.frame_step != 1) {
+        check_range("frame_step", s.frame_step, 1, max_frames);
+        if (int64_t{s.frame_step} * (s.frames - 1) >= max_frames) {
+            fail("frame_step",
+                 "the frames shown span more than the " + std::to_string(max_frames) + " frames a world may have");
+        }
+        // Every world frame, shown or not, is checked.
+        validate_scenario(world_scenario(s));
+    }
     check_range("fps", s.fps, 1, max_fps);
     validate_detections(s.detections);
     validate_camera(s);
@@ -234,8 +251,11 @@ void validate_scenario(const Scenario &s) {
     for (size_t k = 0; k < s.objects.size(); ++k) {
         const Object &o = s.objects[k];
         const std::string at = "objects[" + std::to_string(k) + "].";
-        check_range(at + "position", o.x, -reach, reach);
-        check_range(at + "position", o.y, -reach, reach);
+        // A path's first waypoint is its position, checked as a waypoint.
+        if (!std::holds_alternative<PathMotion>(o.motion)) {
+            check_range(at + "position", o.x, -reach, reach);
+            check_range(at + "position", o.y, -reach, reach);
+        }
         check_shape(o, at, reach);
         for (int c = 0; c < 3; ++c) {
             check_unit(at + "color", o.color[c]);

@@ -24,11 +24,14 @@
 //
 // Messages name the file and the field, never the parser's own words; keys
 // and texts from the file are shown escaped, so a message stays one line.
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <initializer_list>
 #include <limits>
+#include <set>
+#include <span>
 #include <utility>
 
 #include <nlohmann/json.hpp>
@@ -48,6 +51,40 @@ namespace {
 
 using namespace fields;
 
+// The fields of each level of a scenario file; a shape's own, the motion's
+// and the timeline's are in their tables.
+constexpr const char *top_fields[] = {"size",       "frames",  "fps",        "format",
+                                      "background", "objects", "detections", "camera"};
+// A dataset's scenario: its scenes' objects are drawn, not listed.
+constexpr const char *dataset_top_fields[] = {"size", "frames", "fps", "format", "detections", "dataset"};
+constexpr const char *background_fields[] = {"color", "noise", "tile", "contrast"};
+constexpr const char *object_fields[] = {"shape",      "color",        "noise",    "edge_smooth",
+                                         "scale_rate", "scale_period", "keyframes"};
+constexpr const char *keyframe_fields[] = {"frame", "color", "noise", "edge_smooth"};
+constexpr const char *detection_fields[] = {"miss_rate",
+                                            "occluded_miss",
+                                            "jitter",
+                                            "false_positives",
+                                            "score",
+                                            "score_noise",
+                                            "false_score",
+                                            "burst_start",
+                                            "burst_length",
+                                            "burst_miss",
+                                            "false_positive_count",
+                                            "fp_near",
+                                            "fp_lookalike",
+                                            "fp_edge",
+                                            "duplicates",
+                                            "duplicate_iou",
+                                            "jitter_scale",
+                                            "jitter_correlation",
+                                            "score_model",
+                                            "calibration"};
+constexpr const char *camera_fields[] = {"path", "shake", "shake_seed", "gain"};
+// The names of "format", in the order of the Format enumerators.
+constexpr const char *format_names[] = {"yc", "luma"};
+
 // [{"frame": 50, "color": [y, cb, cr], "noise": n, "edge_smooth": e}, ...],
 // each keyframe naming its frame and at least one of the three.
 std::vector<AppearanceKey> read_keyframes(const json &node, const std::string &field) {
@@ -61,7 +98,7 @@ std::vector<AppearanceKey> read_keyframes(const json &node, const std::string &f
         if (!item.is_object()) {
             fail(at.substr(0, at.size() - 1), "must be an object");
         }
-        only_fields(item, at, {"frame", "color", "noise", "edge_smooth"});
+        only_fields(item, at, keyframe_fields);
         fields::require(item, at, {"frame"});
         AppearanceKey key;
         key.frame = frame_of(item["frame"], at + "frame");
@@ -102,7 +139,7 @@ Camera read_camera(const json &node) {
     if (!node.is_object()) {
         fail("camera", "must be an object");
     }
-    only_fields(node, "camera.", {"path", "shake", "shake_seed", "gain"});
+    only_fields(node, "camera.", camera_fields);
     Camera c;
     if (node.contains("path")) {
         for (const json &w : rows_of(node["path"], "camera.path", 3, "[dx, dy, frame] waypoints")) {
@@ -136,8 +173,7 @@ Object read_object(const json &node, const std::string &at) {
     // the others' below).
     for (const auto &item : node.items()) {
         bool known = false;
-        for (const char *common :
-             {"shape", "color", "noise", "edge_smooth", "scale_rate", "scale_period", "keyframes"}) {
+        for (const char *common : object_fields) {
             known = known || item.key() == common;
         }
         for (const char *field : timeline_fields::names) {
@@ -218,26 +254,7 @@ DetectionOptions read_detections(const json &node) {
     if (!node.is_object()) {
         fail("detections", "must be an object");
     }
-    only_fields(node, "detections.", {"miss_rate",
-                                      "occluded_miss",
-                                      "jitter",
-                                      "false_positives",
-                                      "score",
-                                      "score_noise",
-                                      "false_score",
-                                      "burst_start",
-                                      "burst_length",
-                                      "burst_miss",
-                                      "false_positive_count",
-                                      "fp_near",
-                                      "fp_lookalike",
-                                      "fp_edge",
-                                      "duplicates",
-                                      "duplicate_iou",
-                                      "jitter_scale",
-                                      "jitter_correlation",
-                                      "score_model",
-                                      "calibration"});
+    only_fields(node, "detections.", detection_fields);
     DetectionOptions d;
     const auto number = [&](const char *name, double &value) {
         if (node.contains(name)) {
@@ -300,6 +317,31 @@ std::string position_of(const std::string &text, size_t byte) {
 
 } // namespace
 
+std::vector<std::string> scenario_names() {
+    std::set<std::string> names;
+    using List = std::span<const char *const>;
+    for (const List list : {List(top_fields), List(dataset_top_fields), List(background_fields), List(object_fields),
+                            List(keyframe_fields), List(detection_fields), List(camera_fields), List(format_names),
+                            List(timeline_fields::names), List(motion_fields::accel_names),
+                            List(motion_fields::walk_names), List(motion_fields::border_names)}) {
+        names.insert(list.begin(), list.end());
+    }
+    const auto add = [&](std::string_view name) {
+        if (!name.empty()) {
+            names.emplace(name);
+        }
+    };
+    for (const ShapeRecord &r : shape_table()) {
+        add(r.name);
+        std::for_each(r.fields.begin(), r.fields.end(), add);
+    }
+    for (const MotionRecord &r : motion_table()) {
+        add(r.key);
+        std::for_each(r.fields.begin(), r.fields.end(), add);
+    }
+    return {names.begin(), names.end()};
+}
+
 Scenario load_scenario(const std::string &path, std::string *dataset) {
     return parse_scenario(read_scenario_file(path), path, dataset);
 }
@@ -308,6 +350,11 @@ Scenario parse_scenario(const std::string &text, const std::string &path, std::s
     if (text.size() > max_scenario_bytes) {
         throw InputError("scenario '" + path + "': larger than the " + std::to_string(max_scenario_bytes >> 20) +
                          " MiB a scenario may have");
+    }
+    // The parser takes a NUL byte for the end of the text and would drop
+    // whatever follows it unseen; JSON text has none.
+    if (const size_t nul = text.find('\0'); nul != std::string::npos) {
+        throw InputError("scenario '" + path + "': not JSON (a NUL byte at " + position_of(text, nul + 1) + ")");
     }
     json root;
     try {
@@ -327,11 +374,11 @@ Scenario parse_scenario(const std::string &text, const std::string &path, std::s
     try {
         if (dataset != nullptr) {
             // The ranges of a dataset's scenes; their objects are drawn, not listed.
-            only_fields(root, "", {"size", "frames", "fps", "format", "detections", "dataset"});
+            only_fields(root, "", dataset_top_fields);
             *dataset = root.contains("dataset") ? root["dataset"].dump() : "";
             root["objects"] = json::array();
         } else {
-            only_fields(root, "", {"size", "frames", "fps", "format", "background", "objects", "detections", "camera"});
+            only_fields(root, "", top_fields);
         }
         if (root.contains("size")) {
             to_pair(root["size"], "size", s.width, s.height);
@@ -350,20 +397,19 @@ Scenario parse_scenario(const std::string &text, const std::string &path, std::s
         }
         if (root.contains("format")) {
             const json &f = root["format"];
-            if (f == "yc") {
-                s.format = Format::yc;
-            } else if (f == "luma") {
-                s.format = Format::luma;
-            } else {
+            const auto *named_format = std::find_if(std::begin(format_names), std::end(format_names),
+                                                    [&](const char *name) { return f.is_string() && f == name; });
+            if (named_format == std::end(format_names)) {
                 fail("format", "must be \"yc\" or \"luma\"");
             }
+            s.format = static_cast<Format>(named_format - std::begin(format_names));
         }
         if (root.contains("background")) {
             const json &b = root["background"];
             if (!b.is_object()) {
                 fail("background", "must be an object");
             }
-            only_fields(b, "background.", {"color", "noise", "tile", "contrast"});
+            only_fields(b, "background.", background_fields);
             if (b.contains("color")) {
                 to_color(b["color"], "background.color", s.background.color);
             }

@@ -110,7 +110,7 @@ void extent_polygon(const Object &o, int64_t &ex, int64_t &ey) {
 
 void check_polygon(const Object &o, const std::string &at, int32_t reach) {
     // Self-crossing rings are welcome: their pixels are what counts.
-    check_range(at + "vertices", static_cast<int64_t>(o.vertices.size()), 3, 10000);
+    fields::check_count(at + "vertices", o.vertices.size(), 3, fields::max_list_entries, "vertices");
     int64_t ex = 0;
     int64_t ey = 0;
     extent_polygon(o, ex, ey);

@@ -14,8 +14,6 @@ using nlohmann::ordered_json;
 
 // Depths in a file; their order is all that counts.
 constexpr int32_t max_depth = 1000000;
-// Keyframes of a depth.
-constexpr int64_t max_keys = 10000;
 
 void read_depth(const json &node, const std::string &field, Timeline &t) {
     if (node.is_number()) {
@@ -54,10 +52,10 @@ void check(const Timeline &t, const std::string &at) {
     if (t.disappear != INT32_MAX) {
         check_range(at + "disappear", int64_t{t.disappear} + 1, int64_t{t.appear} + 2, int64_t{max_frames} + 1);
     }
-    check_range(at + "depth", static_cast<int64_t>(t.depth.size()), 0, max_keys);
+    fields::check_count(at + "depth", t.depth.size(), 0, fields::max_list_entries, "keyframes");
     for (const DepthKey &k : t.depth) {
-        check_range(at + "depth", int64_t{k.frame} + 1, 1, max_frames);
-        check_range(at + "depth", k.depth, -max_depth, max_depth);
+        fields::check_entry(at + "depth", int64_t{k.frame} + 1, 1, max_frames, "a keyframe's frame");
+        fields::check_entry(at + "depth", k.depth, -max_depth, max_depth, "a depth");
     }
     fields::check_increasing(t.depth, at + "depth");
 }

@@ -127,10 +127,17 @@ DatasetRanges dataset_defaults(int32_t width, int32_t height);
 bool at_default(IntRange r, IntRange d);
 bool at_default(RealRange r, RealRange d);
 
+// Sets the camera's ranges for the sequences of base: a pan of up to pan
+// pixels on each axis and a shake of shake.lo..shake.hi, both cut down to
+// what the background's canvas may be (the image, the pan and twice the
+// shake within max_side pixels on each axis).
+void fit_camera_travel(DatasetRanges &ranges, const Scenario &base, int32_t pan, IntRange shake);
 // Gives the random scenario of --objects a camera, drawn as a dataset's
 // sequence draws it (seed in the place of seed_i) from the ranges
-// camera_pan [-s/4, s/4], camera_shake [0, 2], camera_gain [0.7, 1.3]; no
-// random() draw, so the objects are those of the scenario without it.
+// camera_pan [-s/4, s/4], camera_shake [0, 2] (cut down by
+// fit_camera_travel where the frame is wide or tall), camera_gain
+// [0.7, 1.3]; no random() draw, so the objects are those of the scenario
+// without it.
 void add_random_camera(Scenario &scenario, uint32_t seed);
 // Whether the timeline's ranges are all at their defaults (dataset.json
 // lists them only when one is not).

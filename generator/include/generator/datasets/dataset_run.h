@@ -155,6 +155,11 @@ private:
     std::vector<PlannedSequence> plan_;
     std::string base_arguments_;
     DatasetRanges ranges_;
+    // What the checks before the run found of each sequence (-1 not
+    // checked, 0 not whole, 1 whole), so that need() and complete() read a
+    // sequence once; forgotten once the run begins, when other shards may
+    // have finished sequences meanwhile.
+    mutable std::vector<signed char> found_;
     // dataset.json as every shard writes it before the dataset is whole.
     std::string before_stats_;
 };

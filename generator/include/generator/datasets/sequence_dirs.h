@@ -7,11 +7,19 @@
 // is writing one.
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <string>
+#include <string_view>
 
 namespace syr {
 
 inline constexpr const char *incomplete_suffix = ".incomplete";
+inline constexpr std::string_view partial_tail = ".partial-XXXXXX";
+// The most bytes that those names add to the target's own: "." and
+// partial_tail, or "_1000" (the last name publish() tries) and the suffix.
+inline constexpr size_t beside_target_bytes =
+    std::max(1 + partial_tail.size(), std::string_view("_1000").size() + std::string_view(incomplete_suffix).size());
 
 // The mkdtemp() pattern of the working directory of target.
 std::string partial_pattern(const std::string &target);

@@ -33,6 +33,10 @@ int32_t kitti_occluded(const Truth &truth);
 std::string kitti_lines(const Scenario &scenario, int32_t number, const std::vector<Truth> &truth,
                         double min_visibility);
 
+// KITTI's name of a frame's image in image_02/<seq>/: its 0-based number
+// in six digits and the extension, "000000.png" for frame 1.
+std::string kitti_image(int32_t number, const std::string &ext);
+
 // KITTI's name of the sequence of index k (0-based): four digits, "0000".
 std::string kitti_sequence(int32_t index);
 

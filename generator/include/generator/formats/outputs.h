@@ -1,11 +1,12 @@
 // The per-frame outputs of a run: the frames (img1/), their overlays
 // (overlay/), the ground truth (gt/gt.txt), the camera (gt/camera.txt, for a
-// scenario with one), the detections (det/det.txt), the y4m stream, the
+// scenario with one), the detections (det/det.txt, det/<profile>.txt and
+// their provenance), the y4m stream, the
 // contact sheet (preview.png), and the truth beyond boxes: instance masks
 // (gt/gt_mots.txt), COCO instances (annotations/instances.json), id maps
 // (ids/), optical flow (flow/), the background's motion
 // (gt/camera_motion.txt) and the labels of other benchmarks (KITTI's
-// label_02/). Each is one record of the table in
+// label_02/, BDD100K's bdd100k/, YouTube-VIS's annotations/vis.json). Each is one record of the table in
 // outputs.cpp: its folder and file pattern, whether a run's settings ask for
 // it, how a frame's part of it is made and written, how an interrupted
 // frame's files are removed, its entry in the summary's "files", its
@@ -54,6 +55,21 @@ struct OutputSettings {
     bool flow = false;          // flow/NNNNNN.flo
     bool camera_motion = false; // gt/camera_motion.txt
     bool kitti = false;         // label_02/0000.txt, KITTI tracking
+    bool bdd100k = false;       // bdd100k/labels.json, BDD100K box tracking
+    bool vis = false;           // annotations/vis.json, YouTube-VIS instances
+    // Named detectors (detector_profiles.h), each once: det/<name>.txt.
+    std::vector<std::string> detectors;
+    // The detection files whose provenance is written, where each of their
+    // lines comes from: "det" (det/det_provenance.txt) and named detectors
+    // (det/<name>_provenance.txt).
+    std::vector<std::string> provenance;
+    // Timing of the detections (detector_sees()): the chance that a frame's
+    // detections are lost as in a stalled stream (listed in
+    // det/dropped.txt), and the detectors' period in frames shown.
+    double drop = 0.0;
+    int32_t detect_every = 1;
+    // gt/timestamps.txt: each frame's time in microseconds.
+    bool timestamps = false;
 };
 
 // The sequence that a run's files belong to: the name that its
@@ -63,6 +79,20 @@ struct SequenceId {
     std::string name;
     int32_t index = 0;
 };
+
+// Whether --drop loses frame n's detections: u < drop for the first uniform
+// u of the splitmix64 state ((seed << 32) | n) ^ 0x082efa98ec4e6c89 (no draw
+// when drop is 0).
+bool frame_dropped(const OutputSettings &settings, int32_t number);
+// Whether the detectors report frame n (from 1) at all: n - 1 is a multiple
+// of detect_every and the frame is not dropped. Every detection file and its
+// provenance is empty for the others.
+bool detector_sees(const OutputSettings &settings, int32_t number);
+// seqinfo.ini's frameRate: fps / frame_step, rounded half up, at least 1.
+int32_t shown_frame_rate(const Scenario &scenario);
+// The time of frame n (from 1) in microseconds from the first: that of
+// world frame 1 + (n - 1) x frame_step at fps, rounded half up.
+int64_t frame_microseconds(const Scenario &scenario, int32_t number);
 
 // What the outputs ask of a frame's ground truth beyond its rows.
 enum TruthNeed : unsigned {
@@ -76,6 +106,9 @@ enum TruthNeed : unsigned {
 // the frame's files are written in order.
 struct OutputFrame {
     int32_t number = 0; // 1-based
+    // The world frame that it shows (1-based; 0: the same as number).
+    int32_t world = 0;
+    int32_t world_frame() const { return world > 0 ? world : number; }
     sy::image frame;
     // Filled before the outputs that need the ground truth are prepared
     // (fill_truth()), with what they need of it.
@@ -153,6 +186,13 @@ std::vector<std::unique_ptr<FrameOutput>> make_outputs(const Scenario &scenario,
 // the stream or the contact sheet), in the order of the table. They make
 // each frame's products and no file: only prepare() is called on them.
 std::vector<std::unique_ptr<FrameOutput>> make_products(const Scenario &scenario, const OutputSettings &settings);
+
+// The kinds of every output that make_products() can make, asked for or
+// not, in the order of the table.
+std::vector<std::string> product_kinds(const Scenario &scenario);
+// Those that a run of the scenario can make, as a message names them
+// ("gt, detections, ..."; "camera" only for a scenario with a camera).
+std::string product_kinds_text(const Scenario &scenario);
 
 // Asks the settings for the output of a kind (its name in the summary's
 // "files": "detections", "masks", "kitti", ...) by turning on the flag

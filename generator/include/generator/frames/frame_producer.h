@@ -19,17 +19,21 @@ class FrameProducer {
 public:
     // Builds the sequence, which paints the background (drawing from
     // random()); throws std::runtime_error when the library cannot make it.
-    explicit FrameProducer(const Scenario &scenario) : sequence_(scenario) {}
+    // The sequence runs in world frames (world_scenario()), of which every
+    // frame_step-th is shown.
+    explicit FrameProducer(const Scenario &scenario);
 
-    // The sequence's scenario (a random one as it was drawn).
+    // The sequence's world (a random one as it was drawn).
     const Scenario &scenario() const { return sequence_.scenario(); }
     // The number (from 1) of the frame that next() gave last; 0 before the
     // first.
     int32_t number() const { return number_; }
+    // The world frame (from 1) that it shows.
+    int32_t world() const { return 1 + ((number_ - 1) * step_); }
     // The background as painted once (Sequence::background()).
     const sy::image &background() const { return sequence_.background(); }
     // Whether every frame of the scenario has been given.
-    bool finished() const;
+    bool finished() const { return number_ >= frames_; }
 
     // The next frame, drawing from random(): a copy of the background with
     // every shown object painted over it, as Sequence::render() makes it.
@@ -45,6 +49,8 @@ public:
 
 private:
     Sequence sequence_;
+    int32_t frames_;
+    int32_t step_;
     int32_t number_ = 0;
 };
 

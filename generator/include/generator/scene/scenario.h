@@ -109,7 +109,20 @@ struct Scenario {
     // Pan, shake and gain (camera_types.h); none: a still camera at the scene's
     // origin and a gain of 1.
     std::optional<Camera> camera;
+    // The frames shown sample the world every frame_step world frames:
+    // shown frame n (from 1) is world frame 1 + (n - 1) x frame_step, and
+    // `frames` counts the frames shown. Motion, timelines, the camera and
+    // the detector's states run in world frames.
+    int32_t frame_step = 1;
 };
+
+// The world frame (1-based) that frame n (1-based) shows.
+inline int32_t world_frame(const Scenario &scenario, int32_t n) {
+    return 1 + ((n - 1) * scenario.frame_step);
+}
+// The scenario of the world that the frames sample: every world frame up
+// to the last one shown, each shown (frame_step 1).
+Scenario world_scenario(const Scenario &scenario);
 
 // The concave polygon of the scenarios, built in and random: a five-pointed
 // star whose box is side x side.

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "generator/scene/scenario.h"
 
@@ -15,5 +16,10 @@ namespace syr {
 Scenario load_scenario(const std::string &path, std::string *dataset = nullptr);
 // The same from the file's text, path naming it in messages.
 Scenario parse_scenario(const std::string &text, const std::string &path, std::string *dataset = nullptr);
+// Every name that a scenario file may hold, from the reader's tables: the
+// fields of every level (a dataset's own section aside), the shapes, the
+// borders and the formats; sorted, each once. What a fuzzer's dictionary
+// must hold.
+std::vector<std::string> scenario_names();
 
 } // namespace syr
