@@ -2,7 +2,7 @@
 //
 // BM_PngBesideSave: frame 1 of the built-in scenario (640x480 Y/Cb/Cr, with
 // its noise) written as PNG by sy-render's writer (the library's yc2rgb,
-// interleaving, libpng at the chosen level, strategy and filter) and saved
+// interleaving, the default --png-level) and saved
 // as PPM by sy_saver_to_disk, timed alternately in the same iterations. The
 // counter ratio_to_ppm is the PNG's time over the save's; size_ratio is the
 // PNG's bytes over the PPM's.
@@ -63,7 +63,6 @@ void BM_PngBesideSave(benchmark::State &state) {
         state.counters["ppm_us"] = ppm_s / n * 1e6;
         state.counters["ratio_to_ppm"] = png_s / ppm_s;
         state.counters["size_ratio"] = file_size(png) / file_size(ppm);
-        state.counters["zlib_level"] = syr::png_zlib_level;
     }
     std::remove(png.c_str());
     std::remove(ppm.c_str());

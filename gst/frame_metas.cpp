@@ -2,15 +2,34 @@
 
 #include <gst/video/gstvideometa.h>
 
+#include <string>
+
 namespace sygst {
 
+namespace {
+
+// The occlusion parameter of the object whose rows begin at `next` (the
+// rows of one object follow each other, in the order of truth).
+GstStructure *occlusion_of(int32_t id, const std::vector<syr::Occlusion> &occlusion, size_t &next) {
+    GstStructure *out = gst_structure_new_empty(occlusion_structure);
+    for (; next < occlusion.size() && occlusion[next].id == id; ++next) {
+        const syr::Occlusion &o = occlusion[next];
+        const std::string field = o.occluder == syr::outside_occluder ? "outside" : "by-" + std::to_string(o.occluder);
+        gst_structure_set(out, field.c_str(), G_TYPE_INT64, static_cast<gint64>(o.hidden_pixels), nullptr);
+    }
+    return out;
+}
+
+} // namespace
+
 void attach_truth(GstBuffer *buffer, const std::vector<syr::Truth> &truth, const std::vector<syr::ObjectMask> *masks,
-                  int32_t width, int32_t height) {
+                  int32_t width, int32_t height, const std::vector<syr::Occlusion> *occlusion) {
     // A quark is interned once for the process, from any thread.
     const GQuark roi_type = g_quark_from_static_string("object");
     // The masks follow the truth's order, skipping the objects that have no
     // visible pixel.
     size_t next_mask = 0;
+    size_t next_occlusion = 0;
     for (const syr::Truth &t : truth) {
         const syr::ObjectMask *mask = nullptr;
         if (masks != nullptr && next_mask < masks->size() && (*masks)[next_mask].id == t.id) {
@@ -20,6 +39,9 @@ void attach_truth(GstBuffer *buffer, const std::vector<syr::Truth> &truth, const
             buffer, roi_type, static_cast<guint>(t.left), static_cast<guint>(t.top), static_cast<guint>(t.width),
             static_cast<guint>(t.height));
         if (meta == nullptr) {
+            if (occlusion != nullptr) {
+                gst_structure_free(occlusion_of(t.id, *occlusion, next_occlusion));
+            }
             continue;
         }
         meta->id = t.id;
@@ -32,6 +54,9 @@ void attach_truth(GstBuffer *buffer, const std::vector<syr::Truth> &truth, const
                 meta, gst_structure_new(mask_structure, "rle", G_TYPE_STRING, mask->rle.c_str(), "height", G_TYPE_INT,
                                         static_cast<gint>(height), "width", G_TYPE_INT, static_cast<gint>(width),
                                         "area", G_TYPE_INT64, static_cast<gint64>(mask->area), nullptr));
+        }
+        if (occlusion != nullptr) {
+            gst_video_region_of_interest_meta_add_param(meta, occlusion_of(t.id, *occlusion, next_occlusion));
         }
     }
 }

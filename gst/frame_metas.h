@@ -9,6 +9,7 @@
 #include <gst/gst.h>
 
 #include "generator/truth/masks.h"
+#include "generator/truth/occlusion.h"
 
 namespace sygst {
 
@@ -20,14 +21,23 @@ inline constexpr const char *truth_structure = "sypolygon-truth";
 // size that the run lengths cover) and "area" (the visible pixels).
 inline constexpr const char *mask_structure = "mask";
 
+// The name of the parameter that says who hides the object, where the
+// occlusion output is carried: one 64-bit field per occluder with the
+// pixels that it covers, "outside" for those outside the image and "by-ID"
+// for those that object ID paints over (gt/occlusion.txt's rows); none for
+// an object wholly seen.
+inline constexpr const char *occlusion_structure = "occlusion";
+
 // One meta per object with pixels in the frame: its tight box (0-based) and
 // id, of region type "object", with the visibility and its pixel counts as
 // the meta's parameter. masks, when given, are the frame's visible masks in
 // the order of truth (syr::visible_masks() of a width x height frame): each
-// object that has one also gets it as a parameter. The buffer must be
-// writable.
+// object that has one also gets it as a parameter. occlusion, when given,
+// is the frame's (syr::frame_occlusion()): every object gets its occlusion
+// parameter. The buffer must be writable.
 void attach_truth(GstBuffer *buffer, const std::vector<syr::Truth> &truth,
-                  const std::vector<syr::ObjectMask> *masks = nullptr, int32_t width = 0, int32_t height = 0);
+                  const std::vector<syr::ObjectMask> *masks = nullptr, int32_t width = 0, int32_t height = 0,
+                  const std::vector<syr::Occlusion> *occlusion = nullptr);
 
 // The name of the custom meta (GstCustomMeta) that carries the frame's text
 // of each output that the element's outputs property names: its structure

@@ -240,7 +240,9 @@ void FrameQueue::finish(Job &job, syr::OutputFrame &frame, int32_t width, int32_
         job.fault = Fault::convert;
     }
     if (job.fault == Fault::none) {
-        attach_truth(job.buffer, frame.truth, masks_ ? &frame.masks : nullptr, width, height);
+        const bool occlusion = std::find(outputs_.begin(), outputs_.end(), "occlusion") != outputs_.end();
+        attach_truth(job.buffer, frame.truth, masks_ ? &frame.masks : nullptr, width, height,
+                     occlusion ? &frame.occlusion : nullptr);
         if (!carried_.empty()) {
             std::vector<std::pair<std::string, const std::string *>> texts;
             for (const auto &[kind, k] : carried_) {

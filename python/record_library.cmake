@@ -4,6 +4,7 @@
 #   SY_LIBRARY_FILE  the library's installed path, without DESTDIR
 #   SY_RECORD        the file to write, without DESTDIR
 #   SY_RENDER_FILE   render()'s private library, installed path, or empty
+#   SY_EVAL_FILE     evaluate()'s private library, installed path
 #   SY_PREFIX        the install prefix
 # A library under the prefix, beside a package under the prefix, is recorded
 # relative to the package's folder (the loader resolves it there), as the
@@ -32,8 +33,9 @@ if(SY_RENDER_FILE)
 else()
   set(sy_render None)
 endif()
+sy_recorded_path(sy_eval "${SY_EVAL_FILE}")
 set(sy_record "$ENV{DESTDIR}${SY_RECORD}")
 message(STATUS "Installing: ${sy_record}")
 file(WRITE "${sy_record}"
      "# Written by cmake --install: the libraries this package loads, relative to its folder\n"
-     "# unless absolute.\nLIBRARY = ${sy_library}\nRENDER_LIBRARY = ${sy_render}\n")
+     "# unless absolute.\nLIBRARY = ${sy_library}\nRENDER_LIBRARY = ${sy_render}\nEVAL_LIBRARY = ${sy_eval}\n")

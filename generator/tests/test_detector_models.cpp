@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "generator/datasets/dataset_json.h"
+#include "generator/datasets/dataset_plan.h"
 #include "generator/frames/sequence.h"
 #include "generator/scene/detector_profiles.h"
 #include "generator/scene/scenario.h"
@@ -346,6 +347,37 @@ TEST(DetectorModels, ProfilesAreValidAndDrawApart) {
         }
         EXPECT_EQ(detector.frame_lines(f, truth), want);
     }
+}
+
+// A dataset draws each sequence's detector from its det_ ranges; where a
+// range is unset the base's knob stays.
+TEST(DetectorModels, DatasetsDrawEachSequencesDetector) {
+    syr::Scenario base;
+    base.detections.duplicates = 0.25;
+    syr::DatasetRanges r = syr::dataset_defaults(base.width, base.height);
+    syr::read_ranges(R"({"det_miss_rate": [0.1, 0.3], "det_burst_start": [0.02, 0.02], "det_jitter_scale": [0, 0.1]})",
+                     r);
+    EXPECT_NO_THROW(syr::validate_ranges(r));
+    double lowest = 1.0;
+    double highest = 0.0;
+    for (uint32_t seed = 1; seed <= 50; ++seed) {
+        const syr::DetectionOptions d = syr::draw_scenario(base, r, seed).detections;
+        EXPECT_TRUE(d.miss_rate >= 0.1 && d.miss_rate <= 0.3) << d.miss_rate;
+        EXPECT_EQ(d.burst_start, 0.02);
+        EXPECT_TRUE(d.jitter_scale >= 0.0 && d.jitter_scale <= 0.1);
+        EXPECT_EQ(d.duplicates, 0.25);
+        EXPECT_EQ(d.false_positives, base.detections.false_positives);
+        lowest = std::min(lowest, d.miss_rate);
+        highest = std::max(highest, d.miss_rate);
+        // The scene is the one drawn without them.
+        syr::Scenario plain = syr::draw_scenario(base, syr::dataset_defaults(base.width, base.height), seed);
+        plain.detections = d;
+        EXPECT_EQ(syr::scenario_json(plain), syr::scenario_json(syr::draw_scenario(base, r, seed)));
+    }
+    EXPECT_LT(lowest, 0.15);
+    EXPECT_GT(highest, 0.25);
+    syr::read_ranges(R"({"det_false_positives": [1, 200]})", r);
+    EXPECT_THROW(syr::validate_ranges(r), syr::InputError);
 }
 
 namespace {

@@ -110,7 +110,9 @@ public:
         if (f.number == fail_at_) {
             throw std::runtime_error("frame " + std::to_string(f.number));
         }
-        made.text = std::to_string(f.number) + ":" + std::to_string(f.truth.size());
+        // Only an output that reads the truth may: it is counted beside
+        // the others.
+        made.text = std::to_string(f.number) + ":" + (truth_ ? std::to_string(f.truth.size()) : "-");
         log("prepare", f.number);
     }
     void write(const syr::OutputFrame &f, const syr::OutputFrame::Made & /*made*/) const override {

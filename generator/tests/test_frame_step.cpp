@@ -3,10 +3,12 @@
 // world frame in the run that shows them all; and the timing it states.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "generator/datasets/dataset_json.h"
 #include "generator/datasets/dataset_plan.h"
 #include "generator/formats/outputs.h"
 #include "generator/frames/frame_producer.h"
@@ -92,4 +94,34 @@ TEST(FrameStep, TimingIsStatedAndDetectionsFollowIt) {
     EXPECT_NEAR(dropped / 4000.0, 0.25, 0.0274);
     o.drop = 0.0;
     EXPECT_FALSE(syr::frame_dropped(o, 1));
+}
+
+// A dataset gives each sequence a step from its range, from a stream of its
+// own: the scene is the one drawn without it, sampled.
+TEST(FrameStep, DatasetsDrawEachSequencesStep) {
+    syr::Scenario base;
+    base.width = 160;
+    base.height = 120;
+    base.frames = 40;
+    syr::DatasetRanges plain = syr::dataset_defaults(160, 120);
+    syr::DatasetRanges stepped = plain;
+    stepped.frame_step = {1, 4};
+    EXPECT_NO_THROW(syr::validate_ranges(stepped));
+    std::vector<int32_t> seen(5, 0);
+    for (uint32_t seed = 1; seed <= 40; ++seed) {
+        const syr::Scenario a = syr::draw_scenario(base, plain, seed);
+        const syr::Scenario b = syr::draw_scenario(base, stepped, seed);
+        EXPECT_EQ(a.frame_step, 1);
+        ASSERT_GE(b.frame_step, 1);
+        ASSERT_LE(b.frame_step, 4);
+        ++seen[static_cast<size_t>(b.frame_step)];
+        EXPECT_EQ(b.frames, ((40 - 1) / b.frame_step) + 1);
+        syr::Scenario same = b;
+        same.frames = a.frames;
+        same.frame_step = 1;
+        EXPECT_EQ(syr::scenario_json(same), syr::scenario_json(a)) << seed;
+    }
+    EXPECT_GT(*std::min_element(seen.begin() + 1, seen.end()), 0);
+    stepped.frame_step = {0, 2};
+    EXPECT_THROW(syr::validate_ranges(stepped), syr::InputError);
 }

@@ -28,15 +28,20 @@ struct WholeRun {
     syr::OutputSettings settings;
     fs::path dir;
 
-    explicit WholeRun(const fs::path &where) : dir(where) {
+    // With every output, or with the frames and gt.txt alone.
+    explicit WholeRun(const fs::path &where, bool every = true) : dir(where) {
         scenario = syr::parse_scenario(
             R"({"size": [48, 32], "frames": 3,
                 "camera": {"path": [[0, 0, 1], [4, -2, 3]], "gain": [[1, 1.0], [3, 0.9]]},
                 "objects": [{"shape": "rect", "position": [8, 8], "size": [14, 10], "speed": [3, 1]},
                             {"shape": "circle", "position": [30, 20], "radius": 7, "speed": [-2, 1]}]})",
             "whole");
-        settings.detections = settings.preview = settings.masks = settings.coco = settings.id_maps = true;
-        settings.flow = settings.camera_motion = settings.kitti = settings.bdd100k = settings.vis = true;
+        if (every) {
+            settings.detections = settings.preview = settings.masks = settings.coco = settings.id_maps = true;
+            settings.flow = settings.camera_motion = settings.kitti = settings.bdd100k = settings.vis = true;
+        } else {
+            settings.overlay = settings.y4m = false;
+        }
         fs::remove_all(dir);
         fs::create_directories(dir);
         const syr::SequenceInfo info{"seq",          "img1",          scenario.fps, scenario.frames,
@@ -52,10 +57,10 @@ struct WholeRun {
         pipeline.finish();
     }
 
-    bool whole(const fs::path &at) const {
+    bool whole(const fs::path &at, const syr::Scenario *as = nullptr) const {
         syr::SequenceOnDisk q;
         q.dir = at.string();
-        q.scenario = &scenario;
+        q.scenario = as != nullptr ? as : &scenario;
         q.settings = settings;
         q.id = {"seq", 0};
         return syr::sequence_whole(q);
@@ -104,6 +109,18 @@ TEST(OutputFiles, EachOutputListsWhatItWritesAndSeesItsFilesDamaged) {
             EXPECT_FALSE(run.whole(copy)) << entry << " " << damage;
         }
     }
+    fs::remove_all(root);
+}
+
+// The rows of a scene with more objects than the sequence's are not its
+// own, whatever else the files share.
+TEST(OutputFiles, GroundTruthOfAnotherSceneIsNotWhole) {
+    const fs::path root = fs::absolute("scratch_output_files_scene");
+    const WholeRun run(root / "run", false);
+    EXPECT_TRUE(run.whole(run.dir));
+    syr::Scenario fewer = run.scenario;
+    fewer.objects.pop_back();
+    EXPECT_FALSE(run.whole(run.dir, &fewer));
     fs::remove_all(root);
 }
 

@@ -88,7 +88,11 @@ TEST(Outputs, TheSettingsChooseTheOutputsInTheOrderOfTheTable) {
 TEST(Outputs, DatasetArgumentsKeepTheirOrder) {
     EXPECT_EQ(syr::output_arguments(syr::OutputSettings{}),
               R"("image_format":"png","overlay":true,"y4m":true,"y4m_range":"limited","detections":false)");
+    // The PNG level only where it is not the default, and only for PNG.
     syr::OutputSettings o;
+    o.png_level = syr::PngLevel::small;
+    EXPECT_EQ(syr::output_arguments(o), R"("image_format":"png","png_level":"small","overlay":true,"y4m":true,)"
+                                        R"("y4m_range":"limited","detections":false)");
     o.image_format = syr::ImageFormat::ppm;
     o.overlay = false;
     o.y4m = false;

@@ -29,6 +29,7 @@ SY_RENDER = os.environ.get("SY_RENDER", "")
 ROI_API = GstVideo.VideoRegionOfInterestMeta.get_info().api
 TRUTH = "sypolygon-truth"
 MASK = "mask"
+OCCLUSION = "occlusion"
 OUTPUTS = "SyPolygonOutputsMeta"
 
 
@@ -64,6 +65,10 @@ class Frame:
                 "pixels": truth.get_value("pixels"),
                 "visible": truth.get_value("visible-pixels"),
             }
+            occlusion = meta.get_param(OCCLUSION)
+            if occlusion is not None:
+                self.rois[oid]["occlusion"] = {occlusion.nth_field_name(i): occlusion.get_value(
+                    occlusion.nth_field_name(i)) for i in range(occlusion.n_fields())}
             mask = meta.get_param(MASK)
             if mask is not None:
                 self.rois[oid]["mask"] = {
@@ -727,10 +732,12 @@ class Outputs(TempDirCase):
                                              "gain": [[1, 1.0], [14, 0.7]]})
         path = self.scenario_file(with_camera)
         files = {"kitti": "label_02/0000.txt", "camera_motion": "gt/camera_motion.txt", "camera": "gt/camera.txt",
-                 "detections": "det/det.txt"}
+                 "detections": "det/det.txt", "detector:bursty": "det/bursty.txt", "occlusion": "gt/occlusion.txt"}
         out = Path(self.tmp) / "run"
         subprocess.run([SY_RENDER, "--scenario", path, "--seed", "4", "--quiet", "--no-overlay", "--no-y4m",
-                        "--out-dir", str(out), "--kitti", "--camera-motion", "--detections"], check=True)
+                        "--out-dir", str(out), "--kitti", "--camera-motion", "--detections", "--detector", "bursty",
+                        "--occlusion"],
+                       check=True)
         for jobs in (1, 3):
             with self.subTest(jobs=jobs):
                 frames = run_pipeline(appsink(f"sypolygonsrc scenario={path} seed=4 jobs={jobs} "
@@ -739,6 +746,14 @@ class Outputs(TempDirCase):
                 self.assertEqual([sorted(f.outputs) for f in frames], [sorted(files)] * 14)
                 for kind, name in files.items():
                     self.assertEqual("".join(f.outputs[kind] for f in frames), (out / name).read_text(), kind)
+                # Each object's occlusion parameter holds its rows.
+                rows = ""
+                for n, f in enumerate(frames, 1):
+                    for oid, roi in sorted(f.rois.items()):
+                        by = {0 if k == "outside" else int(k[3:]): v for k, v in roi["occlusion"].items()}
+                        rows += "".join(f"{n},{oid},{k},{by[k]}\n" for k in sorted(by))
+                self.assertEqual(rows, (out / files["occlusion"]).read_text())
+                self.assertTrue(rows)
         # None named, none carried.
         self.assertIsNone(run_pipeline(appsink(f"sypolygonsrc scenario={path} seed=4"))[0].outputs)
 

@@ -13,12 +13,15 @@
 #include <string>
 #include <vector>
 
+#include "generator/datasets/dataset_plan.h"
+#include "generator/datasets/difficulty.h"
 #include "generator/formats/frame_pipeline.h"
 #include "generator/frames/random_state.h"
 #include "generator/scene/input_error.h"
 #include "generator/scene/scenario.h"
 #include "generator/scene/scenario_file.h"
 #include "generator/scene/scenario_json.h"
+#include "generator/scene/shapes.h"
 
 namespace {
 
@@ -30,9 +33,83 @@ void say(char *error, size_t size, const std::string &text) {
     }
 }
 
+bool from_dataset(const syr_options &o) {
+    return o.difficulty != nullptr || o.sequence >= 0;
+}
+
+// The seed that the run renders with: a dataset sequence's own, or --seed.
+uint32_t run_seed(const syr_options &o) {
+    return o.sequence >= 0 ? sequence_seed(o.seed, static_cast<uint32_t>(o.sequence)) : o.seed;
+}
+
+// The scene of a dataset's sequence of that seed, drawn as sy-render's
+// --dataset and --difficulty draw it, the scenario giving only what the
+// sequences share.
+Scenario draw_from_dataset(const syr_options &o, uint32_t seed) {
+    const bool given = o.scenario_json != nullptr || o.scenario_file != nullptr;
+    const std::string label = o.scenario_file != nullptr ? o.scenario_file : o.name != nullptr ? o.name : "<scenario>";
+    if (o.objects > 0) {
+        throw InputError("objects: a dataset's sequence draws its own objects");
+    }
+    if (o.sequence >= max_dataset) {
+        throw InputError("sequence: " + std::to_string(o.sequence) + " is beyond a dataset's " +
+                         std::to_string(max_dataset) + " sequences");
+    }
+    const DifficultyLevel *level = nullptr;
+    if (o.difficulty != nullptr) {
+        level = find_difficulty(o.difficulty);
+        if (level == nullptr) {
+            throw InputError("difficulty: '" + std::string(o.difficulty) + "' is not a level (" + difficulty_choices() +
+                             ")");
+        }
+    }
+    Scenario base;
+    std::string section;
+    if (given) {
+        base = o.scenario_file != nullptr ? load_scenario(o.scenario_file, &section)
+                                          : parse_scenario(o.scenario_json, label, &section);
+    }
+    if (o.width >= 0) {
+        base.width = o.width;
+        base.height = o.height;
+    }
+    if (o.frames >= 0) {
+        base.frames = o.frames;
+    }
+    if (o.format >= 0) {
+        base.format = o.format == 1 ? Format::luma : Format::yc;
+    }
+    if (o.fps >= 0) {
+        base.fps = o.fps;
+    }
+    DatasetRanges ranges;
+    try {
+        validate_scenario(base);
+        ranges = dataset_ranges(base, level, section);
+        if (o.frame_step > 1) {
+            // As --frame-step sets it for every sequence.
+            ranges.frame_step = {o.frame_step, o.frame_step};
+            validate_ranges(ranges);
+        }
+    } catch (const InputError &e) {
+        throw InputError(given ? "scenario '" + label + "': " + e.what() : std::string(e.what()));
+    }
+    Scenario s = draw_scenario(base, ranges, seed);
+    try {
+        validate_scenario(s);
+    } catch (const InputError &e) {
+        throw InputError("dataset: the sequence of seed " + std::to_string(seed) + ": " + e.what() +
+                         "; narrow the dataset ranges");
+    }
+    return s;
+}
+
 // The scenario of the options; a random scene is drawn from the run's own
 // state, as sy-render draws it after srandom().
 Scenario make(const syr_options &o, RandomState &random) {
+    if (from_dataset(o)) {
+        return draw_from_dataset(o, run_seed(o));
+    }
     Scenario s;
     const bool given = o.scenario_json != nullptr || o.scenario_file != nullptr;
     const std::string label = o.scenario_file != nullptr ? o.scenario_file : o.name != nullptr ? o.name : "<scenario>";
@@ -58,6 +135,11 @@ Scenario make(const syr_options &o, RandomState &random) {
     if (o.fps >= 0) {
         s.fps = o.fps;
     }
+    if (o.frame_step > 1) {
+        // The world as drawn; every frame_step-th of its frames is given.
+        s.frame_step = o.frame_step;
+        s.frames = ((s.frames - 1) / o.frame_step) + 1;
+    }
     try {
         validate_scenario(s);
     } catch (const InputError &e) {
@@ -82,10 +164,14 @@ std::vector<std::string> kinds_of(const char *outputs) {
 // for a kind that the run cannot give.
 std::vector<std::unique_ptr<FrameOutput>> products_of(const Scenario &s, const syr_options &o) {
     OutputSettings settings;
-    settings.seed = o.seed;
+    settings.seed = run_seed(o);
     const std::vector<std::string> kinds = kinds_of(o.outputs);
     for (const std::string &kind : kinds) {
         ask_for(settings, kind);
+    }
+    if (s.frame_step > 1 && (settings.flow || settings.camera_motion)) {
+        throw InputError(std::string(settings.flow ? "flow" : "camera_motion") +
+                         " cannot be given with frame_step: it is the motion of one world frame");
     }
     auto products = make_products(s, settings);
     for (const std::string &kind : kinds) {
@@ -128,7 +214,7 @@ syr_run *syr_open(const syr_options *options, char *error, size_t error_size, in
         return nullptr;
     }
     try {
-        auto run = std::make_unique<syr_run>(options->seed);
+        auto run = std::make_unique<syr_run>(run_seed(*options));
         run->scenario = make(*options, run->random);
         // The background's noise.
         run->random.with([&] { run->producer.emplace(run->scenario); });
@@ -178,7 +264,9 @@ int32_t syr_next(syr_run *run, char *error, size_t error_size) noexcept {
                               [run](OutputFrame &frame) { run->frame = std::move(frame); });
         run->rows.clear();
         for (const Truth &t : run->frame.truth) {
-            run->rows.push_back({t.id, t.left, t.top, t.width, t.height, t.pixels, t.visible_pixels});
+            const Shape shape = run->scenario.objects[static_cast<size_t>(t.id - 1)].shape;
+            run->rows.push_back(
+                {t.id, t.left, t.top, t.width, t.height, t.pixels, t.visible_pixels, shape_class(shape)});
         }
         return 1;
     } catch (const std::bad_alloc &) {
@@ -222,6 +310,36 @@ const float *syr_flow(const syr_run *run) noexcept {
 
 void syr_close(syr_run *run) noexcept {
     delete run;
+}
+
+uint8_t *syr_png(const ox_image *image, size_t *size) noexcept {
+    *size = 0;
+    // The caller's image, lent for the encoding.
+    sy::image lent(const_cast<ox_image *>(image));
+    std::string png;
+    bool made = false;
+    try {
+        made = lent && image_png(lent, png);
+    } catch (const std::bad_alloc &) {
+    }
+    lent.release();
+    if (!made) {
+        return nullptr;
+    }
+    auto *out = static_cast<uint8_t *>(std::malloc(png.size()));
+    if (out != nullptr) {
+        std::memcpy(out, png.data(), png.size());
+        *size = png.size();
+    }
+    return out;
+}
+
+void syr_free(void *memory) noexcept {
+    std::free(memory);
+}
+
+uint32_t syr_sequence_seed(uint32_t seed, int32_t sequence) noexcept {
+    return sequence_seed(seed, static_cast<uint32_t>(sequence));
 }
 
 } // extern "C"

@@ -36,6 +36,8 @@ typedef struct syr_truth {
     int32_t height;
     int64_t pixels;
     int64_t visible_pixels;
+    /* The object's shape class, as COCO's category_id gives it. */
+    int32_t label;
 } syr_truth;
 
 /* What a run renders, as sy-render's options say it. scenario_json is a
@@ -48,7 +50,18 @@ typedef struct syr_truth {
  * its picture, its ground truth and its gt.txt lines (and, for a scenario
  * with a camera, its camera.txt line), by their kinds in sy-render's
  * summary: "detections", "masks", "coco", "id_maps", "flow",
- * "camera_motion", "kitti", ...; null or "" for none. */
+ * "camera_motion", "kitti", ...; null or "" for none. frame_step above 1
+ * is --frame-step: frames counts the world's frames, of which every
+ * frame_step-th is given.
+ *
+ * difficulty (a level's name, as --difficulty takes it) or sequence (not
+ * negative) draw the scene from a dataset's ranges: those of the level (or
+ * the defaults) and of the scenario's "dataset" section, over the
+ * scenario's size, frames, format and fps (or sy-render's defaults, with
+ * no scenario). sequence i is sequence i (0-based) of `sy-render --dataset
+ * N --seed SEED`, for any N above i: its scene, its seed (that of
+ * syr_sequence_seed) and so its frames; with a negative sequence, the
+ * scene is the one that `sy-render --difficulty LEVEL --seed SEED` draws. */
 typedef struct syr_options {
     const char *scenario_json;
     const char *scenario_file;
@@ -61,6 +74,9 @@ typedef struct syr_options {
     int32_t fps;
     uint32_t seed;
     const char *outputs;
+    int32_t frame_step;
+    const char *difficulty;
+    int32_t sequence;
 } syr_options;
 
 /* Opens a run. Null on failure, with a one-line message in error;
@@ -91,6 +107,15 @@ SYR_API const uint16_t *syr_id_map(const syr_run *run) SY_NOEXCEPT;
  * row; null unless flow was asked for, and for the last frame. */
 SYR_API const float *syr_flow(const syr_run *run) SY_NOEXCEPT;
 SYR_API void syr_close(syr_run *run) SY_NOEXCEPT;
+/* The PNG file of an image as sy-render writes a frame (a luma image grey,
+ * a Y/Cb/Cr one converted to RGB by the library, at the default
+ * --png-level): *size bytes, freed with syr_free; null when it cannot be
+ * made (an image of another format, out of memory). */
+SYR_API uint8_t *syr_png(const ox_image *image, size_t *size) SY_NOEXCEPT;
+SYR_API void syr_free(void *memory) SY_NOEXCEPT;
+/* The seed with which sequence (0-based, not negative) of a dataset of
+ * seed seed is rendered, as sy-render --list prints it. */
+SYR_API uint32_t syr_sequence_seed(uint32_t seed, int32_t sequence) SY_NOEXCEPT;
 
 #ifdef __cplusplus
 }

@@ -30,6 +30,7 @@ from .constants import (
     creation_block,
 )
 from .errors import Error
+from .evaluate import evaluate
 from .functions import (
     FIELD_PALETTE,
     color_pixel_field2rgb,
@@ -47,7 +48,7 @@ from .functions import (
 )
 from .image import Image
 from .polygon import Box, Polygon
-from .render import Frame, TruthRow, render
+from .render import Frame, TruthRow, render, sequence_seed
 from .scene import Scene, SceneObject
 
 __version__ = "0.1.0"
@@ -81,6 +82,7 @@ __all__ = [
     "color_pixel_rgb2yc",
     "color_pixel_yc2rgb",
     "creation_block",
+    "evaluate",
     "get_logger_backtrace",
     "get_logger_level",
     "library_path",
@@ -90,6 +92,7 @@ __all__ = [
     "saver_create_temp_dir",
     "saver_strip_extension",
     "seed",
+    "sequence_seed",
     "set_logger_backtrace",
     "set_logger_level",
 ]

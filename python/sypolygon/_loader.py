@@ -204,3 +204,40 @@ def load_render_library(library):
         f"render() needs {RENDER_NAME}, which comes with sy-render's build (cmake --install); "
         f"set {RENDER_ENV} to its path. Tried: " + ("; ".join(tried) or "nothing")
     )
+
+
+#: The environment variable that names evaluate()'s private library, as a path.
+EVAL_ENV = "SYPOLYGON_EVAL_LIBRARY"
+#: evaluate()'s private library: the evaluator behind a small C ABI.
+EVAL_NAME = "libsypolygon_eval.so"
+
+
+def load_eval_library(library):
+    """Loads libsypolygon_eval.so and returns (handle, path), searched as
+    load_render_library() searches for its library: $SYPOLYGON_EVAL_LIBRARY,
+    the recorded path, sypolygon/ beside the loaded libsypolygon.so.0."""
+    explicit = os.environ.get(EVAL_ENV)
+    if explicit:
+        candidates = [(explicit, f"{EVAL_ENV}={explicit}")]
+    else:
+        candidates = []
+        recorded = _resolve(getattr(_record(), "EVAL_LIBRARY", None))
+        if recorded:
+            candidates.append((recorded, f"{recorded} (recorded at install time)"))
+        where = loaded_path(library)
+        if where:
+            beside = os.path.join(os.path.dirname(where), "sypolygon", EVAL_NAME)
+            candidates.append((beside, f"{beside} (beside {where})"))
+    tried = []
+    for path, label in candidates:
+        if not os.path.exists(path):
+            tried.append(f"{label}: no such file")
+            continue
+        try:
+            return _open(path), path
+        except OSError as error:
+            raise ImportError(f"{label}: cannot load it: {error}") from error
+    raise ImportError(
+        f"evaluate() needs {EVAL_NAME}, which comes with the build (cmake --install); "
+        f"set {EVAL_ENV} to its path. Tried: " + ("; ".join(tried) or "nothing")
+    )

@@ -28,6 +28,7 @@ from .errors import Error
 from .image import Image
 
 _FRAMES = (1, 100000)
+_SEQUENCES = (0, 99999)
 _SIDE = (16, 8192)
 # Nesting of dicts and lists that a scenario may have, the top-level dict
 # counting as one: the renderer's own limit for every scenario (it needs five).
@@ -43,6 +44,7 @@ class _Truth(ctypes.Structure):
         ("height", ctypes.c_int32),
         ("pixels", ctypes.c_int64),
         ("visible_pixels", ctypes.c_int64),
+        ("label", ctypes.c_int32),
     ]
 
 
@@ -61,6 +63,9 @@ class _Options(ctypes.Structure):
         ("fps", ctypes.c_int32),
         ("seed", ctypes.c_uint32),
         ("outputs", ctypes.c_char_p),
+        ("frame_step", ctypes.c_int32),
+        ("difficulty", ctypes.c_char_p),
+        ("sequence", ctypes.c_int32),
     ]
 
 
@@ -77,6 +82,9 @@ _PROTOTYPES = {
     "syr_id_map": (ctypes.POINTER(ctypes.c_uint16), [ctypes.c_void_p]),
     "syr_flow": (ctypes.POINTER(ctypes.c_float), [ctypes.c_void_p]),
     "syr_close": (None, [ctypes.c_void_p]),
+    "syr_sequence_seed": (ctypes.c_uint32, [ctypes.c_uint32, ctypes.c_int32]),
+    "syr_png": (ctypes.POINTER(ctypes.c_uint8), [ctypes.POINTER(ox_image), ctypes.POINTER(ctypes.c_size_t)]),
+    "syr_free": (None, [ctypes.c_void_p]),
 }
 
 _shim = None
@@ -98,10 +106,12 @@ def _library():
     return lib
 
 
-class TruthRow(namedtuple("TruthRow", "frame id bb_left bb_top bb_width bb_height visibility pixels visible_pixels")):
+class TruthRow(namedtuple("TruthRow",
+                          "frame id bb_left bb_top bb_width bb_height visibility pixels visible_pixels label")):
     """One row of gt.txt: the box is 1-based, as MOTChallenge has it, and
     covers the object's pixels inside the image; visibility is
-    visible_pixels / pixels (gt.txt rounds it to six decimals)."""
+    visible_pixels / pixels (gt.txt rounds it to six decimals). label is
+    the object's shape class, COCO's category_id."""
 
     __slots__ = ()
 
@@ -122,9 +132,10 @@ class Frame(namedtuple("Frame", "number image truth gt_lines det_lines id_map fl
     holds them). With render(flow=True): flow, a (height, width, 2) float32
     array of u, v, as flow/NNNNNN.flo holds it (None for the last frame).
 
-    outputs: a dict of the frame's text of each output that render(outputs=)
-    named, as its file holds the frame's part ({"kitti": "0 1 Car ...",
-    "camera_motion": "1 ..."}); empty where none was named."""
+    outputs: a dict of the frame's product of each output that
+    render(outputs=) named: the text of the frame's part of its file
+    ({"kitti": "0 1 Car ...", "camera_motion": "1 ..."}), and for "id_maps"
+    and "flow" the arrays of id_map and flow; empty where none was named."""
 
     __slots__ = ()
 
@@ -202,7 +213,7 @@ class _Run:
 
 
 def render(scenario=None, frames=None, *, size=None, format=None, fps=None, seed=1, objects=None, detections=False,
-           masks=False, flow=False, outputs=()):
+           masks=False, flow=False, outputs=(), frame_step=None, difficulty=None, sequence=None):
     """Renders a sequence as sy-render does and yields a Frame for each frame.
 
     scenario: a scenario as a dict (the JSON of sy-render's --scenario), a
@@ -216,6 +227,15 @@ def render(scenario=None, frames=None, *, size=None, format=None, fps=None, seed
     need NumPy. outputs names further outputs by their kinds in sy-render's
     summary ("camera_motion", "kitti", "camera" for a scenario with a
     camera, ...): each Frame's outputs dict gives its text of each.
+    frame_step=K is --frame-step K: frames counts the world's frames, and
+    every K-th of them is given, numbered from 1.
+
+    sequence=i renders sequence i (from 0) of `sy-render --dataset N --seed
+    SEED` with the same scenario, size, frames, format and fps (and
+    difficulty, its --difficulty): the scene drawn from the dataset's
+    ranges and rendered with the sequence's own seed (sequence_seed()).
+    difficulty alone draws the scene that `sy-render --difficulty LEVEL
+    --seed SEED` does.
 
     Bad arguments raise TypeError or ValueError at once, before the first
     frame (a scenario file that cannot be opened raises OSError, and one that
@@ -226,6 +246,17 @@ def render(scenario=None, frames=None, *, size=None, format=None, fps=None, seed
             pixels = frame.to_numpy()            # (3, 240, 320) uint8 Y, Cb, Cr
             boxes = [(r.id, r.bb_left, r.bb_top, r.bb_width, r.bb_height) for r in frame.truth]
     """
+    run, info, shape, named = _open(scenario, frames, size=size, format=format, fps=fps, seed=seed, objects=objects,
+                                    detections=detections, masks=masks, flow=flow, outputs=outputs,
+                                    frame_step=frame_step, difficulty=difficulty, sequence=sequence)
+    return _frames(run, shape, named)
+
+
+def _open(scenario, frames, *, size, format, fps, seed, objects, detections, masks, flow, outputs, frame_step,
+          difficulty, sequence):
+    """(open _Run, (width, height, frames, fps, luma), the id map's and the
+    flow's (height, width) or None, the outputs named) of render()'s
+    arguments."""
     text, file, name = _scenario_source(scenario)
     frames = -1 if frames is None else _args.integer(frames, "frames", _FRAMES)
     width = height = -1
@@ -233,6 +264,7 @@ def render(scenario=None, frames=None, *, size=None, format=None, fps=None, seed
         width, height = _args.pair(size, "size", _SIDE)
     code = _format_code(format)
     fps = -1 if fps is None else _args.integer(fps, "fps", (1, 1000))
+    frame_step = 1 if frame_step is None else _args.integer(frame_step, "frame_step", (1, 1000))
     seed = _args.integer(seed, "seed", _args.UINT32)
     count = 0
     if objects is not None:
@@ -243,16 +275,21 @@ def render(scenario=None, frames=None, *, size=None, format=None, fps=None, seed
     masks = _args.flag(masks, "masks")
     flow = _args.flag(flow, "flow")
     named = _output_kinds(outputs)
+    if difficulty is not None and not isinstance(difficulty, str):
+        raise TypeError(f"difficulty must be a str, not {type(difficulty).__name__}")
+    sequence = -1 if sequence is None else _args.integer(sequence, "sequence", _SEQUENCES)
     kinds = (["detections"] if detections else []) + (["masks", "coco", "id_maps"] if masks else []) + \
         (["flow"] if flow else []) + named
-    if masks or flow:
+    arrays = masks or flow or any(kind in _ARRAYS for kind in named)
+    if arrays:
         import numpy  # noqa: F401  (raises ImportError before the first frame)
 
     lib = _library()
     error = ctypes.create_string_buffer(512)
     bad = ctypes.c_int32()
     options = _Options(text, file, name, width, height, frames, count, code, fps, seed,
-                       ",".join(dict.fromkeys(kinds)).encode())
+                       ",".join(dict.fromkeys(kinds)).encode(), frame_step,
+                       None if difficulty is None else difficulty.encode(), sequence)
     handle = lib.syr_open(ctypes.byref(options), error, len(error), ctypes.byref(bad))
     if not handle:
         message = error.value.decode(errors="replace")
@@ -262,7 +299,15 @@ def render(scenario=None, frames=None, *, size=None, format=None, fps=None, seed
         raise (ValueError if bad.value else Error)(message)
     info = (ctypes.c_int32 * 5)()
     lib.syr_describe(handle, info)
-    return _frames(_Run(lib, handle), (info[1], info[0]) if masks or flow else None, named)
+    return _Run(lib, handle), tuple(info), (info[1], info[0]) if arrays else None, named
+
+
+def sequence_seed(seed, sequence):
+    """The seed that sequence (from 0) of a dataset of --seed seed is
+    rendered with, as `sy-render --dataset N --list` prints it."""
+    seed = _args.integer(seed, "seed", _args.UINT32)
+    sequence = _args.integer(sequence, "sequence", _SEQUENCES)
+    return int(_library().syr_sequence_seed(seed, sequence))
 
 
 def _output_kinds(outputs):
@@ -301,6 +346,10 @@ def _text(lib, handle, kind):
     return text.decode() if text is not None else ""
 
 
+# The outputs whose products are arrays, by their place in _truth_pixels().
+_ARRAYS = {"id_maps": 0, "flow": 1}
+
+
 def _frames(run, shape=None, named=()):
     lib = run.lib
     error = ctypes.create_string_buffer(512)
@@ -321,13 +370,14 @@ def _frames(run, shape=None, named=()):
             rows = lib.syr_truth_rows(run.handle, ctypes.byref(count))
             truth = tuple(
                 TruthRow(number, t.id, t.left + 1, t.top + 1, t.width, t.height,
-                         t.visible_pixels / t.pixels if t.pixels > 0 else 0.0, t.pixels, t.visible_pixels)
+                         t.visible_pixels / t.pixels if t.pixels > 0 else 0.0, t.pixels, t.visible_pixels, t.label)
                 for t in (rows[k] for k in range(count.value))
             )
             gt = _text(lib, run.handle, b"gt")
             det = _text(lib, run.handle, b"detections")
             extra = _truth_pixels(lib, run.handle, shape) if shape else ()
-            texts = {kind: _text(lib, run.handle, kind.encode()) for kind in named}
-            yield Frame(number, image, truth, gt, det, *extra, outputs=texts)
+            products = {kind: extra[_ARRAYS[kind]] if kind in _ARRAYS else _text(lib, run.handle, kind.encode())
+                        for kind in named}
+            yield Frame(number, image, truth, gt, det, *extra, outputs=products)
     finally:
         run.close()

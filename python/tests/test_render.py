@@ -40,6 +40,8 @@ CASES = [
      ["--frames", "3", "--size", "96x64", "--objects", "7", "--format", "luma", "--seed", "3", "--detections"]),
     ({"scenario": SCENE, "seed": 4294967295, "detections": True},
      ["--scenario", "scene.json", "--seed", "4294967295", "--detections"]),
+    ({"frames": 3, "size": (96, 64), "difficulty": "hard", "seed": 5},
+     ["--frames", "3", "--size", "96x64", "--difficulty", "hard", "--seed", "5"]),
 ]
 
 
@@ -60,7 +62,7 @@ def y4m_frames(data):
     return frames[1:]
 
 
-@pytest.mark.parametrize("kwargs, args", CASES, ids=["built-in", "random-luma", "scenario-file"])
+@pytest.mark.parametrize("kwargs, args", CASES, ids=["built-in", "random-luma", "scenario-file", "difficulty"])
 def test_frames_and_rows_equal_sy_render(sy_render, tmp_path, kwargs, args):
     import json
 
@@ -113,6 +115,21 @@ def test_detectors_and_provenance_equal_sy_render(sy_render, tmp_path):
                 numbered.append(f"{line},{row.split(',', 1)[1]}")
         assert "\n".join(numbered) + "\n" == (out / "det" / file).read_text(), kind
     assert frames[0].outputs["provenance"].startswith("1,")
+
+
+def test_frame_step_equals_sy_render(sy_render, tmp_path):
+    out = tmp_path / "run"
+    subprocess.run([sy_render, "--frames", "31", "--size", "96x64", "--objects", "5", "--seed", "2", "--frame-step",
+                    "3", "--detections", "--no-y4m", "--no-overlay", "--quiet", "--out-dir", str(out)],
+                   check=True, cwd=tmp_path)
+    frames = list(sp.render(None, 31, size=(96, 64), objects=5, seed=2, frame_step=3, detections=True,
+                            outputs=["timestamps"]))
+    assert [f.number for f in frames] == list(range(1, 12))
+    assert "".join(f.gt_lines for f in frames) == (out / "gt" / "gt.txt").read_text()
+    assert "".join(f.det_lines for f in frames) == (out / "det" / "det.txt").read_text()
+    assert "".join(f.outputs["timestamps"] for f in frames) == (out / "gt" / "timestamps.txt").read_text()
+    with pytest.raises(ValueError, match="frame_step"):
+        sp.render(None, 31, frame_step=3, flow=True)
 
 
 # Scenario files that every front end renders alike, through the core.
@@ -226,6 +243,10 @@ def test_frames_are_the_callers_and_numpy_views_work():
         (lambda: sp.render({"objects": [], "fps": 0}), ValueError, "fps: must lie in 1..1000"),
         (lambda: sp.render("/no/such/scene.json"), FileNotFoundError, "scene.json"),
         (lambda: sp.render(None, 2, outputs=["detector:perfect"]), ValueError, "detector:perfect"),
+        (lambda: sp.render(None, 2, frame_step=0), ValueError, "frame_step"),
+        (lambda: sp.render(None, 2, sequence=-1), ValueError, "sequence must lie in 0..99999"),
+        (lambda: sp.render(None, 2, difficulty=1), TypeError, "difficulty must be a str"),
+        (lambda: sp.render(None, 2, objects=3, sequence=0), ValueError, "a dataset's sequence draws its own"),
     ],
 )
 def test_bad_arguments_raise_before_the_first_frame(call, error, match):

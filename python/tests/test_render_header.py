@@ -31,6 +31,9 @@ POINTEES = {
     "ox_image": ctypes.POINTER(ox_image),
     "syr_options": ctypes.POINTER(_Options),
     "syr_truth": ctypes.POINTER(_Truth),
+    "uint8_t": ctypes.POINTER(ctypes.c_uint8),
+    "size_t": ctypes.POINTER(ctypes.c_size_t),
+    "void": ctypes.c_void_p,
 }
 
 

@@ -121,9 +121,9 @@ def test_outputs_named_by_kind_are_their_files_text(tmp_path):
         pytest.skip("SY_RENDER is not set: run the suite through ctest")
     out = tmp_path / "seq"
     subprocess.run([path, "--scenario", str(scene_file), "--out-dir", str(out), "--quiet", "--no-overlay",
-                    "--no-y4m", "--kitti", "--camera-motion", "--masks"], check=True)
+                    "--no-y4m", "--kitti", "--camera-motion", "--masks", "--occlusion"], check=True)
     kinds = {"kitti": "label_02/0000.txt", "camera_motion": "gt/camera_motion.txt", "camera": "gt/camera.txt",
-             "masks": "gt/gt_mots.txt"}
+             "masks": "gt/gt_mots.txt", "occlusion": "gt/occlusion.txt"}
     frames = list(sp.render(scene, outputs=list(kinds)))
     assert [sorted(f.outputs) for f in frames] == [sorted(kinds)] * 4
     for kind, name in kinds.items():
@@ -141,6 +141,19 @@ def test_outputs_named_by_kind_are_their_files_text(tmp_path):
     assert [f["videoName"] for f in written] == ["bdd"] * 4
     assert [dict(f, videoName="") for f in written] == labels
     assert labels[3]["frameIndex"] == 3 and labels[3]["labels"]
+
+
+def test_id_maps_and_flow_named_by_kind_are_the_arrays():
+    np = _need("numpy")
+    named = list(sp.render(SCENE, outputs=["id_maps", "flow"]))
+    flagged = list(sp.render(SCENE, masks=True, flow=True))
+    assert len(named) == len(flagged) == 3
+    for a, b in zip(named, flagged):
+        assert np.array_equal(a.outputs["id_maps"], b.id_map)
+        assert (a.outputs["flow"] is None) == (b.flow is None)
+        if b.flow is not None:
+            assert np.array_equal(a.outputs["flow"], b.flow)
+    assert named[-1].outputs["flow"] is None
 
 
 @pytest.mark.parametrize("outputs, error", [

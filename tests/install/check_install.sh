@@ -97,4 +97,9 @@ out=$render/seq
 "$tree/bin/sy-render" --frames 2 --quiet --out-dir "$out" || fail "the installed sy-render failed"
 [[ -s $out/gt/gt.txt && -s $out/img1/000002.png && -s $out/overlay/000002.png && -s $out/seqinfo.ini ]] ||
     fail "the installed sy-render left no frames or ground truth in $render"
-echo "the moved installed tree works through find_package and pkg-config, and its sy-render runs"
+# And the installed sy-eval scores that run's truth, as a tracker writes it, at 100.
+cut -d, -f1-6 "$out/gt/gt.txt" | sed 's/$/,1,-1,-1,-1/' >"$render/truth.txt"
+"$tree/bin/sy-eval" --quiet "$out" "$render/truth.txt" || fail "the installed sy-eval failed"
+[[ $(sed -n 2p "$render/pedestrian_summary.txt") == "100 100 "* ]] ||
+    fail "the installed sy-eval did not score the truth at 100 in $render/pedestrian_summary.txt"
+echo "the moved installed tree works through find_package and pkg-config, and its sy-render and sy-eval run"

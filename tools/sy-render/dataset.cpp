@@ -14,6 +14,7 @@
 #include "generator/datasets/dataset_plan.h"
 #include "generator/datasets/dataset_run.h"
 #include "generator/datasets/difficulty.h"
+#include "generator/datasets/sequence_dirs.h"
 #include "generator/formats/frame_pipeline.h"
 #include "generator/scene/scenario.h"
 #include "generator/scene/scenario_json.h"
@@ -47,11 +48,11 @@ Scenario dataset_base(const Options &o, DatasetRanges &ranges) {
     const std::string where = o.scenario ? "scenario '" + *o.scenario + "': " : "";
     try {
         validate_scenario(s);
-        ranges = o.difficulty != nullptr ? difficulty_ranges(*o.difficulty, s) : dataset_defaults(s.width, s.height);
-        if (!section.empty()) {
-            read_ranges(section, ranges);
+        ranges = dataset_ranges(s, o.difficulty, section);
+        if (o.frame_step > 1) {
+            ranges.frame_step = {o.frame_step, o.frame_step};
+            validate_ranges(ranges);
         }
-        validate_ranges(ranges);
     } catch (const InputError &e) {
         throw InputError(where + e.what());
     }
@@ -193,6 +194,10 @@ int run_dataset(const Options &options, SequenceRenderer render, const char *ver
     try {
         DatasetRanges ranges;
         const Scenario base = dataset_base(o, ranges);
+        if (!at_default(ranges.frame_step, IntRange{1, 1})) {
+            // Every sequence states the time of its frames.
+            o.outputs.timestamps = args.outputs.timestamps = true;
+        }
         run.emplace(args, base, ranges);
     } catch (const std::exception &e) {
         std::fprintf(stderr, "sy-render: %s\n", e.what());

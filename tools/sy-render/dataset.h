@@ -4,8 +4,10 @@
 // what it will write, the stop signals, and the shard's summary.
 #pragma once
 
+#include <string>
+
+#include "generator/datasets/dataset_plan.h"
 #include "generator/formats/outputs.h"
-#include "generator/scene/scenario.h"
 #include "options.h"
 
 namespace syr {

@@ -13,8 +13,10 @@
 
 #include "dataset.h"
 #include "generator/datasets/dataset_plan.h"
+#include "generator/datasets/sequence_dirs.h"
 #include "generator/formats/mot_files.h"
 #include "generator/formats/output_error.h"
+#include "generator/formats/whole_files.h"
 #include "generator/scene/input_error.h"
 #include "generator/scene/scenario.h"
 #include "generator/scene/scenario_json.h"
@@ -69,8 +71,9 @@ Scenario make_scenario(const Options &o) {
     if (o.fps) {
         s.fps = *o.fps;
     }
-    if (o.frame_step > 1) {
-        // The world of the frames as drawn; every frame_step-th is shown.
+    if (o.frame_step > 1 && s.frame_step == 1) {
+        // The world of the frames as drawn; every frame_step-th is shown
+        // (a scene drawn from dataset ranges has its step already).
         s.frame_step = o.frame_step;
         s.frames = ((s.frames - 1) / o.frame_step) + 1;
     }

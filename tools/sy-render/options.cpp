@@ -13,6 +13,7 @@
 
 #include "generator/datasets/dataset_plan.h"
 #include "generator/datasets/difficulty.h"
+#include "generator/datasets/sequence_dirs.h"
 #include "generator/formats/outputs.h"
 #include "generator/formats/y4m_range.h"
 #include "generator/scene/detector_profiles.h"
@@ -67,6 +68,7 @@ struct Parsed {
     bool overlay_on = false; // --overlay
     bool y4m_file = false;   // --y4m file
     bool provenance = false; // --provenance
+    bool png_level_given = false;
 };
 
 // A row's handler: parses and checks the value (empty for an option that
@@ -220,6 +222,15 @@ constexpr OptionRow option_table[] = {
                                                                               {"ppm", ImageFormat::ppm}};
          p.options.outputs.image_format = pick(option, text, names, "png or ppm");
      }},
+    {"--png-level", "", true, "--png-level stored|fast|small",
+     "PNG compression: stored (the fastest, the largest), fast (default:\na quarter smaller at little cost) "
+     "or small (some 3 % smaller\nagain, at twenty times fast's time)",
+     [](Parsed &p, const std::string &option, const std::string &text) {
+         if (!png_level_from_name(text, p.options.outputs.png_level)) {
+             throw InputError(option + ": '" + text + "' is not stored, fast or small");
+         }
+         p.png_level_given = true;
+     }},
     {"--overlay", "", false, "--overlay", "write overlay/NNNNNN images (default, except with --dataset)",
      [](Parsed &p, const std::string &, const std::string &) {
          p.overlay_on = true;
@@ -262,6 +273,10 @@ constexpr OptionRow option_table[] = {
      "also write gt/camera_motion.txt, the background's exact motion\n(2x3 affine and 3x3 homography) from each frame "
      "to the next",
      [](Parsed &p, const std::string &, const std::string &) { p.options.outputs.camera_motion = true; }},
+    {"--occlusion", "", false, "--occlusion",
+     "also write gt/occlusion.txt: frame,id,occluder_id,hidden_pixels, the\npixels of each object that each other "
+     "object covers (occluder 0: outside\nthe image)",
+     [](Parsed &p, const std::string &, const std::string &) { p.options.outputs.occlusion = true; }},
     {"--kitti", "", false, "--kitti",
      "also write label_02/0000.txt and its seqmap (KITTI tracking; a\ndataset also DIR/kitti/)",
      [](Parsed &p, const std::string &, const std::string &) { p.options.outputs.kitti = true; }},
@@ -424,6 +439,9 @@ void check_conflicts(const Parsed &p) {
         throw InputError(std::string(o.outputs.drop > 0.0 ? "--drop" : "--detect-every") +
                          " needs --detections or --detector NAME");
     }
+    if (p.png_level_given && o.outputs.image_format != ImageFormat::png) {
+        throw InputError("--png-level needs --image-format png: the library's PPM/PGM are not compressed");
+    }
     if (o.out_dir && p.out_given) {
         throw InputError("--out and --out-dir cannot be used together");
     }
@@ -464,9 +482,6 @@ void check_conflicts(const Parsed &p) {
     }
     if (o.outputs.y4m_stdout) {
         throw InputError("--y4m - cannot be used with --dataset: each sequence writes its own sequence.y4m");
-    }
-    if (o.outputs.timestamps) {
-        throw InputError("--frame-step, --drop and --detect-every cannot be used with --dataset");
     }
 }
 

@@ -1,5 +1,7 @@
 #include "output_dir.h"
 
+#include "generator/datasets/sequence_dirs.h"
+#include "generator/formats/whole_files.h"
 #include "program_io.h"
 
 #include <cctype>

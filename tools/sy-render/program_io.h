@@ -5,9 +5,6 @@
 
 #include <string>
 
-#include "generator/datasets/sequence_dirs.h"
-#include "generator/formats/whole_files.h"
-
 namespace syr {
 
 constexpr int exit_input = 2;  // bad options or scenario

@@ -54,14 +54,15 @@ TEST_F(DatasetFormats, EveryTreeHoldsEverySequenceOnceTheLastShardEnds) {
         SCOPED_TRACE(names[k]);
         const fs::path seq = tree / "SYP-train" / names[k];
         const std::string kitti = "000" + std::to_string(k);
-        EXPECT_EQ(slurp(tree / "kitti/label_02" / (kitti + ".txt")), slurp(seq / "label_02/0000.txt"));
+        EXPECT_EQ(fs::canonical(tree / "kitti/label_02" / (kitti + ".txt")), fs::canonical(seq / "label_02/0000.txt"));
         // Frame n as KITTI names it, n - 1 in six digits.
         const fs::path images = tree / "kitti/image_02" / kitti;
         EXPECT_TRUE(fs::is_symlink(images));
         EXPECT_EQ(fs::canonical(images / "000000.png"), fs::canonical(seq / "img1/000001.png"));
         EXPECT_EQ(fs::canonical(images / "000003.png"), fs::canonical(seq / "img1/000004.png"));
         EXPECT_FALSE(fs::exists(images / "000004.png"));
-        EXPECT_EQ(slurp(tree / "bdd100k/SYP-train" / (names[k] + ".json")), slurp(seq / "bdd100k/labels.json"));
+        EXPECT_EQ(fs::canonical(tree / "bdd100k/SYP-train" / (names[k] + ".json")),
+                  fs::canonical(seq / "bdd100k/labels.json"));
         const auto labels = nlohmann::json::parse(slurp(seq / "bdd100k/labels.json"));
         EXPECT_EQ(labels[0]["videoName"], names[k]);
         bdd.insert(names[k] + ".json");
@@ -106,13 +107,17 @@ TEST_F(DatasetFormats, AResumeMendsEachTree) {
         {"no KITTI seqmap", "rm tree/kitti/evaluate_tracking.seqmap.training", {}},
         {"a KITTI label missing", "rm tree/kitti/label_02/0001.txt", {}},
         {"a KITTI link missing", "rm tree/kitti/image_02/0002", {}},
+        {"a KITTI label of another sequence",
+         "ln -sfn ../../SYP-train/SYP-0001/label_02/0000.txt tree/kitti/label_02/0002.txt",
+         {}},
         {"no BDD100K folder", "rm -r tree/bdd100k", {}},
         {"a BDD100K file missing", "rm tree/bdd100k/SYP-train/SYP-0002.json", {}},
-        {"a BDD100K file cut", "truncate -s -2 tree/bdd100k/SYP-train/SYP-0003.json", {}},
+        {"a BDD100K link of another sequence", "ln -sf SYP-0001.json tree/bdd100k/SYP-train/SYP-0003.json", {}},
         {"a stray BDD100K temporary", "echo x > tree/bdd100k/SYP-train/.SYP-0001.json.tmp-Ab12Cd", {}},
         {"the VIS file cut", "truncate -s -1 tree/annotations/SYP-vis.json", {}},
         {"a sequence's frame link missing", "rm tree/SYP-train/SYP-0002/image_02/0000/000001.png", {"SYP-0002"}},
         {"a sequence's VIS file cut", "truncate -s -1 tree/SYP-train/SYP-0003/annotations/vis.json", {"SYP-0003"}},
+        {"a sequence's BDD100K file cut", "truncate -s -2 tree/SYP-train/SYP-0002/bdd100k/labels.json", {"SYP-0002"}},
         {"a sequence's BDD100K file of another name",
          "sed -i s/SYP-0001/SYP-0009/ tree/SYP-train/SYP-0001/bdd100k/labels.json",
          {"SYP-0001"}},

@@ -533,28 +533,35 @@ TEST_F(SyRender, JobsGiveTheSameBytes) {
     }
 }
 
-// One checksum over every file of a seeded run in the library's own image
-// format: the same figure here and under qemu-aarch64 shows that both
-// architectures write the same bytes.
+// One checksum over every file of a seeded run, in the library's own image
+// format and as PNG: the same figures here and under qemu-aarch64 show
+// that both architectures write the same bytes.
 TEST_F(SyRender, SeededRunHasTheSameChecksumOnEveryArchitecture) {
-    const Outcome r = run({"--frames", "3", "--size", "160x120", "--objects", "12", "--seed", "5", "--out-dir", "seq",
-                           "--quiet", "--image-format", "ppm", "--y4m-range", "full"});
-    ASSERT_EQ(r.status, 0) << r.err;
-    const std::vector<fs::path> files = files_under(dir_ / "seq");
-    uint64_t hash = 14695981039346656037ull; // FNV-1a
-    for (const fs::path &file : files) {
-        for (const char c : file.string() + slurp(dir_ / "seq" / file)) {
-            hash = (hash ^ static_cast<uint8_t>(c)) * 1099511628211ull;
+    // Each run's directory is called seq, which its seqinfo.ini names.
+    auto tree_hash = [&](const std::string &format) {
+        fs::create_directory(dir_ / format);
+        const fs::path seq = dir_ / format / "seq";
+        const Outcome r = run({"--frames", "3", "--size", "160x120", "--objects", "12", "--seed", "5", "--out-dir",
+                               seq.string(), "--quiet", "--image-format", format, "--y4m-range", "full"});
+        EXPECT_EQ(r.status, 0) << r.err;
+        const std::vector<fs::path> files = files_under(seq);
+        uint64_t hash = 14695981039346656037ull; // FNV-1a
+        for (const fs::path &file : files) {
+            for (const char c : file.string() + slurp(seq / file)) {
+                hash = (hash ^ static_cast<uint8_t>(c)) * 1099511628211ull;
+            }
         }
-    }
-    EXPECT_EQ(files,
-              layout({{"img1", 3, ".ppm"}, {"overlay", 3, ".ppm"}}, {"seqinfo.ini", "gt/gt.txt", "sequence.y4m"}));
-    EXPECT_RECORDED(hash, 0xf17a4d6dbee8663bull);
+        const std::string ext = "." + format;
+        EXPECT_EQ(files, layout({{"img1", 3, ext}, {"overlay", 3, ext}}, {"seqinfo.ini", "gt/gt.txt", "sequence.y4m"}));
+        return hash;
+    };
+    EXPECT_RECORDED(tree_hash("ppm"), 0xf17a4d6dbee8663bull);
+    EXPECT_RECORDED(tree_hash("png"), 0xc1860e62782ff6e1ull);
 }
 
 // The truth beyond boxes of a seeded run, one checksum per output, equal
 // here and under qemu-aarch64; the files of a default run are unchanged by
-// them, and rows below --gt-min-visibility differ only in column 7.
+// them, and rows below --gt-min-visibility differ only in columns 7 and 8.
 TEST_F(SyRender, TruthBeyondBoxesHasTheSameChecksumOnEveryArchitecture) {
     const std::vector<std::string> common = {"--frames", "3",      "--size", "160x120",        "--objects",
                                              "12",       "--seed", "5",      "--quiet",        "--no-overlay",
@@ -587,7 +594,7 @@ TEST_F(SyRender, TruthBeyondBoxesHasTheSameChecksumOnEveryArchitecture) {
     EXPECT_RECORDED(hash_of("annotations/"), 0xb3775f321cdf9a29ull);
     EXPECT_RECORDED(hash_of("ids/"), 0x0dac5a5c8fc3fd94ull);
     EXPECT_RECORDED(hash_of("flow/"), 0xa22b6d8bacc20ab5ull);
-    EXPECT_RECORDED(hash_of("gt/gt.txt"), 0x8559aff9082b41eeull);
+    EXPECT_RECORDED(hash_of("gt/gt.txt"), 0x13a9f9ab73e882a0ull);
     // Each output of the truth beyond boxes adds its own files, and only
     // those.
     std::vector<fs::path> added;
@@ -603,7 +610,7 @@ TEST_F(SyRender, TruthBeyondBoxesHasTheSameChecksumOnEveryArchitecture) {
         EXPECT_EQ(slurp(plain / name), slurp(truth / name));
     }
     // The rows keep their place; those less visible than 0.96 are not
-    // considered, and nothing else changes.
+    // considered and of class 8 (distractor), and nothing else changes.
     const std::vector<std::string> a = lines_of(slurp(plain / "gt/gt.txt"));
     const std::vector<std::string> b = lines_of(slurp(truth / "gt/gt.txt"));
     ASSERT_EQ(a.size(), b.size());
@@ -613,7 +620,7 @@ TEST_F(SyRender, TruthBeyondBoxesHasTheSameChecksumOnEveryArchitecture) {
         std::string want = a[i];
         if (visibility < 0.96) {
             const size_t seventh = want.rfind(",1,1,");
-            want.replace(seventh, 5, ",0,1,");
+            want.replace(seventh, 5, ",0,8,");
             ++ignored;
         }
         EXPECT_EQ(b[i], want);
@@ -871,9 +878,6 @@ TEST_F(SyRender, BadInputGetsOneLineNamingTheProblem) {
         {{"--drop", "1.5", "--detections"}, 2, "--drop: '1.5' is not a number from 0 to 1"},
         {{"--drop", "0.5"}, 2, "--drop needs --detections or --detector NAME"},
         {{"--detect-every", "3"}, 2, "--detect-every needs --detections or --detector NAME"},
-        {{"--dataset", "2", "--out-dir", "d", "--frame-step", "2"},
-         2,
-         "--frame-step, --drop and --detect-every cannot be used with --dataset"},
         {{"--out", long_prefix}, 2, "--out: the prefix has 51 characters, at most 50 are allowed"},
         {{"--scenario", "missing.json"}, 2, "scenario 'missing.json': No such file or directory"},
         {{"--scenario", "broken.json"}, 2, "scenario 'broken.json': not JSON"},

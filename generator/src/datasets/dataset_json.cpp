@@ -229,7 +229,13 @@ void read_ranges(const std::string &section_text, DatasetRanges &r) {
                                         "luma_drift",
                                         "camera_pan",
                                         "camera_shake",
-                                        "camera_gain"};
+                                        "camera_gain",
+                                        "frame_step",
+                                        "det_miss_rate",
+                                        "det_burst_start",
+                                        "det_false_positives",
+                                        "det_duplicates",
+                                        "det_jitter_scale"};
     for (const auto &item : section.items()) {
         bool found = false;
         for (const char *name : known) {
@@ -272,6 +278,12 @@ void read_ranges(const std::string &section_text, DatasetRanges &r) {
     read(section, "camera_pan", r.camera_pan);
     read(section, "camera_shake", r.camera_shake);
     read(section, "camera_gain", r.camera_gain);
+    read(section, "frame_step", r.frame_step);
+    read(section, "det_miss_rate", r.det_miss_rate);
+    read(section, "det_burst_start", r.det_burst_start);
+    read(section, "det_false_positives", r.det_false_positives);
+    read(section, "det_duplicates", r.det_duplicates);
+    read(section, "det_jitter_scale", r.det_jitter_scale);
 }
 
 std::string scenario_json(const Scenario &scenario) {
@@ -336,6 +348,12 @@ std::string dataset_json(const DatasetSummary &s) {
     later("camera_pan", r.camera_pan, d.camera_pan);
     later("camera_shake", r.camera_shake, d.camera_shake);
     later("camera_gain", r.camera_gain, d.camera_gain);
+    later("frame_step", r.frame_step, d.frame_step);
+    later("det_miss_rate", r.det_miss_rate, d.det_miss_rate);
+    later("det_burst_start", r.det_burst_start, d.det_burst_start);
+    later("det_false_positives", r.det_false_positives, d.det_false_positives);
+    later("det_duplicates", r.det_duplicates, d.det_duplicates);
+    later("det_jitter_scale", r.det_jitter_scale, d.det_jitter_scale);
     // One field a line and one sequence a line: a file to read and to diff.
     std::string out = "{\"generator\": " + ordered_json(s.generator).dump() + ",\n";
     out += "\"arguments\": " + ordered_json::parse(s.arguments).dump() + ",\n";

@@ -183,6 +183,8 @@ DatasetRanges dataset_defaults(int32_t width, int32_t height) {
     r.camera_pan = {0, 0};
     r.camera_shake = {0, 0};
     r.camera_gain = {1.0, 1.0};
+    r.frame_step = {1, 1};
+    r.det_miss_rate = r.det_burst_start = r.det_false_positives = r.det_duplicates = r.det_jitter_scale = {-1.0, -1.0};
     return r;
 }
 
@@ -243,6 +245,18 @@ void validate_ranges(const DatasetRanges &r) {
     check("camera_pan", r.camera_pan, -max_side, max_side);
     check("camera_shake", r.camera_shake, 0, max_shake);
     check("camera_gain", r.camera_gain, 0.0, static_cast<double>(max_gain));
+    check("frame_step", r.frame_step, 1, 1000);
+    // [-1, -1] keeps the base's knob.
+    const auto knob = [](const char *field, RealRange range, double hi) {
+        if (range.lo != -1.0 || range.hi != -1.0) {
+            check(field, range, 0.0, hi);
+        }
+    };
+    knob("det_miss_rate", r.det_miss_rate, 1.0);
+    knob("det_burst_start", r.det_burst_start, 1.0);
+    knob("det_false_positives", r.det_false_positives, 100.0);
+    knob("det_duplicates", r.det_duplicates, 1.0);
+    knob("det_jitter_scale", r.det_jitter_scale, 1.0);
 }
 
 uint32_t sequence_seed(uint32_t base, uint32_t index) {
@@ -304,6 +318,22 @@ Scenario draw_scenario(const Scenario &base, const DatasetRanges &r, uint32_t se
     const size_t alike = make_lookalikes(s, extras.whole(r.lookalikes));
     draw_timelines(s, r, seed);
     draw_camera_and_drift(s, r, extras, alike);
+    Draws knobs(seed, 0xbe5466cf34e90c6cULL);
+    for (const auto &[range, knob] : {std::pair{r.det_miss_rate, &DetectionOptions::miss_rate},
+                                      std::pair{r.det_burst_start, &DetectionOptions::burst_start},
+                                      std::pair{r.det_false_positives, &DetectionOptions::false_positives},
+                                      std::pair{r.det_duplicates, &DetectionOptions::duplicates},
+                                      std::pair{r.det_jitter_scale, &DetectionOptions::jitter_scale}}) {
+        const double v = range.lo + ((range.hi - range.lo) * knobs.unit());
+        if (range.lo != -1.0 || range.hi != -1.0) {
+            s.detections.*knob = v;
+        }
+    }
+    if (!at_default(r.frame_step, IntRange{1, 1})) {
+        Draws rate(seed, 0x452821e638d01377ULL);
+        s.frame_step = rate.whole(r.frame_step);
+        s.frames = ((s.frames - 1) / s.frame_step) + 1;
+    }
     return s;
 }
 

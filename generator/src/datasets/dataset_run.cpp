@@ -68,6 +68,15 @@ DatasetRun::DatasetRun(DatasetArgs args, const Scenario &base, const DatasetRang
     tree_ = DatasetTree{dir, args_.name, dir + "/" + args_.name + "-train"};
     seqmaps_ = dir + "/seqmaps";
     seqmap_ = seqmaps_ + "/" + args_.name + "-train.txt";
+    if (!at_default(ranges.frame_step, IntRange{1, 1})) {
+        if (args_.outputs.flow || args_.outputs.camera_motion) {
+            throw InputError(std::string(args_.outputs.flow ? "flow" : "camera_motion") +
+                             " cannot be written where the frames step over world frames (dataset.frame_step): it "
+                             "is the motion of one world frame");
+        }
+        // Each sequence states the time of its frames.
+        args_.outputs.timestamps = true;
+    }
     json_ = dir + "/dataset.json";
     plan_ = plan_dataset(base, ranges, args_.name, args_.count, args_.outputs.seed);
     // The arguments that decide the bytes of the tree. The shard, the

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "generator/datasets/dataset_json.h"
 #include "generator/scene/scenario.h"
 
 namespace syr {
@@ -124,6 +125,15 @@ std::string difficulty_choices() {
 DatasetRanges difficulty_ranges(const DifficultyLevel &level, const Scenario &base) {
     DatasetRanges r = dataset_defaults(base.width, base.height);
     level.apply(r, base);
+    return r;
+}
+
+DatasetRanges dataset_ranges(const Scenario &base, const DifficultyLevel *level, const std::string &section) {
+    DatasetRanges r = level != nullptr ? difficulty_ranges(*level, base) : dataset_defaults(base.width, base.height);
+    if (!section.empty()) {
+        read_ranges(section, r);
+    }
+    validate_ranges(r);
     return r;
 }
 

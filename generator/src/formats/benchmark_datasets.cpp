@@ -15,6 +15,13 @@ namespace fs = std::filesystem;
 namespace syr {
 namespace {
 
+// The target of the symbolic link at path, "" for none.
+std::string link_target(const std::string &path) {
+    std::error_code ec;
+    const fs::path target = fs::read_symlink(path, ec);
+    return ec ? std::string() : target.string();
+}
+
 bool ends_with_newline(const std::string &path) {
     char last = 0;
     return file_size(path) > 1 && read_tail(path, &last, 1) && last == '\n';
@@ -31,12 +38,13 @@ std::string own_file(const GatheredSequence &q, const char *name) {
 }
 
 // A relative symbolic link at path to target, made beside it and renamed
-// over whatever is there, so that it is never missing once made.
+// over whatever is there, so that it is never missing once made: the trees
+// link to the sequences' files rather than copy them, and take no room.
 void replace_link(const std::string &path, const std::string &target) {
     const std::string temporary = parent_of(path) + "/." + base_name(path) + ".tmp-link";
     std::error_code ec;
     fs::remove(temporary, ec);
-    fs::create_directory_symlink(target, temporary, ec);
+    fs::create_symlink(target, temporary, ec);
     if (!ec) {
         fs::rename(temporary, path, ec);
     }
@@ -52,19 +60,25 @@ std::string kitti_tree_path(const DatasetTree &tree) {
     return tree.dir + "/kitti/evaluate_tracking.seqmap.training";
 }
 
-// The seqmap, and the labels and frames of each sequence that it names.
+// The seqmap, and for each sequence that it names the links to its labels
+// and frames, both into one sequence's directory, and there.
 bool kitti_tree_whole(const std::string &path) {
     if (!ends_with_newline(path)) {
         return false;
     }
     bool exists = false;
     std::istringstream seqmap(read_text(path, exists));
-    const std::string kitti = parent_of(path);
+    const std::string labels = parent_of(path) + "/label_02/";
+    const std::string images = parent_of(path) + "/image_02/";
+    const std::string frames_dir = "/image_02/0000";
     for (std::string sequence, rest; seqmap >> sequence && std::getline(seqmap, rest);) {
+        const std::string frames = link_target(images + sequence);
         std::error_code ec;
-        const std::string labels = kitti + "/label_02/";
-        const std::string images = kitti + "/image_02/";
-        if (file_size(labels + sequence + ".txt") < 0 || !fs::is_directory(images + sequence, ec)) {
+        if (frames.size() <= frames_dir.size() ||
+            frames.compare(frames.size() - frames_dir.size(), frames_dir.size(), frames_dir) != 0 ||
+            link_target(labels + sequence + ".txt") !=
+                frames.substr(0, frames.size() - frames_dir.size()) + "/" + kitti_labels_name ||
+            file_size(labels + sequence + ".txt") < 0 || !fs::is_directory(images + sequence, ec)) {
             return false;
         }
     }
@@ -83,9 +97,7 @@ void gather_kitti(const std::string &path, const DatasetTree &tree, const std::v
     std::string seqmap;
     for (const GatheredSequence &q : sequences) {
         const std::string k = kitti_sequence(q.id.index);
-        const std::string labels = label_dir + k + ".txt";
-        clear_temporaries(labels);
-        write_whole(labels, own_file(q, kitti_labels_name));
+        replace_link(label_dir + k + ".txt", train + q.id.name + "/" + kitti_labels_name);
         replace_link(image_dir + k, train + q.id.name + "/image_02/0000");
         seqmap += kitti_seqmap_line(q.id.index, q.scenario->frames);
     }
@@ -109,23 +121,42 @@ bool bdd100k_tree_whole(const std::string &path) {
     if (!exists || expected.empty() || std::set<std::string>(entries.begin(), entries.end()) != expected) {
         return false;
     }
+    const std::string train = "../../" + base_name(path) + "/";
     for (const std::string &e : expected) {
+        const std::string file = std::string(path).append("/").append(e);
+        const std::string sequence = e.substr(0, e.size() - 5);
         char tail[2] = {};
-        if (!read_tail(std::string(path).append("/").append(e), tail, 2) || tail[0] != ']' || tail[1] != '\n') {
+        if (link_target(file) != train + sequence + "/" + bdd100k_labels_name || !read_tail(file, tail, 2) ||
+            tail[0] != ']' || tail[1] != '\n') {
             return false;
         }
     }
     return true;
 }
 
-void gather_bdd100k(const std::string &path, const DatasetTree & /*tree*/,
-                    const std::vector<GatheredSequence> &sequences, const OutputSettings & /*settings*/) {
+void gather_bdd100k(const std::string &path, const DatasetTree &tree, const std::vector<GatheredSequence> &sequences,
+                    const OutputSettings & /*settings*/) {
     make_dir(parent_of(path));
     make_dir(path);
+    // The folder is the split as the evaluators read it: every file in it
+    // is a sequence's, so nothing else may stay.
+    std::set<std::string> names;
     for (const GatheredSequence &q : sequences) {
-        const std::string file = path + "/" + q.id.name + ".json";
-        clear_temporaries(file);
-        write_whole(file, own_file(q, bdd100k_labels_name));
+        names.insert(q.id.name + ".json");
+    }
+    std::error_code ec;
+    std::vector<fs::path> strays;
+    for (fs::directory_iterator it(path, ec), end; !ec && it != end; it.increment(ec)) {
+        if (names.count(it->path().filename().string()) == 0) {
+            strays.push_back(it->path());
+        }
+    }
+    for (const fs::path &p : strays) {
+        fs::remove_all(p, ec);
+    }
+    const std::string train = "../../" + base_name(tree.train) + "/";
+    for (const GatheredSequence &q : sequences) {
+        replace_link(path + "/" + q.id.name + ".json", train + q.id.name + "/" + bdd100k_labels_name);
     }
 }
 

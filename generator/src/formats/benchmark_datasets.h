@@ -10,8 +10,8 @@
 
 namespace syr {
 
-// DIR/kitti/: label_02/<kkkk>.txt, a copy of the labels of sequence k (its
-// place in the dataset, from 0), image_02/<kkkk>, a relative link to its
+// DIR/kitti/: label_02/<kkkk>.txt, a relative link to the labels of
+// sequence k (its place in the dataset, from 0), image_02/<kkkk>, one to its
 // image_02/0000/ (its frames under KITTI's names), and
 // evaluate_tracking.seqmap.training naming every sequence,
 // written last, so that the seqmap is there only once the rest is. path is
@@ -21,7 +21,8 @@ bool kitti_tree_whole(const std::string &path);
 void gather_kitti(const std::string &path, const DatasetTree &tree, const std::vector<GatheredSequence> &sequences,
                   const OutputSettings &settings);
 
-// DIR/bdd100k/<NAME>-train/<seq>.json, a copy of each sequence's labels:
+// DIR/bdd100k/<NAME>-train/<seq>.json, a relative link to each sequence's
+// labels:
 // a folder of one file per sequence and nothing else, as the evaluators
 // take it. Whole when it holds exactly the files of the sequences of the
 // dataset's seqmap (DIR/seqmaps/<NAME>-train.txt), each a whole list.

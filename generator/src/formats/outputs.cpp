@@ -69,6 +69,7 @@ const char *const det_name = "det/det.txt";
 const char *const det_provenance_name = "det/det_provenance.txt";
 const char *const dropped_name = "det/dropped.txt";
 const char *const timestamps_name = "gt/timestamps.txt";
+const char *const occlusion_name = "gt/occlusion.txt";
 
 // det/<name><ending> of the profile K of detector_profiles().
 std::string profile_file(size_t k, const char *ending) {
@@ -109,14 +110,15 @@ void write_run_file(const std::string &work, const char *name, const std::string
 class Images : public FrameOutput {
 public:
     Images(const Scenario &s, const OutputSettings &o, const std::string &work)
-        : work_(work), png_(o.image_format == ImageFormat::png), ext_(image_ext(o, s.format == Format::luma)) {
+        : work_(work), png_(o.image_format == ImageFormat::png), level_(o.png_level),
+          ext_(image_ext(o, s.format == Format::luma)) {
         make_folder(work_, "img1");
     }
     void write(const OutputFrame &f, const OutputFrame::Made & /*made*/) const override {
         const std::string name = frame_file("img1", f.number, ext_);
         const std::string path = work_ + "/" + name;
         errno = 0;
-        const bool ok = png_ ? save_png(f.frame, path) : f.frame.to_disk(path.c_str()) == 1;
+        const bool ok = png_ ? save_png(f.frame, path, level_) : f.frame.to_disk(path.c_str()) == 1;
         if (!ok) {
             throw OutputError(name, errno_reason());
         }
@@ -127,6 +129,7 @@ public:
 private:
     std::string work_;
     bool png_;
+    PngLevel level_;
     std::string ext_;
 };
 
@@ -137,7 +140,7 @@ class Overlays : public FrameOutput {
 public:
     Overlays(const Scenario &s, const OutputSettings &o, const std::string &work)
         : work_(work), width_(s.width), height_(s.height), ppm_(o.image_format == ImageFormat::ppm),
-          ext_(ppm_ ? ".ppm" : ".png") {
+          level_(o.png_level), ext_(ppm_ ? ".ppm" : ".png") {
         make_folder(work_, "overlay");
     }
     bool needs_truth() const override { return true; }
@@ -167,7 +170,7 @@ private:
         const int32_t width = frame.get_width();
         const int32_t height = frame.get_height();
         if (!overlay_rgb(frame, scene, work_ + "/.overlay-" + std::to_string(number) + ".ppm", pixels) ||
-            !write_png(work_ + "/" + name, pixels.data(), static_cast<size_t>(width) * 3, width, height, 3)) {
+            !write_png(work_ + "/" + name, pixels.data(), static_cast<size_t>(width) * 3, width, height, 3, level_)) {
             throw OutputError(name, errno_reason());
         }
     }
@@ -176,6 +179,7 @@ private:
     int32_t width_;
     int32_t height_;
     bool ppm_;
+    PngLevel level_;
     std::string ext_;
 };
 
@@ -354,6 +358,18 @@ public:
 private:
     std::string work_;
     int32_t frames_;
+};
+
+// gt/occlusion.txt: for each object of a frame, the pixels of it that each
+// later object covers, and those outside the image (occluder 0).
+class OcclusionRows : public Rows {
+public:
+    OcclusionRows(const Scenario & /*s*/, const OutputSettings & /*o*/, const std::string &work)
+        : Rows(work, occlusion_name, "occlusion") {}
+    unsigned truth_needs() const override { return need_occlusion; }
+    void prepare(const OutputFrame &f, OutputFrame::Made &made) const override {
+        made.text = occlusion_lines(f.number, f.occlusion);
+    }
 };
 
 // det/det.txt: detections derived from the ground truth, from their own
@@ -743,10 +759,16 @@ std::unique_ptr<FrameOutput> make_preview_record(const Scenario &s, const Output
 // The sizes that the estimates start from. A file takes whole blocks of a
 // file system; 4 KiB is the common one.
 constexpr uint64_t block = 4096;
-// A PNG of a frame, as a share of the PPM: libpng at zlib level 1 with
-// Huffman coding only keeps noisy frames at about 0.77 of the PPM (the
-// PNG benchmark), and plain ones well below, so this is the high side.
+// A PNG of a frame, as a share of the PPM: the fast level (SUB rows, one
+// Huffman code) keeps noisy frames at about 0.77 of the PPM and small
+// below that (bench_png_deflate), plain ones well below, so this is the
+// high side; stored adds a filter byte a row and 5 bytes a 64 KB block.
 constexpr double png_share = 0.77;
+constexpr double stored_png_share = 1.01;
+
+double png_share_of(const OutputSettings &o) {
+    return o.png_level == PngLevel::stored ? stored_png_share : png_share;
+}
 // A row of gt.txt ("frame,id,left,top,width,height,1,1,0.xxxxxx") and of
 // det.txt (with a score and "-1,-1,-1"), a little above their usual length.
 constexpr uint64_t gt_row = 48;
@@ -763,19 +785,20 @@ uint64_t netpbm_bytes(int32_t width, int32_t height, int channels) {
 }
 
 // One frame file, as PPM/PGM (exact) or PNG (estimated), in blocks.
-uint64_t frame_file_bytes(int32_t width, int32_t height, int channels, ImageFormat format) {
+uint64_t frame_file_bytes(int32_t width, int32_t height, int channels, const OutputSettings &o) {
     const uint64_t ppm = netpbm_bytes(width, height, channels);
-    return in_blocks(
-        format == ImageFormat::ppm ? ppm : static_cast<uint64_t>(std::ceil(static_cast<double>(ppm) * png_share)));
+    return in_blocks(o.image_format == ImageFormat::ppm
+                         ? ppm
+                         : static_cast<uint64_t>(std::ceil(static_cast<double>(ppm) * png_share_of(o))));
 }
 
 uint64_t images_bytes(const Scenario &s, const OutputSettings &o) {
     const int channels = s.format == Format::luma ? 1 : 3;
-    return static_cast<uint64_t>(s.frames) * frame_file_bytes(s.width, s.height, channels, o.image_format);
+    return static_cast<uint64_t>(s.frames) * frame_file_bytes(s.width, s.height, channels, o);
 }
 
 uint64_t overlays_bytes(const Scenario &s, const OutputSettings &o) {
-    return static_cast<uint64_t>(s.frames) * frame_file_bytes(s.width, s.height, 3, o.image_format);
+    return static_cast<uint64_t>(s.frames) * frame_file_bytes(s.width, s.height, 3, o);
 }
 
 // A row for every object in every frame (objects that leave the frame
@@ -881,9 +904,9 @@ uint64_t vis_bytes(const Scenario &s, const OutputSettings & /*o*/) {
     return in_blocks(static_cast<uint64_t>(s.frames) * ((s.objects.size() * (rle + 40)) + 30));
 }
 
-uint64_t preview_bytes(const Scenario &s, const OutputSettings & /*o*/) {
+uint64_t preview_bytes(const Scenario &s, const OutputSettings &o) {
     const SheetLayout l = sheet_layout(s.width, s.height, std::min(s.frames, sheet_cells));
-    return in_blocks(static_cast<uint64_t>(std::ceil(static_cast<double>(l.width) * l.height * 3 * png_share)));
+    return in_blocks(static_cast<uint64_t>(std::ceil(static_cast<double>(l.width) * l.height * 3 * png_share_of(o))));
 }
 
 // The files of each output and their whole-checks. Each check reads only
@@ -987,9 +1010,29 @@ void gt_files(const Scenario & /*s*/, const OutputSettings & /*o*/, Entries &out
     out.insert(out.end(), {"gt/", gt_name});
 }
 
-// Rows of the scene's frames that parse as the ground truth's; where the
-// dataset recorded the sequence's stats, rows that count to exactly them
-// (a file cut at a row boundary, or the rows of another scene, do not).
+// Whether every row's id (its second field) is one of the scene's objects,
+// 1..objects: a scene with more objects than this one wrote the others.
+bool ids_of_scene(const std::string &text, const Scenario &s) {
+    const int64_t objects = static_cast<int64_t>(s.objects.size());
+    for (size_t at = 0; at < text.size(); at = text.find('\n', at) + 1) {
+        const size_t comma = text.find(',', at);
+        int64_t id = 0;
+        size_t k = comma + 1;
+        for (; comma != std::string::npos && k < text.size() && text[k] >= '0' && text[k] <= '9' && id <= objects;
+             ++k) {
+            id = id * 10 + (text[k] - '0');
+        }
+        if (id < 1 || id > objects) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Rows of the scene's frames and objects that parse as the ground truth's;
+// where the dataset recorded the sequence's stats, rows that count to
+// exactly them (a file cut at a row boundary, or the rows of another scene,
+// do not).
 bool gt_whole(const SequenceOnDisk &q) {
     const std::string path = q.dir + "/" + gt_name;
     if (!rows_whole(path)) {
@@ -997,6 +1040,9 @@ bool gt_whole(const SequenceOnDisk &q) {
     }
     bool exists = false;
     const std::string text = read_text(path, exists);
+    if (!ids_of_scene(text, *q.scenario)) {
+        return false;
+    }
     try {
         const SequenceStats counted = count_gt_text(text, *q.scenario, path);
         return q.recorded_stats == nullptr || stats_json(counted) == *q.recorded_stats;
@@ -1306,7 +1352,14 @@ template <size_t K> constexpr OutputRecord provenance_record() {
 const OutputRecord table[] = {
     {[](const Scenario &, const OutputSettings &) { return true; }, make<Images>, images_bytes,
      [](const OutputSettings &o) {
-         return std::string("\"image_format\":\"") + (o.image_format == ImageFormat::png ? "png" : "ppm") + "\"";
+         std::string text =
+             std::string("\"image_format\":\"") + (o.image_format == ImageFormat::png ? "png" : "ppm") + "\"";
+         // Only where it is not the default, so that trees made before the
+         // levels keep their dataset.json.
+         if (o.image_format == ImageFormat::png && o.png_level != png_level_default) {
+             text += std::string(",\"png_level\":\"") + png_level_name(o.png_level) + "\"";
+         }
+         return text;
      },
      0, false, images_files, images_whole},
     {[](const Scenario &, const OutputSettings &o) { return o.overlay; }, make<Overlays>, overlays_bytes,
@@ -1403,6 +1456,18 @@ const OutputRecord table[] = {
          out.insert(out.end(), {"gt/", timestamps_name});
      },
      [](const SequenceOnDisk &q) { return numbered_rows(q.dir + "/" + timestamps_name, q.scenario->frames); }},
+    // "frame,id,occluder,pixels": some 20 characters, a row for each object
+    // and each of the others and the border at most, high side for scenes
+    // of a few dozen objects that cross now and then.
+    {[](const Scenario &, const OutputSettings &o) { return o.occlusion; }, make<OcclusionRows>,
+     [](const Scenario &s, const OutputSettings & /*o*/) {
+         return in_blocks(static_cast<uint64_t>(s.frames) * s.objects.size() * 3 * 24);
+     },
+     [](const OutputSettings &o) { return o.occlusion ? flag("occlusion", true) : std::string(); }, 20, true,
+     [](const Scenario &, const OutputSettings &, Entries &out) {
+         out.insert(out.end(), {"gt/", occlusion_name});
+     },
+     [](const SequenceOnDisk &q) { return rows_of_frames(q.dir + "/" + occlusion_name, 1, q.scenario->frames); }},
 };
 
 } // namespace
@@ -1417,7 +1482,8 @@ bool frame_dropped(const OutputSettings &settings, int32_t number) {
 }
 
 bool detector_sees(const OutputSettings &settings, int32_t number) {
-    return (number - 1) % settings.detect_every == 0 && !frame_dropped(settings, number);
+    return (settings.detect_every <= 1 || (number - 1) % settings.detect_every == 0) &&
+           !frame_dropped(settings, number);
 }
 
 int32_t shown_frame_rate(const Scenario &scenario) {
@@ -1470,8 +1536,13 @@ bool sequence_whole(const SequenceOnDisk &sequence) {
     const Scenario &s = *q.scenario;
     bool exists = false;
     const std::string info = read_head(q.dir + "/seqinfo.ini", 4096, exists);
-    const SequenceInfo expected{
-        q.id.name, "img1", s.fps, s.frames, s.width, s.height, image_ext(q.settings, s.format == Format::luma)};
+    const SequenceInfo expected{q.id.name,
+                                "img1",
+                                shown_frame_rate(s),
+                                s.frames,
+                                s.width,
+                                s.height,
+                                image_ext(q.settings, s.format == Format::luma)};
     if (!exists || info != seqinfo_text(expected) || directory_entries(q.dir) != sequence_files(s, q.settings)) {
         return false;
     }
@@ -1508,6 +1579,7 @@ bool ask_for(OutputSettings &settings, std::string_view kind) {
         {"kitti", &OutputSettings::kitti},
         {"bdd100k", &OutputSettings::bdd100k},
         {"vis", &OutputSettings::vis},
+        {"occlusion", &OutputSettings::occlusion},
     };
     for (const auto &[name, flag] : flags) {
         if (name == kind) {
@@ -1583,11 +1655,14 @@ unsigned truth_needs(const std::vector<std::unique_ptr<FrameOutput>> &outputs) {
 }
 
 void fill_truth(OutputFrame &frame, const FrameObjects &objects, unsigned needs) {
-    const bool labels = (needs & (need_labels | need_masks | need_steps)) != 0;
+    const bool labels = (needs & (need_labels | need_masks | need_steps | need_occlusion)) != 0;
     TruthPixels pixels;
     pixels.labels = labels ? &frame.labels : nullptr;
-    pixels.amodal = (needs & need_amodal) != 0 ? &frame.amodal : nullptr;
+    pixels.amodal = (needs & (need_amodal | need_occlusion)) != 0 ? &frame.amodal : nullptr;
     frame.truth = frame_truth(objects, pixels);
+    if ((needs & need_occlusion) != 0) {
+        frame.occlusion = frame_occlusion(frame.truth, frame.labels, frame.amodal);
+    }
     if ((needs & need_masks) != 0) {
         frame.masks = visible_masks(frame.truth, frame.labels);
     }

@@ -3,6 +3,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/vision.h"
@@ -72,8 +75,53 @@ bool draw_overlay(const sy::image &frame, const sy::scene &scene, const std::str
     return base->scene_to_disk(scene, path.c_str()) == 1;
 }
 
+namespace {
+
+// The samples of a P6 image of the given size held in memory.
+bool parse_ppm(const uint8_t *data, size_t size, int32_t width, int32_t height, std::vector<uint8_t> &pixels) {
+    const std::string header = "P6\n" + std::to_string(width) + " " + std::to_string(height) + "\n255\n";
+    const size_t samples = static_cast<size_t>(width) * static_cast<size_t>(height) * 3;
+    if (size != header.size() + samples || std::memcmp(data, header.data(), header.size()) != 0) {
+        errno = EIO;
+        return false;
+    }
+    pixels.assign(data + header.size(), data + size);
+    return true;
+}
+
+// The overlay drawn into an anonymous file in memory, which the library
+// opens by its /proc/self/fd name: nothing reaches a disk. False where the
+// system has no such files (or the drawing failed), errno saying why.
+bool overlay_in_memory(const sy::image &frame, const sy::scene &scene, std::vector<uint8_t> &pixels) {
+    const int fd = memfd_create("sy-overlay", MFD_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    bool ok = draw_overlay(frame, scene, "/proc/self/fd/" + std::to_string(fd));
+    struct stat st {};
+    ok = ok && fstat(fd, &st) == 0 && st.st_size > 0;
+    void *map = ok ? mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0) : MAP_FAILED;
+    if (map != MAP_FAILED) {
+        ok = parse_ppm(static_cast<const uint8_t *>(map), static_cast<size_t>(st.st_size), frame.get_width(),
+                       frame.get_height(), pixels);
+        munmap(map, static_cast<size_t>(st.st_size));
+    } else {
+        ok = false;
+    }
+    const int saved = errno;
+    close(fd);
+    errno = saved;
+    return ok;
+}
+
+} // namespace
+
 bool overlay_rgb(const sy::image &frame, const sy::scene &scene, const std::string &scratch,
                  std::vector<uint8_t> &pixels) {
+    if (overlay_in_memory(frame, scene, pixels)) {
+        return true;
+    }
+    errno = 0;
     const bool ok =
         draw_overlay(frame, scene, scratch) && read_ppm(scratch, frame.get_width(), frame.get_height(), pixels);
     const int saved = errno;

@@ -25,9 +25,10 @@ bool read_ppm(const std::string &path, int32_t width, int32_t height, std::vecto
 bool draw_overlay(const sy::image &frame, const sy::scene &scene, const std::string &path);
 
 // The frame (a luma one on its colour copy) with the scene drawn over it,
-// as interleaved RGB: the library draws only into a file, so the overlay
-// passes through the PPM at scratch, which goes once read. False (errno
-// set where the system said why) when it cannot be drawn.
+// as interleaved RGB. The library draws only into a file: the overlay
+// passes through an anonymous file in memory, or where the system has
+// none through the PPM at scratch, which goes once read. False (errno set
+// where the system said why) when it cannot be drawn.
 bool overlay_rgb(const sy::image &frame, const sy::scene &scene, const std::string &scratch,
                  std::vector<uint8_t> &pixels);
 

@@ -18,8 +18,8 @@ namespace {
 
 class Preview : public FrameOutput {
 public:
-    Preview(const Scenario &s, const std::string &work)
-        : work_(work), width_(s.width), height_(s.height), picked_(sheet_frames(s.frames)),
+    Preview(const Scenario &s, const OutputSettings &o, const std::string &work)
+        : work_(work), level_(o.png_level), width_(s.width), height_(s.height), picked_(sheet_frames(s.frames)),
           layout_(sheet_layout(s.width, s.height, static_cast<int32_t>(picked_.size()))), sheet_(empty_sheet(layout_)) {
     }
     bool needs_truth() const override { return true; }
@@ -57,7 +57,7 @@ public:
         finished_ = true;
         errno = 0;
         if (!write_png(work_ + "/" + preview_name, sheet_.pixels.data(), static_cast<size_t>(sheet_.width) * 3,
-                       sheet_.width, sheet_.height, 3)) {
+                       sheet_.width, sheet_.height, 3, level_)) {
             throw OutputError(preview_name, errno_reason());
         }
     }
@@ -71,6 +71,7 @@ private:
     }
 
     std::string work_;
+    PngLevel level_;
     int32_t width_;
     int32_t height_;
     std::vector<int32_t> picked_;
@@ -81,9 +82,9 @@ private:
 
 } // namespace
 
-std::unique_ptr<FrameOutput> make_preview(const Scenario &scenario, const OutputSettings & /*settings*/,
+std::unique_ptr<FrameOutput> make_preview(const Scenario &scenario, const OutputSettings &settings,
                                           const std::string &work) {
-    return std::make_unique<Preview>(scenario, work);
+    return std::make_unique<Preview>(scenario, settings, work);
 }
 
 void write_dataset_sheet(const std::string &path, const std::vector<GatheredSequence> &sequences) {

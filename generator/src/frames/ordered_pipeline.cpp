@@ -63,10 +63,11 @@ void OrderedPipeline::submit(std::vector<std::function<void()>> work, std::funct
         commit_ready(lock);
     }
     lock.unlock();
-    if (parts == 1) {
+    // One worker woken for each part: waking them all would send every
+    // idle worker back to sleep but the few that find a part, a pair of
+    // context switches each, per frame.
+    for (size_t i = 0; i < parts; ++i) {
         work_ready_.notify_one();
-    } else {
-        work_ready_.notify_all();
     }
 }
 

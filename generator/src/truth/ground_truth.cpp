@@ -245,7 +245,10 @@ std::string mot_line(int32_t frame, const Truth &t, bool considered) {
     const int64_t shown = t.pixels > 0 ? std::clamp<int64_t>(t.visible_pixels, 0, t.pixels) : 0;
     return std::to_string(frame) + "," + std::to_string(t.id) + "," + std::to_string(t.left + 1) + "," +
            std::to_string(t.top + 1) + "," + std::to_string(t.width) + "," + std::to_string(t.height) +
-           (considered ? ",1,1," : ",0,1,") + fixed6(shown, t.pixels) + "\n";
+           // A row not considered is also of class 8, "distractor": evaluators
+           // (TrackEval's MOTChallenge one) drop the tracker boxes matched to
+           // distractors, and with class 1 they would count as false positives.
+           (considered ? ",1,1," : ",0,8,") + fixed6(shown, t.pixels) + "\n";
 }
 
 sy::scene truth_scene(const std::vector<Truth> &truth, int32_t width, int32_t height) {

@@ -44,6 +44,16 @@
 //     axes, gain keyframes [1, first] and [F, last];
 //   - a luma drift d, when luma_drift is not [0, 0] and F > 1: the keyframe
 //     {"frame": F, "color": [clamp(Y + d, 0, 1), Cb, Cr]}.
+// - A frame step K, when frame_step is not [1, 1]: a whole number in its range
+//   from a fourth splitmix64 generator of the sequence's own, started from
+//   the state seed_i * 2^32 ^ 0x452821e638d01377; the sequence then shows
+//   every K-th of the base's frames, (frames - 1) / K + 1 of them, at the
+//   fps / K, and writes gt/timestamps.txt.
+// - The detector's knobs det_miss_rate, det_burst_start, det_false_positives,
+//   det_duplicates and det_jitter_scale, in that order, each lo + (hi - lo) u
+//   in double precision from a fifth generator of the sequence's own,
+//   started from seed_i * 2^32 ^ 0xbe5466cf34e90c6c, drawn whatever the
+//   ranges and used where a range is not [-1, -1].
 // - random() is then seeded with seed_i before the sequence is rendered, and
 //   its detections (--detections) are seeded with seed_i too.
 #pragma once
@@ -108,6 +118,17 @@ struct DatasetRanges {
     IntRange camera_pan;   // the camera's travel on each axis, pixels
     IntRange camera_shake; // its largest shake on each axis, pixels
     RealRange camera_gain; // its gain at the first and at the last frame
+    // The frame step of each sequence (Scenario::frame_step): of the base's
+    // frames, every K-th world frame is shown; its default draws none.
+    IntRange frame_step;
+    // The detector of each sequence: its detections' knobs
+    // (detection_options.h) drawn from these; [-1, -1], the default, keeps
+    // the base scenario's value.
+    RealRange det_miss_rate;
+    RealRange det_burst_start;
+    RealRange det_false_positives;
+    RealRange det_duplicates;
+    RealRange det_jitter_scale;
 };
 
 // The ranges for frames of width x height, with s the smaller side:
@@ -120,7 +141,8 @@ struct DatasetRanges {
 // wrap [0, 0], outside [0, 0], path [0, 0], pause [0, 0], accel [0, 0],
 // accel_every [10, 10], walk_jitter [0, 0], walk_every [5, 5], depth [0, 0],
 // depth_changes [0, 0]; lookalikes [0, 0], luma_drift [0, 0], camera_pan
-// [0, 0], camera_shake [0, 0], camera_gain [1, 1].
+// [0, 0], camera_shake [0, 0], camera_gain [1, 1]; frame_step [1, 1]; and the
+// det_ ranges [-1, -1] (the base's detector).
 DatasetRanges dataset_defaults(int32_t width, int32_t height);
 // Whether a range is at its default, for dataset.json, which names the
 // look-alike, drift and camera ranges only when they are not.

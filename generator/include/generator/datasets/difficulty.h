@@ -32,4 +32,10 @@ std::string difficulty_choices();
 // level's ranges set.
 DatasetRanges difficulty_ranges(const DifficultyLevel &level, const Scenario &base);
 
+// The ranges of a dataset over base, as every front end takes them: the
+// level's (the defaults where level is null), then the fields that
+// section, a scenario file's "dataset" object ("" for none), sets; checked
+// with validate_ranges. Throws InputError naming the field.
+DatasetRanges dataset_ranges(const Scenario &base, const DifficultyLevel *level, const std::string &section);
+
 } // namespace syr

@@ -5,8 +5,9 @@
 // contact sheet (preview.png), and the truth beyond boxes: instance masks
 // (gt/gt_mots.txt), COCO instances (annotations/instances.json), id maps
 // (ids/), optical flow (flow/), the background's motion
-// (gt/camera_motion.txt) and the labels of other benchmarks (KITTI's
-// label_02/, BDD100K's bdd100k/, YouTube-VIS's annotations/vis.json). Each is one record of the table in
+// (gt/camera_motion.txt), who hides whom (gt/occlusion.txt) and the labels
+// of other benchmarks (KITTI's label_02/, BDD100K's bdd100k/, YouTube-VIS's
+// annotations/vis.json). Each is one record of the table in
 // outputs.cpp: its folder and file pattern, whether a run's settings ask for
 // it, how a frame's part of it is made and written, how an interrupted
 // frame's files are removed, its entry in the summary's "files", its
@@ -23,8 +24,10 @@
 #include <utility>
 #include <vector>
 
+#include "generator/formats/png_writer.h"
 #include "generator/formats/y4m_range.h"
 #include "generator/truth/frame_truth.h"
+#include "generator/truth/occlusion.h"
 #include "sypolygon.hpp"
 
 namespace syr {
@@ -37,6 +40,8 @@ enum class ImageFormat { png, ppm };
 // What the options ask of the per-frame outputs.
 struct OutputSettings {
     ImageFormat image_format = ImageFormat::png;
+    // How hard the PNG frames, overlays and preview are compressed.
+    PngLevel png_level = png_level_default;
     bool overlay = true;
     bool y4m = true;
     bool y4m_stdout = false;
@@ -57,6 +62,7 @@ struct OutputSettings {
     bool kitti = false;         // label_02/0000.txt, KITTI tracking
     bool bdd100k = false;       // bdd100k/labels.json, BDD100K box tracking
     bool vis = false;           // annotations/vis.json, YouTube-VIS instances
+    bool occlusion = false;     // gt/occlusion.txt, who hides whom
     // Named detectors (detector_profiles.h), each once: det/<name>.txt.
     std::vector<std::string> detectors;
     // The detection files whose provenance is written, where each of their
@@ -96,10 +102,11 @@ int64_t frame_microseconds(const Scenario &scenario, int32_t number);
 
 // What the outputs ask of a frame's ground truth beyond its rows.
 enum TruthNeed : unsigned {
-    need_labels = 1, // OutputFrame::labels
-    need_masks = 2,  // OutputFrame::masks (and the labels)
-    need_amodal = 4, // OutputFrame::amodal
-    need_steps = 8,  // OutputFrame::steps (and the labels)
+    need_labels = 1,     // OutputFrame::labels
+    need_masks = 2,      // OutputFrame::masks (and the labels)
+    need_amodal = 4,     // OutputFrame::amodal
+    need_steps = 8,      // OutputFrame::steps (and the labels)
+    need_occlusion = 16, // OutputFrame::occlusion (and the labels, the amodal pixels)
 };
 
 // One frame as the outputs see it, with what each output made of it before
@@ -117,6 +124,7 @@ struct OutputFrame {
     std::vector<ObjectMask> masks;
     std::vector<PixelBox> amodal;
     std::vector<ObjectStep> steps;
+    std::vector<Occlusion> occlusion;
     // The camera's offsets in this frame and the next, for the flow.
     CameraOffset camera_now;
     CameraOffset camera_next;

@@ -7,7 +7,8 @@
 //
 // The rule, exactly. Every number comes from splitmix64 generators of the
 // detector's own (never random(), so turning detections on changes no
-// frame). Frame f starts its main one afresh from the state
+// frame). Frame f (the world frame: with a frame step, the lines carry the
+// number of the frame shown) starts its main one afresh from the state
 // (seed << 32 | f) ^ 0x6a09e667f3bcc909, and its second one, for the
 // failure models, from (seed << 32 | f) ^ 0x3c6ef372fe94f82b; each object's
 // state carried over frames has a stream of its own (detector_chain.h in
@@ -33,7 +34,8 @@
 //      second box: the first one's size, moved by the nearest whole number
 //      to s (1 - duplicate_iou) / (1 + duplicate_iou), s its width or
 //      height, in a direction drawn as a whole number in 0..3 (left, right,
-//      up, down) before it; then cut to the image as above.
+//      up, down) before it; then cut to the image as above. It has the
+//      first one's score.
 // 2. False positives. With the defaults, n of them, n being the whole part
 //    of false_positives, plus one when u < its fractional part (u is drawn
 //    even when that part is 0). Each draws its width and height
@@ -45,11 +47,12 @@
 //    (detector_draws.h), then for each a u that picks its place (fp_near,
 //    fp_lookalike, fp_edge, the rest uniform, in that order of the shares)
 //    and its box:
-//    - near: an object drawn among those of visibility > 0 (index in
-//      0..count - 1); a box of its size, moved along an axis (0..1: across,
-//      down) by a whole number in s/2 rounded up..s, s its side on that
-//      axis, to one side (0..1: back, forward) and across it by one in
-//      -t/2..t/2 (t the other side, halves dropped);
+//    - near: an object drawn among those of visibility > 0 (its index in
+//      0..count - 1), an axis (0..1: across, down), a side (0..1: back,
+//      forward), a shift along the axis by a whole number in
+//      ceil(s / 2)..s, s the object's side on that axis, and one across it
+//      in -floor(t / 2)..floor(t / 2), t its other side: a box of the
+//      object's size so moved;
 //    - lookalike: an object drawn among all of the frame; a box of its
 //      size, its left in 0..W - width and top in 0..H - height;
 //    - edge: a size as a uniform one, an edge (0..3: left, top, right,

@@ -40,7 +40,9 @@ std::vector<Truth> frame_truth(const Sequence &sequence);
 
 // "frame,id,bb_left,bb_top,bb_width,bb_height,1,1,visibility\n" with 1-based
 // frame and pixels; visibility with six decimals. The first 1 is the
-// "consider" flag: 0 when not considered, for evaluators to ignore the row.
+// "consider" flag and the second the class: a row not considered reads 0,8
+// (class 8, distractor), so that evaluators ignore it and the tracker boxes
+// matched to it.
 std::string mot_line(int32_t frame, const Truth &truth, bool considered = true);
 
 // The frame's ground truth as a scene for the overlay: each object's box as

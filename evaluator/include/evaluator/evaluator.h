@@ -1,0 +1,111 @@
+// The evaluation library: MOTChallenge and MOTS trees read as TrackEval reads
+// them, its preprocessing, and its HOTA, CLEAR, Identity and Count metrics per
+// sequence and combined, with the numbers TrackEval gives. It depends on
+// neither the renderer nor the generator; sy-eval and the Python package's
+// evaluate() are its front ends.
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace sye {
+
+// Bad input: a message naming the file and, where there is one, the line.
+class InputError : public std::runtime_error {
+public:
+    InputError(const std::string &file, long line, const std::string &message);
+    const std::string &file() const { return file_; }
+    long line() const { return line_; }
+
+private:
+    std::string file_;
+    long line_;
+};
+
+// A number as TrackEval holds it: some fields are Python ints in some cases
+// and floats in others, and its files print the two differently.
+struct Num {
+    double value = 0;
+    bool integer = true;
+};
+
+inline constexpr int kAlphas = 19;
+
+struct HotaResult {
+    // Per threshold alpha = 0.05, 0.10, ..., 0.95.
+    double HOTA[kAlphas]{}, DetA[kAlphas]{}, AssA[kAlphas]{}, DetRe[kAlphas]{}, DetPr[kAlphas]{}, AssRe[kAlphas]{},
+        AssPr[kAlphas]{}, LocA[kAlphas]{}, OWTA[kAlphas]{};
+    double TP[kAlphas]{}, FN[kAlphas]{}, FP[kAlphas]{};
+    Num hota0, loca0, hota_loca0;
+};
+
+struct ClearResult {
+    int64_t TP = 0, FN = 0, FP = 0, IDSW = 0, MT = 0, PT = 0, ML = 0, Frag = 0, Frames = 0;
+    Num MOTA, MOTP, MODA, Re, Pr, MTR, PTR, MLR, sMOTA, F1, FP_per_frame, MOTAL, MOTP_sum;
+    bool Frag_float = false; // TrackEval's Frag is a float but where a sequence returns early
+};
+
+struct IdentityResult {
+    int64_t IDTP = 0, IDFN = 0, IDFP = 0;
+    Num IDF1, IDR, IDP;
+};
+
+struct CountResult {
+    int64_t Dets = 0, GT_Dets = 0, IDs = 0, GT_IDs = 0;
+};
+
+struct MetricResults {
+    HotaResult hota;
+    ClearResult clear;
+    IdentityResult identity;
+    CountResult count;
+};
+
+struct SequenceResult {
+    std::string name;
+    MetricResults metrics;
+};
+
+struct TrackerResult {
+    std::string name;
+    std::string output_dir;                // where its summary files go
+    std::vector<SequenceResult> sequences; // sorted by name, as TrackEval orders them
+    MetricResults combined;
+};
+
+enum class Format { mot, mots };
+
+struct Options {
+    // A dataset's root (with seqmaps/), or one sequence's folder (with
+    // seqinfo.ini), as sy-render writes them.
+    std::string gt;
+    // The trackers' root (<trackers>/<BENCH>-<split>/<tracker>/data/), or
+    // for one sequence a tracker file.
+    std::string trackers;
+    std::string benchmark; // empty: the one seqmap that gt/seqmaps holds
+    std::string split = "train";
+    std::vector<std::string> tracker_names; // empty: every tracker found
+    std::string output_dir;                 // empty: beside each tracker's data/
+    Format format = Format::mot;
+    int jobs = 1;
+};
+
+struct Evaluation {
+    std::string benchmark, split;
+    std::vector<TrackerResult> trackers;
+};
+
+// Reads, preprocesses and scores; throws InputError on bad input.
+Evaluation evaluate(const Options &options);
+
+// TrackEval's output files for a tracker, as text.
+std::string summary_text(const TrackerResult &tracker);
+std::string detailed_text(const TrackerResult &tracker);
+// The terminal table, TrackEval's layout.
+std::string table_text(const TrackerResult &tracker);
+// Everything, as one JSON document.
+std::string json_text(const Evaluation &evaluation);
+
+} // namespace sye
