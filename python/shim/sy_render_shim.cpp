@@ -328,7 +328,7 @@ uint8_t *syr_png(const ox_image *image, size_t *size) noexcept {
     }
     auto *out = static_cast<uint8_t *>(std::malloc(png.size()));
     if (out != nullptr) {
-        std::memcpy(out, png.data(), png.size());
+        std::copy(png.begin(), png.end(), reinterpret_cast<char *>(out));
         *size = png.size();
     }
     return out;

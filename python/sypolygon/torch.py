@@ -31,6 +31,9 @@ are the same for every num_workers. With batch_size=None or 1 the
 DataLoader gives them in item order; collate stacks a batch of clips.
 """
 
+import ctypes
+import threading
+
 import torch
 from torch.utils.data import IterableDataset, get_worker_info
 
@@ -92,9 +95,11 @@ class Dataset(IterableDataset):
     not set up)."""
 
     def __init__(self, count, scenario=None, *, seed=1, difficulty=None, size=None, frames=None, format=None,
-                 fps=None, frame_step=None, start=0, clip=None, interval=(1, 1), color="rgb", masks=False, flow=False, rank=None,
-                 world_size=None):
+                 fps=None, frame_step=None, start=0, clip=None, interval=(1, 1), color="rgb", masks=False,
+                 flow=False, rank=None, world_size=None):
         super().__init__()
+        # A worker's shared memory for its items' frames (_SharedFrames).
+        self._shared = None
         self.count = _args.integer(count, "count", (1, 100000))
         self.start = _args.integer(start, "start", (0, 100000 - self.count))
         self.seed = _args.integer(seed, "seed", _args.UINT32)
@@ -153,7 +158,7 @@ class Dataset(IterableDataset):
         numbers = list(range(1, info[2] + 1)) if wanted is None else wanted
         width, height, luma = info[0], info[1], info[4]
         planes = 1 if luma else 3
-        pixels = _frame_tensor((len(numbers), planes, height, width)).numpy()
+        pixels = _frame_tensor(self, (len(numbers), planes, height, width)).numpy()
         kept = []
         run = _frames(run, shape, named)
         try:
@@ -172,19 +177,60 @@ class Dataset(IterableDataset):
                 "frame_numbers": torch.tensor(numbers, dtype=torch.int64)}
 
 
-def _frame_tensor(shape):
-    """An uninitialised uint8 tensor; in a DataLoader worker in shared
-    memory from the start, so that handing it to the main process copies
-    nothing (a tensor in private memory is copied to shared memory there)."""
+class _SharedFrames:
+    """The frames tensors of a DataLoader worker's items, in shared memory
+    from the start, so that handing an item to the main process copies
+    nothing (a tensor in private memory is copied to shared memory there).
+    Fresh shared memory is dear to touch, a page fault for every 4 KiB
+    (about 0.7 ms for a 640x480 RGB frame, a sixth of rendering it), so the
+    tensor of the next item of the same shape is made and touched on a
+    thread of its own while this item renders: the renderer and the pages'
+    faults release the interpreter's lock, and the render loop finds its
+    memory ready."""
+
+    def __init__(self):
+        self._thread = None
+        self._shape = None
+        self._next = None
+
+    @staticmethod
+    def _make(shape):
+        count = 1
+        for side in shape:
+            count *= side
+        new_shared = getattr(torch.UntypedStorage, "_new_shared", None)
+        if new_shared is None:  # a PyTorch without it: one copy more
+            tensor = torch.empty(shape, dtype=torch.uint8).share_memory_()
+        else:
+            tensor = torch.empty(0, dtype=torch.uint8).set_(new_shared(count)).view(shape)
+        if count:
+            ctypes.memset(tensor.data_ptr(), 0, count)
+        return tensor
+
+    def _prepare(self, shape):
+        self._next = self._make(shape)
+
+    def take(self, shape):
+        if self._thread is not None:
+            self._thread.join()
+            self._thread = None
+        tensor = self._next if self._shape == shape else None
+        self._next = None
+        if tensor is None:
+            tensor = self._make(shape)
+        self._shape = shape
+        self._thread = threading.Thread(target=self._prepare, args=(shape,), daemon=True)
+        self._thread.start()
+        return tensor
+
+
+def _frame_tensor(dataset, shape):
+    """An uninitialised uint8 tensor for an item's frames."""
     if get_worker_info() is None:
         return torch.empty(shape, dtype=torch.uint8)
-    count = 1
-    for side in shape:
-        count *= side
-    new_shared = getattr(torch.UntypedStorage, "_new_shared", None)
-    if new_shared is None:  # a PyTorch without it: one copy more
-        return torch.empty(shape, dtype=torch.uint8).share_memory_()
-    return torch.empty(0, dtype=torch.uint8).set_(new_shared(count)).view(shape)
+    if dataset._shared is None:
+        dataset._shared = _SharedFrames()
+    return dataset._shared.take(shape)
 
 
 def collate(batch):

@@ -190,6 +190,7 @@ int run_dataset(const Options &options, SequenceRenderer render, const char *ver
     if (o.difficulty != nullptr) {
         args.difficulty = std::string(o.difficulty->name);
     }
+    args.twins = o.twins;
     std::optional<DatasetRun> run;
     try {
         DatasetRanges ranges;

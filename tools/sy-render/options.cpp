@@ -14,6 +14,7 @@
 #include "generator/datasets/dataset_plan.h"
 #include "generator/datasets/difficulty.h"
 #include "generator/datasets/sequence_dirs.h"
+#include "generator/datasets/twins.h"
 #include "generator/formats/outputs.h"
 #include "generator/formats/y4m_range.h"
 #include "generator/scene/detector_profiles.h"
@@ -332,6 +333,12 @@ constexpr OptionRow option_table[] = {
      [](Parsed &p, const std::string &option, const std::string &text) {
          p.options.dataset = static_cast<int32_t>(parse_int(option, text, 1, max_dataset));
      }},
+    {"--twins", "", true, "--twins F,...",
+     "also render each sequence's counterfactual twins, each without one\nfactor: lookalikes, camera, depth, events "
+     "(below)",
+     [](Parsed &p, const std::string &option, const std::string &text) {
+         p.options.twins = parse_twins(option, text);
+     }},
     {"--shard", "", true, "--shard K/M", "of the dataset, render only the sequences i with i mod M = K - 1", set_shard},
     {"--name", "", true, "--name NAME", "the dataset's benchmark name (default SYP)", set_name},
     {"--list", "", false, "--list", "print the dataset's sequences (name, seed, shard) and render nothing",
@@ -462,8 +469,9 @@ void check_conflicts(const Parsed &p) {
         throw InputError("--y4m - and --json cannot be used together: both write standard output");
     }
     if (!o.dataset) {
-        for (const auto &[given, option] : {std::pair{p.shard_given, "--shard"}, std::pair{p.name_given, "--name"},
-                                            std::pair{o.list, "--list"}, std::pair{o.force, "--force"}}) {
+        for (const auto &[given, option] :
+             {std::pair{p.shard_given, "--shard"}, std::pair{p.name_given, "--name"}, std::pair{o.list, "--list"},
+              std::pair{o.force, "--force"}, std::pair{!o.twins.empty(), "--twins"}}) {
             if (given) {
                 throw InputError(std::string(option) + " needs --dataset N");
             }

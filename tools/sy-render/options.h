@@ -48,6 +48,8 @@ struct Options {
     int32_t shards = 1; // M
     std::string name = "SYP";
     bool list = false;
+    // --twins: the factors whose twins follow the sequences (twins.h).
+    std::vector<std::string> twins;
     // Whether the overlays and the stream were asked for or refused (else a
     // dataset takes what its dataset.json records, and a new one neither).
     bool overlay_given = false;

@@ -693,6 +693,48 @@ TEST_F(Dataset, CameraAndLookAlikesFromTheRanges) {
     EXPECT_FALSE(fs::exists(dir_ / "ref/.sy-render.lock"));
 }
 
+// Twins are sequences of the tree like the others: listed after them in
+// the seqmap, described in dataset.json by what they are the twin of, split
+// among shards, each a single run of its scenario and seed; the sequences
+// themselves keep every byte.
+TEST_F(Dataset, TwinsAreSequencesOfTheirOwnAndLeaveTheOthersAlone) {
+    const std::string args = "--dataset 2 --difficulty hard " + small + " --occlusion";
+    reference(args + " --twins events,camera");
+    EXPECT_EQ(slurp(dir_ / "ref/seqmaps/SYP-train.txt"),
+              "name\nSYP-0001\nSYP-0002\nSYP-0001-no-camera\nSYP-0001-no-events\nSYP-0002-no-camera\n"
+              "SYP-0002-no-events\n");
+    const auto meta = nlohmann::json::parse(slurp(dir_ / "ref/dataset.json"));
+    EXPECT_EQ(meta["arguments"]["twins"], nlohmann::json({"camera", "events"}));
+    const auto &twin = meta["sequences"][3];
+    EXPECT_EQ(twin["name"], "SYP-0001-no-events");
+    EXPECT_EQ(twin["twin_of"], "SYP-0001");
+    EXPECT_EQ(twin["without"], "events");
+    EXPECT_EQ(twin["seed"], meta["sequences"][0]["seed"]);
+    EXPECT_FALSE(meta["sequences"][0].contains("twin_of"));
+
+    ASSERT_EQ(sh("$SYR " + args + " --out-dir plain").status, 0);
+    for (const char *seq : {"SYP-0001", "SYP-0002"}) {
+        EXPECT_EQ(sh(std::string("diff -r ref/SYP-train/") + seq + " plain/SYP-train/" + seq).out, "") << seq;
+    }
+    const Outcome shards = sh("for k in 1 2 3; do $SYR " + args +
+                              " --twins camera,events --shard $k/3 --out-dir "
+                              "sharded || exit 1; done");
+    ASSERT_EQ(shards.status, 0) << shards.err;
+    EXPECT_EQ(differences("sharded"), "");
+
+    std::ofstream(dir_ / "twin.json") << twin["scenario"].dump();
+    const Outcome single = sh("$SYR --scenario twin.json --occlusion --no-overlay --no-y4m --quiet --seed " +
+                              std::to_string(twin["seed"].get<uint32_t>()) + " --out-dir single");
+    ASSERT_EQ(single.status, 0) << single.err;
+    EXPECT_EQ(sh("diff -r ref/SYP-train/SYP-0001-no-events single").out,
+              "diff -r ref/SYP-train/SYP-0001-no-events/seqinfo.ini single/seqinfo.ini\n2c2\n< "
+              "name=SYP-0001-no-events\n---\n> name=single\n");
+    // Another set of twins is another dataset.
+    const Outcome other = sh("$SYR " + args + " --twins depth --out-dir ref");
+    EXPECT_EQ(other.status, 2);
+    EXPECT_NE(other.err.find("holds another dataset"), std::string::npos) << other.err;
+}
+
 TEST_F(Dataset, BadInputIsExitTwoNamingIt) {
     std::ofstream(dir_ / "inverted.json") << R"({"dataset": {"noise": [0.5, 0.1]}})";
     std::ofstream(dir_ / "unknown.json") << R"({"dataset": {"colour": [0, 1]}})";
@@ -714,6 +756,10 @@ TEST_F(Dataset, BadInputIsExitTwoNamingIt) {
         {"--dataset 4 --scenario unknown.json --out-dir d", "scenario 'unknown.json': dataset.\"colour\": unknown"},
         {"--dataset 4 --scenario objects.json --out-dir d", "scenario 'objects.json': objects: unknown field"},
         {"--shard 1/2 --out-dir d", "--shard needs --dataset N"},
+        {"--twins camera --out-dir d", "--twins needs --dataset N"},
+        {"--dataset 2 --twins camera,shadows --out-dir d", "--twins: 'shadows' is not lookalikes, camera, depth or "
+                                                           "events"},
+        {"--dataset 2 --twins depth,depth --out-dir d", "--twins: 'depth' is named twice"},
         {"--dataset 4", "--dataset needs --out-dir DIR"},
         {"--dataset 4 --objects 3 --out-dir d", "--objects cannot be used with --dataset"},
         {"--dataset 4 --name a/b --out-dir d", "--name: 'a/b' may hold only letters, digits and '_'"},

@@ -1171,11 +1171,12 @@ TEST_F(SyRender, StoppedRunLeavesWholeFrames) {
         const std::string name = std::string("seq") + k.signal;
         write_file("long.json", R"({"size": [48, 32], "frames": 100000, "objects": [
           {"shape": "rect", "position": [5, 6], "size": [20, 10], "speed": [1, 1], "noise": 0.1}]})");
-        // Until the third frame is on disk in the working directory, then
+        // Until the third frame is on disk in the working directory (at most
+        // three minutes, for a sanitizer build on a loaded machine), then
         // the signal; the run has far more frames than it could finish.
         const std::string script = command({"--scenario", "long.json", "--out-dir", name, "--detections"}) +
                                    " 2>err.txt & pid=$!; n=0; until ls ." + name +
-                                   ".partial-*/img1/000003.png >/dev/null 2>&1 || [ $n -gt 600 ]; do sleep 0.05; "
+                                   ".partial-*/img1/000003.png >/dev/null 2>&1 || [ $n -gt 3600 ]; do sleep 0.05; "
                                    "n=$((n+1)); done; kill -" +
                                    k.signal + " $pid; wait $pid; echo $?; exit 0; ";
         const Outcome r = run({"--version"}, script);

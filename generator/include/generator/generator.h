@@ -40,6 +40,7 @@
 #include "generator/datasets/dataset_run.h"
 #include "generator/datasets/difficulty.h"
 #include "generator/datasets/sequence_dirs.h"
+#include "generator/datasets/twins.h"
 #include "generator/formats/bdd100k.h"
 #include "generator/formats/benchmark_classes.h"
 #include "generator/formats/camera_file.h"

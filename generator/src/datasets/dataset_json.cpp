@@ -367,7 +367,12 @@ std::string dataset_json(const DatasetSummary &s) {
     out += "\"sequences\": [";
     const char *sep = "\n";
     for (const PlannedSequence &p : *s.sequences) {
-        const ordered_json one = {{"name", p.name}, {"seed", p.seed}, {"scenario", scenario_object(p.scenario)}};
+        ordered_json one = {{"name", p.name}, {"seed", p.seed}};
+        if (!p.twin_of.empty()) {
+            one["twin_of"] = p.twin_of;
+            one["without"] = p.without;
+        }
+        one["scenario"] = scenario_object(p.scenario);
         std::string line = one.dump();
         if (s.stats) {
             line.pop_back();

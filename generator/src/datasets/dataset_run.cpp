@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <nlohmann/json.hpp>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,6 +12,7 @@
 #include "generator/datasets/dataset_json.h"
 #include "generator/datasets/dataset_lock.h"
 #include "generator/datasets/sequence_dirs.h"
+#include "generator/datasets/twins.h"
 #include "generator/formats/whole_files.h"
 #include "generator/truth/stats.h"
 
@@ -79,6 +81,8 @@ DatasetRun::DatasetRun(DatasetArgs args, const Scenario &base, const DatasetRang
     }
     json_ = dir + "/dataset.json";
     plan_ = plan_dataset(base, ranges, args_.name, args_.count, args_.outputs.seed);
+    std::vector<PlannedSequence> twins = plan_twins(plan_, base, ranges, args_.twins);
+    plan_.insert(plan_.end(), std::make_move_iterator(twins.begin()), std::make_move_iterator(twins.end()));
     // The arguments that decide the bytes of the tree. The shard, the
     // directory and what is printed do not; a scenario file is recorded by
     // what it says (the ranges and every scenario), not by its path, so that
@@ -95,6 +99,9 @@ DatasetRun::DatasetRun(DatasetArgs args, const Scenario &base, const DatasetRang
     // (the ranges that it sets are recorded as "ranges" either way).
     if (args_.difficulty) {
         a["difficulty"] = *args_.difficulty;
+    }
+    if (!args_.twins.empty()) {
+        a["twins"] = args_.twins;
     }
     // Then what each per-frame output records of its settings.
     std::string text = a.dump();

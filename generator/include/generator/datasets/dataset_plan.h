@@ -209,6 +209,10 @@ struct PlannedSequence {
     std::string name;
     uint32_t seed = 0;
     Scenario scenario;
+    // For a counterfactual twin (twins.h), the sequence that it is the twin
+    // of and the factor that it is without; empty for the others.
+    std::string twin_of;
+    std::string without;
     // What its ground truth holds (count_gt_text of its gt.txt), for
     // dataset.json; filled by the caller once every sequence is whole.
     SequenceStats stats;

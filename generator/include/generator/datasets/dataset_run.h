@@ -3,6 +3,8 @@
 // evaluators read:
 //
 //   DIR/<NAME>-train/<NAME>-0001/ ...   one sequence each, in the MOT layout
+//   DIR/<NAME>-train/<NAME>-0001-no-camera/ ...  with twins, each one's
+//                                       twins after all the sequences
 //   DIR/seqmaps/<NAME>-train.txt        "name", then one sequence a line
 //   DIR/dataset.json                    the generator, the arguments, the
 //                                       ranges, every sequence's seed and
@@ -54,6 +56,10 @@ struct DatasetArgs {
     // The level's name where the ranges come from one, recorded among the
     // arguments.
     std::optional<std::string> difficulty;
+    // The factors whose counterfactual twins follow the sequences
+    // (twins.h), in the order of their table; recorded among the arguments
+    // where there are any.
+    std::vector<std::string> twins;
 };
 
 // DIR holds another dataset (its dataset.json or seqmap differs): the run
