@@ -38,7 +38,8 @@ constexpr const char *kUsage =
     "  --json FILE        also write every field of every sequence as one JSON file ('-': standard output)\n"
     "  --jobs N           score sequences on N threads (0: one per core; default 1)\n"
     "  --events           also write events/<seq>/events.csv beside the summary files: every matched pair,\n"
-    "                     miss, false positive, id switch and fragmentation of CLEAR's matching, with causes\n"
+    "                     miss, false positive, id switch and fragmentation of CLEAR's matching, with causes,\n"
+    "                     and events/attribution.json and .txt, the errors by cause\n"
     "  --quiet            print no tables\n"
     "  --version, --help\n";
 
@@ -157,6 +158,11 @@ int main(int argc, char **argv) {
             if (options.events && !write_file(fs::path(t.output_dir) / "events" / q.name / "events.csv", q.events)) {
                 return 1;
             }
+        }
+        if (options.events &&
+            (!write_file(fs::path(t.output_dir) / "events" / "attribution.json", sye::attribution_json(t)) ||
+             !write_file(fs::path(t.output_dir) / "events" / "attribution.txt", sye::attribution_text(t)))) {
+            return 1;
         }
     }
     if (json_file == "-") {

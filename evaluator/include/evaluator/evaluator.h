@@ -113,4 +113,12 @@ std::string table_text(const TrackerResult &tracker);
 // Everything, as one JSON document.
 std::string json_text(const Evaluation &evaluation);
 
+// With Options::events: the tracker's rows, misses and id switches in the
+// buckets of each cause (visibility quarters, the gap that an object came
+// back from, what hides it), per sequence and COMBINED, and its worst id
+// switches (the longest hidden first) each in one line; as JSON and as a
+// text report.
+std::string attribution_json(const TrackerResult &tracker);
+std::string attribution_text(const TrackerResult &tracker);
+
 } // namespace sye
