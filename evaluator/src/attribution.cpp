@@ -151,19 +151,19 @@ std::vector<Switch> explain(const std::string &sequence, const std::vector<Event
         std::string line = "frame " + std::to_string(r.frame) + ": gt " + r.gt + " took tracker " + r.tracker;
         line += before.empty() ? ", a new id" : before == r.gt ? "" : ", which had followed gt " + before;
         line += " (it had tracker " + r.previous + ")";
-        // Back in this frame from a gap, or seen for a while.
-        const bool back = r.seen == 1 && r.gap > 0;
-        if (back) {
-            line += ", on its return after " + std::to_string(r.gap) + " frame" + (r.gap == 1 ? "" : "s") + " hidden";
+        // Seen since a gap, or without one.
+        if (r.seen > 0) {
+            line += ", seen for " + std::to_string(r.seen) + " frame" + (r.seen == 1 ? "" : "s") + " at visibility " +
+                    r.visibility;
+        }
+        if (r.gap > 0) {
+            line += " since its return after " + std::to_string(r.gap) + " frame" + (r.gap == 1 ? "" : "s") + " unseen";
             const auto h = hidden_behind.find(r.gt);
             if (h != hidden_behind.end()) {
                 line += h->second == "0" ? " outside the image" : " behind gt " + h->second;
             }
-        } else if (r.seen > 0) {
-            line += ", seen for " + std::to_string(r.seen) + " frame" + (r.seen == 1 ? "" : "s") + " at visibility " +
-                    r.visibility;
         }
-        out.push_back({sequence, r.frame, back ? r.gap : 0, line});
+        out.push_back({sequence, r.frame, std::max(r.gap, 0), line});
     }
     return out;
 }
@@ -194,8 +194,8 @@ Attribution attribute(const TrackerResult &t) {
         a.worst.insert(a.worst.end(), sw.begin(), sw.end());
     }
     a.sequences.emplace_back("COMBINED", std::move(all));
-    // Those on an object's return from the longest gap first: the switches
-    // that a tracker's memory should have prevented.
+    // Those of objects back from the longest gap first: the switches that
+    // a tracker's memory should have prevented.
     std::stable_sort(a.worst.begin(), a.worst.end(), [](const Switch &x, const Switch &y) { return x.gap > y.gap; });
     if (a.worst.size() > worst_count) {
         a.worst.resize(worst_count);

@@ -170,11 +170,11 @@ TEST(EventLog, AttributionCountsTheLogsRowsByCause) {
                      2000.0 / 3.0);
     ASSERT_EQ(a["worst_id_switches"].size(), 2u);
     EXPECT_EQ(a["worst_id_switches"][0]["text"],
-              "frame 5: gt 2 took tracker 7, a new id (it had tracker 6), on its return after 2 frames hidden "
-              "behind gt 1");
+              "frame 5: gt 2 took tracker 7, a new id (it had tracker 6), seen for 1 frame at visibility 0.500000 "
+              "since its return after 2 frames unseen behind gt 1");
     EXPECT_EQ(a["worst_id_switches"][1]["text"],
               "frame 7: gt 2 took tracker 5, which had followed gt 1 (it had tracker 7), seen for 3 frames at "
-              "visibility 0.750000");
+              "visibility 0.750000 since its return after 2 frames unseen behind gt 1");
     EXPECT_NE(sye::attribution_text(t).find("  seq frame 5: gt 2 took tracker 7"), std::string::npos);
     fs::remove_all(dir);
 }
