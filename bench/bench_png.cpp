@@ -16,8 +16,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include "generator/formats/png_writer.h"
 #include "generator/frames/frame_producer.h"
-#include "generator/generator.h"
+#include "generator/scene/scenario.h"
 #include "sypolygon.hpp"
 
 namespace {

@@ -33,7 +33,8 @@
 
 #include "formats/huffman_deflate.h"
 #include "formats/png_encode.h"
-#include "generator/generator.h"
+#include "generator/frames/sequence.h"
+#include "generator/scene/scenario.h"
 #include "libpng_writer.h"
 #include "machine_context.h"
 #include "platform/vision.h"

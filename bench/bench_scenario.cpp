@@ -15,7 +15,8 @@
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
 
-#include "generator/generator.h"
+#include "generator/scene/scenario.h"
+#include "generator/scene/scenario_json.h"
 
 namespace {
 

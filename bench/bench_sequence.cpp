@@ -53,7 +53,9 @@
 #include <benchmark/benchmark.h>
 
 #include "generator/frames/frame_producer.h"
-#include "generator/generator.h"
+#include "generator/scene/scenario.h"
+#include "generator/truth/frame_truth.h"
+#include "generator/truth/ground_truth.h"
 #include "machine_context.h"
 #include "platform/geometry.h"
 #include "sy_polygon_p.h"

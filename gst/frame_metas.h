@@ -8,7 +8,6 @@
 
 #include <gst/gst.h>
 
-#include "generator/generator.h"
 #include "generator/truth/masks.h"
 #include "generator/truth/occlusion.h"
 

@@ -3,7 +3,7 @@
 #include <array>
 #include <cstring>
 
-#include "generator/generator.h"
+#include "generator/formats/y4m.h"
 #include "platform/vision.h"
 
 namespace sygst {

@@ -1,5 +1,8 @@
 #include "frame_source.h"
 
+#include "generator/scene/input_error.h"
+#include "generator/scene/scenario.h"
+#include "generator/scene/scenario_json.h"
 #include <stdexcept>
 
 namespace sygst {

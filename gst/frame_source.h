@@ -11,7 +11,7 @@
 
 #include "generator/frames/frame_producer.h"
 #include "generator/frames/random_state.h"
-#include "generator/generator.h"
+#include "generator/scene/scenario.h"
 #include "sypolygon.hpp"
 
 namespace sygst {

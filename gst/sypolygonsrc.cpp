@@ -16,6 +16,7 @@
 #include "frame_pixels.h"
 #include "frame_queue.h"
 #include "frame_source.h"
+#include "generator/scene/scenario.h"
 
 GST_DEBUG_CATEGORY_STATIC(sy_polygon_src_debug);
 #define GST_CAT_DEFAULT sy_polygon_src_debug

@@ -34,8 +34,27 @@ void final_fields(ClearResult &r) {
 
 } // namespace
 
-ClearResult clear_sequence(const SequenceData &d) {
+ClearResult clear_sequence(const SequenceData &d, std::vector<ClearEvent> *events) {
     ClearResult r;
+    const auto add = [events](int frame, ClearEvent::Kind kind, int gt, int tracker, double iou, int previous) {
+        if (events != nullptr) {
+            events->push_back({frame, kind, gt, tracker, previous, iou});
+        }
+    };
+    // The events of a frame left unmatched, in the rows' order.
+    const auto unmatched = [&](int frame, const FrameData &f, bool gt_side, bool tracker_side) {
+        for (size_t i = 0; gt_side && i < f.gt_ids.size(); ++i) {
+            add(frame, ClearEvent::miss, f.gt_ids[i], -1, 0, -1);
+        }
+        for (size_t j = 0; tracker_side && j < f.tracker_ids.size(); ++j) {
+            add(frame, ClearEvent::false_positive, -1, f.tracker_ids[j], 0, -1);
+        }
+    };
+    if (d.num_tracker_dets == 0 || d.num_gt_dets == 0) {
+        for (size_t k = 0; k < d.frames.size(); ++k) {
+            unmatched(static_cast<int>(k), d.frames[k], true, true);
+        }
+    }
     if (d.num_tracker_dets == 0) {
         r.FN = d.num_gt_dets;
         r.ML = d.num_gt_ids;
@@ -51,14 +70,20 @@ ClearResult clear_sequence(const SequenceData &d) {
     std::vector<double> gt_count(ng, 0.), matched_count(ng, 0.), frag_count(ng, 0.);
     // -1: none (the ids are relabelled from 0).
     std::vector<int> prev_tracker(ng, -1), prev_step_tracker(ng, -1), next_step(ng, -1);
-    for (const FrameData &f : d.frames) {
+    // Per ground-truth id, the tracker before its latest gap.
+    std::vector<int> before_gap(ng, -1);
+    for (size_t n = 0; n < d.frames.size(); ++n) {
+        const FrameData &f = d.frames[n];
+        const int frame = static_cast<int>(n);
         const int g = static_cast<int>(f.gt_ids.size()), t = static_cast<int>(f.tracker_ids.size());
         if (g == 0) {
             r.FP += t;
+            unmatched(frame, f, false, true);
             continue;
         }
         if (t == 0) {
             r.FN += g;
+            unmatched(frame, f, true, false);
             for (int id : f.gt_ids) {
                 gt_count[id] += 1;
             }
@@ -80,13 +105,22 @@ ClearResult clear_sequence(const SequenceData &d) {
         std::fill(next_step.begin(), next_step.end(), -1);
         int num = 0;
         double motp = 0; // Python's sum() over the matches, in order
+        std::vector<bool> gt_matched(static_cast<size_t>(g), false), tracker_matched(static_cast<size_t>(t), false);
         for (size_t k = 0; k < m.rows.size(); ++k) {
             if (!(score(m.rows[k], m.cols[k]) > 0 + eps)) {
                 continue;
             }
             const int gid = f.gt_ids[m.rows[k]], tid = f.tracker_ids[m.cols[k]];
+            const double iou = s(m.rows[k], m.cols[k]);
+            gt_matched[static_cast<size_t>(m.rows[k])] = true;
+            tracker_matched[static_cast<size_t>(m.cols[k])] = true;
+            add(frame, ClearEvent::match, gid, tid, iou, -1);
             if (prev_tracker[gid] != -1 && prev_tracker[gid] != tid) {
                 ++r.IDSW;
+                add(frame, ClearEvent::id_switch, gid, tid, iou, prev_tracker[gid]);
+            }
+            if (prev_step_tracker[gid] == -1 && frag_count[gid] > 0) {
+                add(frame, ClearEvent::fragmentation, gid, tid, iou, before_gap[gid]);
             }
             matched_count[gid] += 1;
             prev_tracker[gid] = tid;
@@ -94,12 +128,25 @@ ClearResult clear_sequence(const SequenceData &d) {
             motp += s(m.rows[k], m.cols[k]);
             ++num;
         }
+        for (int i = 0; i < g; ++i) {
+            if (!gt_matched[static_cast<size_t>(i)]) {
+                add(frame, ClearEvent::miss, f.gt_ids[i], -1, 0, -1);
+            }
+        }
+        for (int j = 0; j < t; ++j) {
+            if (!tracker_matched[static_cast<size_t>(j)]) {
+                add(frame, ClearEvent::false_positive, -1, f.tracker_ids[j], 0, -1);
+            }
+        }
         for (int id : f.gt_ids) {
             gt_count[id] += 1;
         }
         for (int id = 0; id < ng; ++id) {
             if (prev_step_tracker[id] == -1 && next_step[id] != -1) {
                 frag_count[id] += 1;
+            }
+            if (prev_step_tracker[id] != -1 && next_step[id] == -1) {
+                before_gap[id] = prev_step_tracker[id];
             }
         }
         prev_step_tracker.swap(next_step);

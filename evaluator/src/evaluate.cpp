@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "evaluator/evaluator.h"
+#include "event_log.h"
 #include "metrics.h"
 #include "preprocess.h"
 #include "readers.h"
@@ -182,7 +183,15 @@ Evaluation evaluate(const Options &o) {
                 const Task &task = tasks[k];
                 SequenceResult &r = ev.trackers[task.tracker].sequences[task.sequence];
                 r.name = sequences[task.sequence].name;
-                r.metrics = metrics_sequence(score_input(o, sequences[task.sequence], task.file, ev.benchmark));
+                const SequenceData data = score_input(o, sequences[task.sequence], task.file, ev.benchmark);
+                r.metrics = metrics_sequence(data);
+                if (o.events) {
+                    std::vector<ClearEvent> events;
+                    clear_sequence(data, &events);
+                    const SequenceCauses causes =
+                        o.format == Format::mot ? SequenceCauses(sequences[task.sequence].gt_file) : SequenceCauses();
+                    r.events = event_log(data, events, o.format == Format::mot ? &causes : nullptr);
+                }
             } catch (...) {
                 // The first failure in task order, whatever the threads' timing.
                 std::lock_guard<std::mutex> g(lock);

@@ -13,7 +13,21 @@ namespace sye {
 double hota_alpha(int a);
 
 HotaResult hota_sequence(const SequenceData &data);
-ClearResult clear_sequence(const SequenceData &data);
+// One event of CLEAR's matching, in relabelled ids (-1: none): a matched
+// pair, a miss, a false positive, and beside a match an id switch (the
+// ground truth's tracker before it in `previous`) or the start of a
+// fragment after the first (its tracker before the gap in `previous`).
+struct ClearEvent {
+    enum Kind { match, miss, false_positive, id_switch, fragmentation };
+    int frame = 0; // 0-based
+    Kind kind = match;
+    int gt = -1, tracker = -1, previous = -1;
+    double iou = 0;
+};
+
+// With events, also every event of the matching, in frame order: their
+// counts by kind are TP, FN, FP, IDSW and Frag.
+ClearResult clear_sequence(const SequenceData &data, std::vector<ClearEvent> *events = nullptr);
 IdentityResult identity_sequence(const SequenceData &data);
 CountResult count_sequence(const SequenceData &data);
 

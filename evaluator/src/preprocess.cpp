@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 #include "assignment.h"
 
@@ -56,6 +57,7 @@ void relabel(SequenceData &d, bool gt) {
         }
     }
     (gt ? d.num_gt_ids : d.num_tracker_ids) = static_cast<int>(ids.size());
+    (gt ? d.gt_labels : d.tracker_labels) = std::move(ids);
 }
 
 void finish(SequenceData &d) {

@@ -26,6 +26,8 @@ struct FrameData {
 struct SequenceData {
     std::vector<FrameData> frames;
     int num_gt_ids = 0, num_tracker_ids = 0;
+    // The id in the files of each relabelled id.
+    std::vector<int> gt_labels, tracker_labels;
     int64_t num_gt_dets = 0, num_tracker_dets = 0;
 };
 

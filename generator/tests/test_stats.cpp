@@ -2,11 +2,13 @@
 // difficulty levels that datasets are drawn from.
 #include <gtest/gtest.h>
 
+#include "generator/datasets/dataset_run.h"
+#include "generator/datasets/difficulty.h"
+#include "generator/frames/sequence.h"
+#include "generator/scene/scenario_json.h"
 #include <string>
 #include <utility>
 #include <vector>
-
-#include "generator/generator.h"
 
 namespace {
 

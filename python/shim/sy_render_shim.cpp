@@ -16,7 +16,12 @@
 #include "generator/datasets/dataset_plan.h"
 #include "generator/datasets/difficulty.h"
 #include "generator/formats/frame_pipeline.h"
-#include "generator/generator.h"
+#include "generator/frames/random_state.h"
+#include "generator/scene/input_error.h"
+#include "generator/scene/scenario.h"
+#include "generator/scene/scenario_file.h"
+#include "generator/scene/scenario_json.h"
+#include "generator/scene/shapes.h"
 
 namespace {
 

@@ -37,6 +37,8 @@ constexpr const char *kUsage =
     "  --no-files         write no summary files\n"
     "  --json FILE        also write every field of every sequence as one JSON file ('-': standard output)\n"
     "  --jobs N           score sequences on N threads (0: one per core; default 1)\n"
+    "  --events           also write events/<seq>/events.csv beside the summary files: every matched pair,\n"
+    "                     miss, false positive, id switch and fragmentation of CLEAR's matching, with causes\n"
     "  --quiet            print no tables\n"
     "  --version, --help\n";
 
@@ -117,6 +119,8 @@ int main(int argc, char **argv) {
             }
             options.jobs =
                 n == 0 ? static_cast<int>(std::max(1u, std::thread::hardware_concurrency())) : static_cast<int>(n);
+        } else if (arg == "--events") {
+            options.events = true;
         } else if (arg == "--quiet") {
             quiet = true;
         } else if (arg.size() > 1 && arg[0] == '-' && arg != "-") {
@@ -148,6 +152,11 @@ int main(int argc, char **argv) {
         if (files && (!write_file(fs::path(t.output_dir) / "pedestrian_summary.txt", sye::summary_text(t)) ||
                       !write_file(fs::path(t.output_dir) / "pedestrian_detailed.csv", sye::detailed_text(t)))) {
             return 1;
+        }
+        for (const sye::SequenceResult &q : t.sequences) {
+            if (options.events && !write_file(fs::path(t.output_dir) / "events" / q.name / "events.csv", q.events)) {
+                return 1;
+            }
         }
     }
     if (json_file == "-") {

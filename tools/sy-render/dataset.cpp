@@ -11,9 +11,12 @@
 
 #include "disk_space.h"
 #include "generator/datasets/dataset_json.h"
+#include "generator/datasets/dataset_plan.h"
 #include "generator/datasets/dataset_run.h"
 #include "generator/datasets/difficulty.h"
 #include "generator/datasets/sequence_dirs.h"
+#include "generator/formats/frame_pipeline.h"
+#include "generator/scene/scenario.h"
 #include "generator/scene/scenario_json.h"
 #include "generator/truth/stats.h"
 #include "program_io.h"

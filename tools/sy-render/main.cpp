@@ -12,7 +12,15 @@
 #include <unistd.h>
 
 #include "dataset.h"
-#include "generator/generator.h"
+#include "generator/datasets/dataset_plan.h"
+#include "generator/datasets/sequence_dirs.h"
+#include "generator/formats/mot_files.h"
+#include "generator/formats/output_error.h"
+#include "generator/formats/whole_files.h"
+#include "generator/scene/input_error.h"
+#include "generator/scene/scenario.h"
+#include "generator/scene/scenario_json.h"
+#include "generator/truth/stats.h"
 #include "options.h"
 #include "output_dir.h"
 #include "platform/logger.h"

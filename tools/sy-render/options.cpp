@@ -11,7 +11,15 @@
 #include <utility>
 #include <vector>
 
-#include "generator/generator.h"
+#include "generator/datasets/dataset_plan.h"
+#include "generator/datasets/difficulty.h"
+#include "generator/datasets/sequence_dirs.h"
+#include "generator/datasets/twins.h"
+#include "generator/formats/outputs.h"
+#include "generator/formats/y4m_range.h"
+#include "generator/scene/detector_profiles.h"
+#include "generator/scene/input_error.h"
+#include "generator/scene/scenario.h"
 #include "program_io.h"
 #include "sy_saver.h"
 

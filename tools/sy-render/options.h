@@ -1,12 +1,13 @@
 // The command line of sy-render.
 #pragma once
 
+#include "generator/datasets/difficulty.h"
+#include "generator/formats/outputs.h"
+#include "generator/scene/scenario.h"
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include "generator/generator.h"
 
 namespace syr {
 

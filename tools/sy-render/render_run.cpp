@@ -4,7 +4,9 @@
 #include <exception>
 #include <thread>
 
-#include "generator/generator.h"
+#include "generator/formats/mot_files.h"
+#include "generator/formats/output_error.h"
+#include "generator/scene/scenario.h"
 #include "progress.h"
 #include "run_sizing.h"
 #include "signals.h"

@@ -14,7 +14,8 @@
 #include <vector>
 
 #include "generator/formats/frame_pipeline.h"
-#include "generator/generator.h"
+#include "generator/formats/mot_files.h"
+#include "generator/truth/stats.h"
 #include "options.h"
 
 namespace syr {

@@ -24,7 +24,7 @@
 #include "recorded.h"
 
 #include "generator/formats/png_reader.h"
-#include "generator/generator.h"
+#include "generator/formats/y4m.h"
 
 namespace fs = std::filesystem;
 

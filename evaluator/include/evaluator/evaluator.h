@@ -66,6 +66,8 @@ struct MetricResults {
 struct SequenceResult {
     std::string name;
     MetricResults metrics;
+    // With Options::events, the sequence's event log (events.csv).
+    std::string events;
 };
 
 struct TrackerResult {
@@ -90,6 +92,9 @@ struct Options {
     std::string output_dir;                 // empty: beside each tracker's data/
     Format format = Format::mot;
     int jobs = 1;
+    // Also each sequence's event log: every event of CLEAR's matching, with
+    // the causes that the ground truth's folder states (box trees).
+    bool events = false;
 };
 
 struct Evaluation {

@@ -6,6 +6,7 @@
 #include <iterator>
 #include <vector>
 
+#include "generator/scene/camera.h"
 #include "generator/scene/shapes.h"
 #include "generator/scene/splitmix64.h"
 

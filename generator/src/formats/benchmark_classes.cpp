@@ -1,5 +1,6 @@
 #include "generator/formats/benchmark_classes.h"
 
+#include "generator/scene/scenario.h"
 #include <iterator>
 
 namespace syr {

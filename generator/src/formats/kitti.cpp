@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "generator/formats/benchmark_classes.h"
+#include "generator/scene/scenario.h"
 #include "generator/scene/text_out.h"
 
 namespace syr {

@@ -31,10 +31,17 @@
 #include "generator/formats/preview_output.h"
 #include "generator/formats/vis.h"
 #include "generator/formats/whole_files.h"
+#include "generator/formats/y4m.h"
+#include "generator/frames/sequence.h"
+#include "generator/scene/camera.h"
 #include "generator/scene/detector_profiles.h"
+#include "generator/scene/scenario.h"
 #include "generator/scene/splitmix64.h"
 #include "generator/scene/text_out.h"
 #include "generator/truth/detections.h"
+#include "generator/truth/flow.h"
+#include "generator/truth/ground_truth.h"
+#include "generator/truth/masks.h"
 #include "generator/truth/stats.h"
 #include "platform/vision.h"
 
@@ -1274,9 +1281,33 @@ bool vis_whole(const SequenceOnDisk &q) {
            nlohmann::json::accept(text);
 }
 
+// Whether a run with these settings writes an output: where a flag of the
+// settings asks for it, that flag and the kind by which a front end turns it
+// on (ask_for()); else a test of the run.
+class Wanted {
+public:
+    constexpr Wanted(std::string_view kind, bool OutputSettings::*flag) : kind_(kind), flag_(flag) {}
+    template <class Test> constexpr Wanted(Test test) : test_(test) {} // NOLINT(google-explicit-constructor)
+    bool operator()(const Scenario &s, const OutputSettings &o) const {
+        return flag_ != nullptr ? o.*flag_ : test_(s, o);
+    }
+    // Turns the flag on where the kind names it.
+    bool ask(OutputSettings &o, std::string_view kind) const {
+        if (flag_ == nullptr || kind != kind_) {
+            return false;
+        }
+        o.*flag_ = true;
+        return true;
+    }
+
+private:
+    std::string_view kind_;
+    bool OutputSettings::*flag_ = nullptr;
+    bool (*test_)(const Scenario &, const OutputSettings &) = nullptr;
+};
+
 struct OutputRecord {
-    // Whether a run with these settings writes it.
-    bool (*wanted)(const Scenario &s, const OutputSettings &o);
+    Wanted wanted;
     std::unique_ptr<FrameOutput> (*create)(const Scenario &s, const OutputSettings &o, const std::string &work,
                                            const SequenceId &id);
     // The bytes of its files in a run (estimated_bytes).
@@ -1355,8 +1386,14 @@ const OutputRecord table[] = {
          return text;
      },
      0, false, images_files, images_whole},
-    {[](const Scenario &, const OutputSettings &o) { return o.overlay; }, make<Overlays>, overlays_bytes,
-     [](const OutputSettings &o) { return flag("overlay", o.overlay); }, 1, false, overlays_files, overlays_whole},
+    {{"overlays", &OutputSettings::overlay},
+     make<Overlays>,
+     overlays_bytes,
+     [](const OutputSettings &o) { return flag("overlay", o.overlay); },
+     1,
+     false,
+     overlays_files,
+     overlays_whole},
     {[](const Scenario &, const OutputSettings &) { return true; }, make<GroundTruthRows>, gt_bytes,
      [](const OutputSettings &o) {
          return o.gt_min_visibility > 0.0 ? "\"gt_min_visibility\":" + nlohmann::json(o.gt_min_visibility).dump()
@@ -1366,44 +1403,104 @@ const OutputRecord table[] = {
     // Follows from the scenario alone: no argument of its own.
     {[](const Scenario &s, const OutputSettings &) { return s.camera.has_value(); }, make<CameraRows>, camera_bytes,
      [](const OutputSettings &) { return std::string(); }, 6, true, camera_files, camera_whole},
-    {[](const Scenario &, const OutputSettings &o) { return o.detections; }, make<DetectionRows>, det_bytes,
-     [](const OutputSettings &o) { return flag("detections", o.detections); }, 3, true, det_files, det_whole},
-    {[](const Scenario &, const OutputSettings &o) { return o.y4m; }, make<Stream>, y4m_bytes,
+    {{"detections", &OutputSettings::detections},
+     make<DetectionRows>,
+     det_bytes,
+     [](const OutputSettings &o) { return flag("detections", o.detections); },
+     3,
+     true,
+     det_files,
+     det_whole},
+    {{"y4m", &OutputSettings::y4m},
+     make<Stream>,
+     y4m_bytes,
      [](const OutputSettings &o) {
          return flag("y4m", o.y4m) + ",\"y4m_range\":\"" + (o.y4m_range == Y4mRange::limited ? "limited" : "full") +
                 "\"";
      },
-     2, false, y4m_files, y4m_whole},
-    {[](const Scenario &, const OutputSettings &o) { return o.preview; }, make_preview_record, preview_bytes,
-     [](const OutputSettings &o) { return o.preview ? flag("preview", true) : std::string(); }, 5, false, preview_files,
-     preview_whole, &dataset_preview},
+     2,
+     false,
+     y4m_files,
+     y4m_whole},
+    {{"preview", &OutputSettings::preview},
+     make_preview_record,
+     preview_bytes,
+     [](const OutputSettings &o) { return o.preview ? flag("preview", true) : std::string(); },
+     5,
+     false,
+     preview_files,
+     preview_whole,
+     &dataset_preview},
     // The truth beyond boxes, and the rows not considered; each named in
     // dataset.json only where it is asked for.
-    {[](const Scenario &, const OutputSettings &o) { return o.masks; }, make<MaskRows>, masks_bytes,
-     [](const OutputSettings &o) { return o.masks ? flag("masks", true) : std::string(); }, 7, true, masks_files,
+    {{"masks", &OutputSettings::masks},
+     make<MaskRows>,
+     masks_bytes,
+     [](const OutputSettings &o) { return o.masks ? flag("masks", true) : std::string(); },
+     7,
+     true,
+     masks_files,
      masks_whole},
-    {[](const Scenario &, const OutputSettings &o) { return o.coco; }, make<CocoInstances>, coco_bytes,
-     [](const OutputSettings &o) { return o.coco ? flag("coco", true) : std::string(); }, 8, true, coco_files,
-     coco_whole, &dataset_coco},
-    {[](const Scenario &, const OutputSettings &o) { return o.id_maps; }, make<IdMaps>, id_maps_bytes,
-     [](const OutputSettings &o) { return o.id_maps ? flag("id_maps", true) : std::string(); }, 9, true, id_maps_files,
+    {{"coco", &OutputSettings::coco},
+     make<CocoInstances>,
+     coco_bytes,
+     [](const OutputSettings &o) { return o.coco ? flag("coco", true) : std::string(); },
+     8,
+     true,
+     coco_files,
+     coco_whole,
+     &dataset_coco},
+    {{"id_maps", &OutputSettings::id_maps},
+     make<IdMaps>,
+     id_maps_bytes,
+     [](const OutputSettings &o) { return o.id_maps ? flag("id_maps", true) : std::string(); },
+     9,
+     true,
+     id_maps_files,
      id_maps_whole},
-    {[](const Scenario &, const OutputSettings &o) { return o.flow; }, make<Flow>, flow_bytes,
-     [](const OutputSettings &o) { return o.flow ? flag("flow", true) : std::string(); }, 10, true, flow_files,
+    {{"flow", &OutputSettings::flow},
+     make<Flow>,
+     flow_bytes,
+     [](const OutputSettings &o) { return o.flow ? flag("flow", true) : std::string(); },
+     10,
+     true,
+     flow_files,
      flow_whole},
     // The formats that other benchmarks read.
-    {[](const Scenario &, const OutputSettings &o) { return o.camera_motion; }, make<CameraMotionRows>,
+    {{"camera_motion", &OutputSettings::camera_motion},
+     make<CameraMotionRows>,
      camera_motion_bytes,
-     [](const OutputSettings &o) { return o.camera_motion ? flag("camera_motion", true) : std::string(); }, 11, true,
-     camera_motion_files, camera_motion_whole},
-    {[](const Scenario &, const OutputSettings &o) { return o.kitti; }, make<KittiRows>, kitti_bytes,
-     [](const OutputSettings &o) { return o.kitti ? flag("kitti", true) : std::string(); }, 12, true, kitti_files,
-     kitti_whole, &dataset_kitti},
-    {[](const Scenario &, const OutputSettings &o) { return o.bdd100k; }, make<Bdd100kLabels>, bdd100k_bytes,
-     [](const OutputSettings &o) { return o.bdd100k ? flag("bdd100k", true) : std::string(); }, 13, true, bdd100k_files,
-     bdd100k_whole, &dataset_bdd100k},
-    {[](const Scenario &, const OutputSettings &o) { return o.vis; }, make<VisInstances>, vis_bytes,
-     [](const OutputSettings &o) { return o.vis ? flag("vis", true) : std::string(); }, 14, false, vis_files, vis_whole,
+     [](const OutputSettings &o) { return o.camera_motion ? flag("camera_motion", true) : std::string(); },
+     11,
+     true,
+     camera_motion_files,
+     camera_motion_whole},
+    {{"kitti", &OutputSettings::kitti},
+     make<KittiRows>,
+     kitti_bytes,
+     [](const OutputSettings &o) { return o.kitti ? flag("kitti", true) : std::string(); },
+     12,
+     true,
+     kitti_files,
+     kitti_whole,
+     &dataset_kitti},
+    {{"bdd100k", &OutputSettings::bdd100k},
+     make<Bdd100kLabels>,
+     bdd100k_bytes,
+     [](const OutputSettings &o) { return o.bdd100k ? flag("bdd100k", true) : std::string(); },
+     13,
+     true,
+     bdd100k_files,
+     bdd100k_whole,
+     &dataset_bdd100k},
+    {{"vis", &OutputSettings::vis},
+     make<VisInstances>,
+     vis_bytes,
+     [](const OutputSettings &o) { return o.vis ? flag("vis", true) : std::string(); },
+     14,
+     false,
+     vis_files,
+     vis_whole,
      &dataset_vis},
     // The named detectors and the provenance of every detection file; the
     // first names them all in dataset.json.
@@ -1435,7 +1532,8 @@ const OutputRecord table[] = {
          out.insert(out.end(), {"det/", dropped_name});
      },
      [](const SequenceOnDisk &q) { return rows_whole(q.dir + "/" + dropped_name); }},
-    {[](const Scenario &, const OutputSettings &o) { return o.timestamps; }, make<TimestampRows>,
+    {{"timestamps", &OutputSettings::timestamps},
+     make<TimestampRows>,
      [](const Scenario &s, const OutputSettings & /*o*/) { return in_blocks(static_cast<uint64_t>(s.frames) * 18); },
      [](const OutputSettings &o) {
          std::string out = o.timestamps ? flag("timestamps", true) : std::string();
@@ -1444,7 +1542,8 @@ const OutputRecord table[] = {
          }
          return out;
      },
-     19, true,
+     19,
+     true,
      [](const Scenario &, const OutputSettings &, Entries &out) {
          out.insert(out.end(), {"gt/", timestamps_name});
      },
@@ -1452,11 +1551,14 @@ const OutputRecord table[] = {
     // "frame,id,occluder,pixels": some 20 characters, a row for each object
     // and each of the others and the border at most, high side for scenes
     // of a few dozen objects that cross now and then.
-    {[](const Scenario &, const OutputSettings &o) { return o.occlusion; }, make<OcclusionRows>,
+    {{"occlusion", &OutputSettings::occlusion},
+     make<OcclusionRows>,
      [](const Scenario &s, const OutputSettings & /*o*/) {
          return in_blocks(static_cast<uint64_t>(s.frames) * s.objects.size() * 3 * 24);
      },
-     [](const OutputSettings &o) { return o.occlusion ? flag("occlusion", true) : std::string(); }, 20, true,
+     [](const OutputSettings &o) { return o.occlusion ? flag("occlusion", true) : std::string(); },
+     20,
+     true,
      [](const Scenario &, const OutputSettings &, Entries &out) {
          out.insert(out.end(), {"gt/", occlusion_name});
      },
@@ -1558,25 +1660,8 @@ std::vector<GatheredFile> gathered_files(const OutputSettings &settings, const D
 }
 
 bool ask_for(OutputSettings &settings, std::string_view kind) {
-    // Each flag of the settings by the kind of the output that it asks for.
-    static constexpr std::pair<std::string_view, bool OutputSettings::*> flags[] = {
-        {"overlays", &OutputSettings::overlay},
-        {"detections", &OutputSettings::detections},
-        {"y4m", &OutputSettings::y4m},
-        {"preview", &OutputSettings::preview},
-        {"masks", &OutputSettings::masks},
-        {"coco", &OutputSettings::coco},
-        {"id_maps", &OutputSettings::id_maps},
-        {"flow", &OutputSettings::flow},
-        {"camera_motion", &OutputSettings::camera_motion},
-        {"kitti", &OutputSettings::kitti},
-        {"bdd100k", &OutputSettings::bdd100k},
-        {"vis", &OutputSettings::vis},
-        {"occlusion", &OutputSettings::occlusion},
-    };
-    for (const auto &[name, flag] : flags) {
-        if (name == kind) {
-            settings.*flag = true;
+    for (const OutputRecord &r : table) {
+        if (r.wanted.ask(settings, kind)) {
             return true;
         }
     }
@@ -1599,10 +1684,6 @@ bool ask_for(OutputSettings &settings, std::string_view kind) {
     }
     if (kind == "provenance") {
         return add(settings.provenance, "det");
-    }
-    if (kind == "timestamps") {
-        settings.timestamps = true;
-        return true;
     }
     return false;
 }

@@ -9,6 +9,7 @@
 #include "generator/formats/png_reader.h"
 #include "generator/formats/png_writer.h"
 #include "generator/formats/whole_files.h"
+#include "generator/scene/scenario.h"
 #include "generator/scene/text_out.h"
 #include "generator/truth/ground_truth.h"
 

@@ -1,6 +1,11 @@
 #include "generator/frames/frame_producer.h"
 
+#include "generator/scene/scenario.h"
+
 namespace syr {
+
+FrameProducer::FrameProducer(const Scenario &scenario)
+    : sequence_(world_scenario(scenario)), frames_(scenario.frames), step_(scenario.frame_step) {}
 
 sy::image FrameProducer::next() {
     // The step past a frame waits until the next one is asked for, so that

@@ -1,6 +1,9 @@
 #include "generator/frames/sequence.h"
 
 #include "frames/painted_cache.h"
+#include "generator/scene/camera.h"
+#include "generator/scene/motion.h"
+#include "generator/scene/scenario.h"
 #include "generator/scene/shapes.h"
 
 #include <algorithm>
@@ -132,7 +135,8 @@ sy::polygon scaled_copy(const sy::polygon &shape, float factor) {
 
 } // namespace
 
-Sequence::Sequence(const Scenario &scenario) : scenario_(scenario) {
+Sequence::Sequence(const Scenario &scenario)
+    : own_scenario_(std::make_unique<const Scenario>(scenario)), scenario_(*own_scenario_) {
     objects_.scenario_ = &scenario_;
     // With a camera, a canvas for the whole of its path.
     const CameraSpan span = camera_span(scenario_);
@@ -147,6 +151,8 @@ Sequence::Sequence(const Scenario &scenario) : scenario_(scenario) {
     paint_background(background_, scenario_, origin_x_, origin_y_, width, height);
     build_objects();
 }
+
+Sequence::~Sequence() = default;
 
 void Sequence::build_objects() {
     std::vector<FrameObjects::Item> &items = objects_.items_;

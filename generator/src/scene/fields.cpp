@@ -1,4 +1,5 @@
 #include "scene/fields.h"
+#include "generator/scene/scenario.h"
 
 #include <cfloat>
 #include <cmath>

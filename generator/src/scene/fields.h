@@ -11,7 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "generator/scene/scenario.h"
+#include "generator/scene/input_error.h"
 
 namespace syr::fields {
 

@@ -4,6 +4,7 @@
 #include <variant>
 
 #include "generator/scene/keyframes.h"
+#include "generator/scene/scenario.h"
 
 namespace syr::motion {
 namespace {

@@ -1,9 +1,9 @@
 // The motion field table: for each kind of motion (motion_kinds.h) the
 // scenario file's fields that it takes, read, checked and written back in
-// one record. The kind is chosen by its key field ("path"), or is the one
-// without a key when the object names none; the fields of every other kind
-// are refused. Internal to the core: the scenario reader, the checks and
-// the dataset writer walk it.
+// one record. The kind is chosen by its key field ("path", "orbit"), or is
+// the one without a key when the object names none; the fields of every
+// other kind are refused. Internal to the core: the scenario reader, the
+// checks and the dataset writer walk it.
 #pragma once
 
 #include <algorithm>

@@ -1,6 +1,7 @@
 // The built-in and the random scenario, and the checks every scenario passes.
 #include "generator/scene/scenario.h"
 
+#include "generator/scene/camera.h"
 #include "generator/scene/motion.h"
 #include "generator/scene/shapes.h"
 #include "scene/fields.h"

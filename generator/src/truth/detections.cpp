@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstdio>
 
-#include "generator/scene/scenario.h"
 #include "generator/scene/splitmix64.h"
 #include "generator/scene/text_out.h"
 #include "generator/truth/ground_truth.h"

@@ -1,6 +1,8 @@
 #include "generator/truth/flow.h"
 
+#include "generator/frames/sequence.h"
 #include "generator/scene/camera.h"
+#include "generator/scene/scenario.h"
 
 namespace syr {
 CameraOffset camera_offset(const Scenario &scenario, int32_t frame) {

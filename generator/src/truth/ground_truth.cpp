@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "frames/painted_cache.h"
+#include "generator/scene/scenario.h"
 #include "generator/scene/text_out.h"
 #include "platform/vision.h"
 

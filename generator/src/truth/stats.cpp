@@ -1,5 +1,6 @@
 #include "generator/truth/stats.h"
 
+#include "generator/scene/scenario.h"
 #include <algorithm>
 #include <charconv>
 #include <climits>

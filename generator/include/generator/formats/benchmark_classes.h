@@ -6,9 +6,9 @@
 
 #include <string_view>
 
-#include "generator/scene/scenario.h"
-
 namespace syr {
+
+enum class Shape;
 
 // KITTI tracking's type: rect "Car", circle "Pedestrian" (the two classes
 // that KITTI's tracking evaluators score), polygon "Cyclist".

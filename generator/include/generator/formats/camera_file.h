@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "generator/scene/camera.h"
+#include "generator/scene/camera_types.h"
 
 namespace syr {
 

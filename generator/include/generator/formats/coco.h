@@ -7,11 +7,12 @@
 #include <utility>
 #include <vector>
 
-#include "generator/scene/scenario.h"
 #include "generator/truth/ground_truth.h"
 #include "generator/truth/masks.h"
 
 namespace syr {
+
+struct Scenario;
 
 // The frame's annotations as JSON objects joined by commas, one for each
 // object with visible pixels: "id" ((frame - 1) x objects + the object's

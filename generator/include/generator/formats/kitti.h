@@ -6,10 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "generator/scene/scenario.h"
 #include "generator/truth/ground_truth.h"
 
 namespace syr {
+
+struct Scenario;
 
 // How much of the object's part inside the image is hidden by others, as
 // KITTI's occlusion levels: 0 fully visible (less than a tenth hidden),

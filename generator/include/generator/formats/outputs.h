@@ -25,15 +25,15 @@
 #include <vector>
 
 #include "generator/formats/png_writer.h"
-#include "generator/formats/y4m.h"
-#include "generator/scene/scenario.h"
-#include "generator/truth/flow.h"
-#include "generator/truth/ground_truth.h"
-#include "generator/truth/masks.h"
+#include "generator/formats/y4m_range.h"
+#include "generator/truth/frame_truth.h"
 #include "generator/truth/occlusion.h"
 #include "sypolygon.hpp"
 
 namespace syr {
+
+class FrameObjects;
+struct Scenario;
 
 enum class ImageFormat { png, ppm };
 

@@ -17,11 +17,10 @@
 #include <string>
 #include <vector>
 
+#include "generator/formats/y4m_range.h"
 #include "sypolygon.hpp"
 
 namespace syr {
-
-enum class Y4mRange { limited, full };
 
 // The studio-range sample of a full-range luma or chroma sample.
 uint8_t limited_luma(uint8_t y);

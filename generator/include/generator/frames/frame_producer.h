@@ -9,10 +9,11 @@
 #include <cstdint>
 
 #include "generator/frames/sequence.h"
-#include "generator/scene/scenario.h"
 #include "sypolygon.hpp"
 
 namespace syr {
+
+struct Scenario;
 
 class FrameProducer {
 public:
@@ -20,8 +21,7 @@ public:
     // random()); throws std::runtime_error when the library cannot make it.
     // The sequence runs in world frames (world_scenario()), of which every
     // frame_step-th is shown.
-    explicit FrameProducer(const Scenario &scenario)
-        : sequence_(world_scenario(scenario)), frames_(scenario.frames), step_(scenario.frame_step) {}
+    explicit FrameProducer(const Scenario &scenario);
 
     // The sequence's world (a random one as it was drawn).
     const Scenario &scenario() const { return sequence_.scenario(); }

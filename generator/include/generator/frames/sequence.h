@@ -6,13 +6,14 @@
 #include <memory>
 #include <vector>
 
-#include "generator/scene/motion.h"
-#include "generator/scene/scenario.h"
+#include "generator/scene/camera_types.h"
+#include "generator/scene/motion_track.h"
 #include "sypolygon.hpp"
 
 namespace syr {
 
 class PaintedCache;
+struct Scenario;
 
 // The objects of one frame as drawn, apart from the sequence that moves
 // them: what the frame's ground truth is counted from, on any thread, while
@@ -77,6 +78,7 @@ public:
     // Its objects refer to its own scenario.
     Sequence(const Sequence &) = delete;
     Sequence &operator=(const Sequence &) = delete;
+    ~Sequence();
 
     const Scenario &scenario() const { return scenario_; }
     int32_t frame() const { return objects_.frame(); }
@@ -121,7 +123,10 @@ private:
     // The drawings moved by the camera's offset into the image.
     void place_in_view();
 
-    Scenario scenario_;
+    // Its own copy, apart from the header's readers, who need not see a
+    // scenario to use a sequence.
+    std::unique_ptr<const Scenario> own_scenario_;
+    const Scenario &scenario_;
     sy::image background_;
     int32_t origin_x_ = 0;
     int32_t origin_y_ = 0;

@@ -30,43 +30,16 @@
 
 #include <array>
 #include <cstdint>
-#include <vector>
+
+#include "generator/scene/camera_types.h"
 
 namespace syr {
 
 struct Scenario;
 
-struct CameraWaypoint {
-    int32_t dx = 0;
-    int32_t dy = 0;
-    int32_t frame = 0;
-};
-
-struct GainKey {
-    int32_t frame = 0;
-    float gain = 1.0f;
-};
-
-struct Camera {
-    std::vector<CameraWaypoint> path;
-    // Largest shake on each axis, pixels; 0 for none.
-    int32_t shake_x = 0;
-    int32_t shake_y = 0;
-    uint32_t shake_seed = 1;
-    std::vector<GainKey> gain;
-};
-
-// Q16 of a gain of 1.
-inline constexpr int32_t unit_gain = 65536;
 // Limits of what a scenario may ask of its camera.
 inline constexpr float max_gain = 8.0f;
 inline constexpr int32_t max_shake = 1000;
-
-struct CameraState {
-    int32_t dx = 0;
-    int32_t dy = 0;
-    int32_t gain = unit_gain; // Q16: 65536 is 1
-};
 
 // The camera in frame `frame` (0-based). A scenario without a camera gives
 // (0, 0) and a gain of 1.

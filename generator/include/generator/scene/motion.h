@@ -1,44 +1,22 @@
 // Where an object is in each frame, in scene coordinates (the image's own
-// pixels; a camera moves the picture afterwards, not the objects): its
-// speed with the turns at the border, or its path, its acceleration and its
-// random walk, its wraps and its exit. The sequence and the motion line of
-// the overlay both move objects through these functions only, so that what
-// the overlay shows is what happens.
+// pixels; a camera moves the picture afterwards, not the objects), by the
+// kind of its motion (motion_kinds.h): at its speed, with its acceleration,
+// its random walk and its turns, wraps and exit at the border; along its
+// path; round its orbit. Each function below has a case for each kind. The
+// sequence and the motion line of the overlay both move objects through
+// these functions only, so that what the overlay shows is what happens.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
-#include "generator/scene/scenario.h"
-#include "generator/scene/splitmix64.h"
+#include "generator/scene/motion_track.h"
+
+namespace syr {
+struct Object;
+} // namespace syr
 
 namespace syr::motion {
-
-// The state of one object's motion.
-struct Track {
-    // Top-left corner of the object's box in scene coordinates, and its
-    // speed in pixels a frame.
-    int32_t x = 0;
-    int32_t y = 0;
-    int32_t vx = 0;
-    int32_t vy = 0;
-    // The sum of the jumps that wraps made, so that a motion line shows the
-    // way the object goes rather than the jump.
-    int64_t wrapped_x = 0;
-    int64_t wrapped_y = 0;
-    // The random walk's own stream: two draws at each of its frames.
-    SplitMix64 walk{0};
-    // Whether the object has had its box on the image yet, and whether it
-    // has left through a border for good.
-    bool entered = false;
-    bool gone = false;
-};
-
-// Extent of the drawn box in a frame: largest minus smallest coordinate.
-struct Extent {
-    int32_t width = 0;
-    int32_t height = 0;
-};
 
 // The state in frame 0 of object `index` (from 0) of the scenario.
 Track start(const Object &o, size_t index);

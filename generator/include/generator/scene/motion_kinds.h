@@ -1,9 +1,9 @@
 // The kinds of an object's motion: a closed sum, so that which fields go
 // together is the type. An object moves at a speed (which an acceleration
 // and a random walk may change, and which the border may turn, end or wrap),
-// or along a path of waypoints. A new kind is one more alternative of
-// Motion, one case wherever a motion is visited (the compiler names each)
-// and one record of the motion field table.
+// along a path of waypoints, or round an orbit. A new kind is one more
+// alternative of Motion, one case wherever a motion is visited (the
+// compiler names each) and one record of the motion field table.
 #pragma once
 
 #include <cstdint>

@@ -6,23 +6,17 @@
 #include <algorithm>
 #include <cstdint>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "generator/scene/appearance.h"
-#include "generator/scene/camera.h"
+#include "generator/scene/camera_types.h"
 #include "generator/scene/detection_options.h"
+#include "generator/scene/input_error.h"
 #include "generator/scene/motion_kinds.h"
 #include "sy_types.h"
 
 namespace syr {
-
-// Bad input, with the exit status that it calls for. The text is one line
-// and names the option or the field at fault.
-struct InputError : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
 
 enum class Format { yc, luma };
 // Its names, fields and ways are in the shape table (shapes.h).
@@ -112,7 +106,7 @@ struct Scenario {
     std::vector<Object> objects;
     // How the synthetic detections are made, when they are asked for.
     DetectionOptions detections;
-    // Pan, shake and gain (camera.h); none: a still camera at the scene's
+    // Pan, shake and gain (camera_types.h); none: a still camera at the scene's
     // origin and a gain of 1.
     std::optional<Camera> camera;
     // The frames shown sample the world every frame_step world frames:

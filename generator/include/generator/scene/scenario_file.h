@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <string>
 
-#include "generator/scene/scenario.h"
+#include "generator/scene/input_error.h"
 
 namespace syr {
 

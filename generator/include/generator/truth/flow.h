@@ -7,28 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "generator/frames/sequence.h"
-#include "generator/truth/ground_truth.h"
+#include "generator/truth/frame_truth.h"
 
 namespace syr {
 
-// One object as drawn in frame t and in frame t + 1: the top-left corner of
-// its drawing (scene pixels) and the scale it is drawn at about that corner.
-struct ObjectStep {
-    int32_t x0 = 0;
-    int32_t y0 = 0;
-    float scale0 = 1.0f;
-    int32_t x1 = 0;
-    int32_t y1 = 0;
-    float scale1 = 1.0f;
-};
-
-// Where the image's top-left pixel lies in the scene in a frame: image
-// pixel p shows scene point p + offset (camera.h). Zero without a camera.
-struct CameraOffset {
-    int32_t x = 0;
-    int32_t y = 0;
-};
+class FrameObjects;
+struct Scenario;
 
 // The camera's offset in a frame (0-based) of the scenario; zero without a
 // camera.

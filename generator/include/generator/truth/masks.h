@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "generator/truth/ground_truth.h"
+#include "generator/truth/frame_truth.h"
 
 namespace syr {
 
@@ -25,19 +25,6 @@ using RunLengths = std::vector<uint32_t>;
 // value goes out in 5-bit groups, least significant first, as characters
 // from '0' on (bit 0x20: another group follows).
 std::string rle_string(const RunLengths &counts);
-
-// One object's visible mask in a frame.
-struct ObjectMask {
-    int32_t id = 0;
-    // The tight box of the visible pixels, 0-based, as COCO's box of the
-    // mask: columns left .. left + width - 1, rows top .. top + height - 1.
-    int32_t left = 0;
-    int32_t top = 0;
-    int32_t width = 0;
-    int32_t height = 0;
-    int64_t area = 0; // visible pixels
-    std::string rle;  // rle_string() of the visible mask
-};
 
 // The visible masks of the frame's objects that have visible pixels, in the
 // order of truth: those of one frame never overlap, and together they are

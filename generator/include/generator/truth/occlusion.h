@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "generator/truth/ground_truth.h"
+#include "generator/truth/frame_truth.h"
 
 namespace syr {
 

@@ -30,10 +30,11 @@
 #include <unordered_map>
 #include <vector>
 
-#include "generator/scene/scenario.h"
 #include "generator/truth/ground_truth.h"
 
 namespace syr {
+
+struct Scenario;
 
 struct SequenceStats {
     int32_t sequences = 1; // in totals: sequences summed
