@@ -137,8 +137,10 @@ int main(int argc, char **argv) {
     options.trackers = positional[1];
 
     sye::Evaluation ev;
+    std::vector<sye::TwinPair> twins;
     try {
         ev = sye::evaluate(options);
+        twins = sye::read_twins(options.gt);
     } catch (const sye::InputError &e) {
         std::fprintf(stderr, "sy-eval: %s\n", e.what());
         return 2;
@@ -156,6 +158,14 @@ int main(int argc, char **argv) {
         }
         for (const sye::SequenceResult &q : t.sequences) {
             if (options.events && !write_file(fs::path(t.output_dir) / "events" / q.name / "events.csv", q.events)) {
+                return 1;
+            }
+        }
+        if (!twins.empty()) {
+            if (!quiet) {
+                std::fputs(("\n" + sye::twin_costs_text(t, twins)).c_str(), json_file == "-" ? stderr : stdout);
+            }
+            if (files && !write_file(fs::path(t.output_dir) / "twins.json", sye::twin_costs_json(t, twins))) {
                 return 1;
             }
         }
