@@ -8,7 +8,8 @@ workers share evenly) of the default scene size and length (640x480, 100
 frames), read with batch_size=None. render() alone renders the same
 sequences in this process and touches nothing more. Each round times
 render() alone and then each worker count, so that a busy machine slows
-them alike; the figures are the medians over the rounds. Targets: one
+them alike; the figures are the medians over the rounds, of the rates
+and of each round's ratios. Targets: one
 worker at least 0.9 x render() alone (its conversion to RGB tensors and
 the hand-over between processes cost at most 10 %), and four workers at
 least 3.5 x one worker.
@@ -17,7 +18,7 @@ Memory: --memory-frames frames (default 10,000) through 4 workers, each
 item reporting its worker's resident memory (/proc/self/statm) after it is
 made; per worker, the memory after its first item and after its last, and
 the largest growth between them, which should stay small (the target is
-under 5 %: no memory kept from item to item).
+under 5 %: no memory kept from item to item); --memory-frames 0 skips it.
 
 Needs python3-torch; exit 1 when a target is missed.
 
@@ -94,17 +95,23 @@ def main():
         for workers in WORKERS:
             rates[workers].append(loader_rate(dataset, workers))
         print(f"round {round_ + 1}: " + ", ".join(f"{k}: {v[-1]:.0f}" for k, v in rates.items()), flush=True)
+    # The ratios of each round, whose runs met the same load, and their
+    # medians.
     median = {k: statistics.median(v) for k, v in rates.items()}
-    print(f"\n{'':>10} {'frames/s':>9} {'x render()':>11} {'x 1 worker':>11}")
+    of_render = {k: statistics.median(r / a for r, a in zip(v, rates["render()"])) for k, v in rates.items()}
+    of_one = {k: statistics.median(r / a for r, a in zip(v, rates[1])) for k, v in rates.items()}
+    print(f"\n{'':>10} {'frames/s':>9} {'x render()':>11} {'x 1 worker':>11}   (medians; ratios of each round's runs)")
     for key, rate in median.items():
         name = key if isinstance(key, str) else f"{key} worker" + ("s" if key > 1 else "")
-        print(f"{name:>10} {rate:9.0f} {rate / median['render()']:11.2f} {rate / median[1]:11.2f}")
+        print(f"{name:>10} {rate:9.0f} {of_render[key]:11.2f} {of_one[key]:11.2f}")
     failed = []
-    if median[1] < 0.9 * median["render()"]:
+    if of_render[1] < 0.9:
         failed.append("one worker is below 0.9 x render() alone")
-    if median[4] < 3.5 * median[1]:
+    if of_one[4] < 3.5:
         failed.append("four workers are below 3.5 x one worker")
 
+    if args.memory_frames <= 0:  # the speed alone
+        return report(failed)
     frames = Dataset(1).item(0)["frames"].shape[0]
     sequences = -(-args.memory_frames // frames)
     seen = {}
@@ -117,6 +124,10 @@ def main():
               f" over {len(resident)} items")
         if growth > 0.05:
             failed.append(f"worker {pid} grew {100 * growth:.1f} %")
+    return report(failed)
+
+
+def report(failed):
     for reason in failed:
         print(f"torch_workers: {reason}", file=sys.stderr)
     return 1 if failed else 0

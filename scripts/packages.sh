@@ -43,8 +43,9 @@ SY_Y4M_CHECK_PACKAGES=(ffmpeg gstreamer1.0-tools gstreamer1.0-plugins-base gstre
 # ffmpeg (python/tests/test_png_readers.py).
 SY_TRUTH_READER_PACKAGES=(python3-opencv python3-pil python3-numpy python3-pytest ffmpeg)
 # sypolygon.torch and its tests (python/tests/test_torch.py): PyTorch (CPU)
-# and torchvision, whose detection model the targets are fed to; the
-# README's test command installs them, so that the suite runs those tests.
+# and torchvision, whose detection model the targets are fed to. The tests
+# skip without them; scripts/check-fresh-root installs them and runs the
+# tests, which must then pass.
 SY_TORCH_PACKAGES=(python3-torch python3-torchvision)
 # The GStreamer element (gst/) and its tests: the development files it is
 # built with, the tools and plugins its pipelines run (x264enc is in -ugly,

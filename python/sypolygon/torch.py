@@ -123,7 +123,7 @@ class Dataset(IterableDataset):
         self._render = dict(scenario=scenario, frames=frames, size=size, format=format, fps=fps, seed=self.seed,
                             difficulty=difficulty, frame_step=frame_step, masks=self.masks, flow=self.flow)
         # Bad arguments fail here, not in a worker: the first sequence
-        # opens. Every sequence of a dataset has the same frames.
+        # opens, and its frames take the clip.
         run, info, _, _ = self._open(self.start)
         run.close()
         if self.clip is not None:
@@ -156,6 +156,7 @@ class Dataset(IterableDataset):
         # of its own, and so frames of its own.
         wanted = None if self.clip is None else clip_frames(seed, info[2], self.clip, self.interval)
         numbers = list(range(1, info[2] + 1)) if wanted is None else wanted
+        chosen = set(numbers)
         width, height, luma = info[0], info[1], info[4]
         planes = 1 if luma else 3
         pixels = _frame_tensor(self, (len(numbers), planes, height, width)).numpy()
@@ -163,7 +164,7 @@ class Dataset(IterableDataset):
         run = _frames(run, shape, named)
         try:
             for frame in run:
-                if wanted is not None and frame.number not in wanted:
+                if wanted is not None and frame.number not in chosen:
                     continue
                 _copy_pixels(frame, self.color, pixels[len(kept)])
                 # The picture is copied; the rest of the frame is small.
