@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "evaluator/evaluator.h"
 
 namespace fs = std::filesystem;
@@ -78,13 +80,13 @@ TEST(EventLog, CountsAreTrackEvalsClearCounts) {
     }
 }
 
-// Two objects over seven frames: gt 2 is hidden behind gt 1 in frames 3
+// Two objects over seven frames (written into dir): gt 2 is hidden behind gt 1 in frames 3
 // and 4 (and partly outside in frame 5), and the tracker gives gt 2 a new
 // id after the gap and, in frame 7, gt 1's id. A frame's matches come
 // first, each with its switch and fragment, then its misses and false
 // positives.
-TEST(EventLog, RowsAndCausesAreWhatTheFilesSay) {
-    const fs::path dir = fs::path(testing::TempDir()) / "sye_events";
+// The small sequence below, scored with events.
+sye::TrackerResult small_sequence(const fs::path &dir) {
     fs::remove_all(dir);
     fs::create_directories(dir / "seq/gt");
     std::ofstream(dir / "seq/seqinfo.ini") << "[Sequence]\nname=seq\nimDir=img1\nframeRate=25\nseqLength=7\n"
@@ -115,7 +117,12 @@ TEST(EventLog, RowsAndCausesAreWhatTheFilesSay) {
     o.gt = (dir / "seq").string();
     o.trackers = (dir / "tracker.txt").string();
     o.events = true;
-    const std::string log = sye::evaluate(o).trackers.at(0).sequences.at(0).events;
+    return sye::evaluate(o).trackers.at(0);
+}
+
+TEST(EventLog, RowsAndCausesAreWhatTheFilesSay) {
+    const fs::path dir = fs::path(testing::TempDir()) / "sye_events";
+    const std::string log = small_sequence(dir).sequences.at(0).events;
     EXPECT_EQ(log, "frame,kind,gt_id,tracker_id,iou,previous_tracker_id,visibility,occluder_id,occluder_share,"
                    "frames_seen,gap_before\n"
                    "1,match,1,5,1.000000,,1.000000,,,1,0\n"
@@ -135,6 +142,40 @@ TEST(EventLog, RowsAndCausesAreWhatTheFilesSay) {
                    "7,match,2,5,1.000000,,0.750000,,,3,2\n"
                    "7,idsw,2,5,1.000000,7,0.750000,,,3,2\n"
                    "7,miss,1,,,,1.000000,,,7,0\n");
+    fs::remove_all(dir);
+}
+
+// The same sequence's rows in the buckets of each cause, counted by hand
+// from the log above, and its switches explained.
+TEST(EventLog, AttributionCountsTheLogsRowsByCause) {
+    const fs::path dir = fs::path(testing::TempDir()) / "sye_attribution";
+    const sye::TrackerResult t = small_sequence(dir);
+    const auto a = nlohmann::json::parse(sye::attribution_json(t));
+    const auto counts = [&](const char *cause, const char *bucket) {
+        const auto &b = a["sequences"]["seq"][cause][bucket];
+        return std::vector<long>{b["rows"].get<long>(), b["misses"].get<long>(), b["id_switches"].get<long>()};
+    };
+    using V = std::vector<long>;
+    EXPECT_EQ(counts("visibility", "0-0.25"), (V{2, 2, 0}));
+    EXPECT_EQ(counts("visibility", "0.25-0.5"), (V{0, 0, 0}));
+    EXPECT_EQ(counts("visibility", "0.5-0.75"), (V{1, 0, 1}));
+    EXPECT_EQ(counts("visibility", "0.75-1"), (V{11, 1, 1}));
+    EXPECT_EQ(counts("gap_before", "0"), (V{9, 1, 0}));
+    EXPECT_EQ(counts("gap_before", "1-5"), (V{3, 0, 2}));
+    EXPECT_EQ(counts("occluder", "none"), (V{11, 1, 1}));
+    EXPECT_EQ(counts("occluder", "image border"), (V{1, 0, 1}));
+    EXPECT_EQ(counts("occluder", "object"), (V{2, 2, 0}));
+    EXPECT_EQ(a["sequences"]["COMBINED"], a["sequences"]["seq"]);
+    EXPECT_DOUBLE_EQ(a["sequences"]["seq"]["gap_before"]["1-5"]["id_switches_per_1000_rows"].get<double>(),
+                     2000.0 / 3.0);
+    ASSERT_EQ(a["worst_id_switches"].size(), 2u);
+    EXPECT_EQ(a["worst_id_switches"][0]["text"],
+              "frame 5: gt 2 took tracker 7, a new id (it had tracker 6), seen for 1 frame at visibility 0.500000 "
+              "since its return after 2 frames unseen behind gt 1");
+    EXPECT_EQ(a["worst_id_switches"][1]["text"],
+              "frame 7: gt 2 took tracker 5, which had followed gt 1 (it had tracker 7), seen for 3 frames at "
+              "visibility 0.750000 since its return after 2 frames unseen behind gt 1");
+    EXPECT_NE(sye::attribution_text(t).find("  seq frame 5: gt 2 took tracker 7"), std::string::npos);
     fs::remove_all(dir);
 }
 

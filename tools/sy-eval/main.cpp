@@ -38,7 +38,8 @@ constexpr const char *kUsage =
     "  --json FILE        also write every field of every sequence as one JSON file ('-': standard output)\n"
     "  --jobs N           score sequences on N threads (0: one per core; default 1)\n"
     "  --events           also write events/<seq>/events.csv beside the summary files: every matched pair,\n"
-    "                     miss, false positive, id switch and fragmentation of CLEAR's matching, with causes\n"
+    "                     miss, false positive, id switch and fragmentation of CLEAR's matching, with causes,\n"
+    "                     and events/attribution.json and .txt, the errors by cause\n"
     "  --quiet            print no tables\n"
     "  --version, --help\n";
 
@@ -136,8 +137,10 @@ int main(int argc, char **argv) {
     options.trackers = positional[1];
 
     sye::Evaluation ev;
+    std::vector<sye::TwinPair> twins;
     try {
         ev = sye::evaluate(options);
+        twins = sye::read_twins(options.gt);
     } catch (const sye::InputError &e) {
         std::fprintf(stderr, "sy-eval: %s\n", e.what());
         return 2;
@@ -157,6 +160,19 @@ int main(int argc, char **argv) {
             if (options.events && !write_file(fs::path(t.output_dir) / "events" / q.name / "events.csv", q.events)) {
                 return 1;
             }
+        }
+        if (!twins.empty()) {
+            if (!quiet) {
+                std::fputs(("\n" + sye::twin_costs_text(t, twins)).c_str(), json_file == "-" ? stderr : stdout);
+            }
+            if (files && !write_file(fs::path(t.output_dir) / "twins.json", sye::twin_costs_json(t, twins))) {
+                return 1;
+            }
+        }
+        if (options.events &&
+            (!write_file(fs::path(t.output_dir) / "events" / "attribution.json", sye::attribution_json(t)) ||
+             !write_file(fs::path(t.output_dir) / "events" / "attribution.txt", sye::attribution_text(t)))) {
+            return 1;
         }
     }
     if (json_file == "-") {

@@ -113,4 +113,26 @@ std::string table_text(const TrackerResult &tracker);
 // Everything, as one JSON document.
 std::string json_text(const Evaluation &evaluation);
 
+// With Options::events: the tracker's rows, misses and id switches in the
+// buckets of each cause (visibility quarters, the gap that an object came
+// back from, what hides it), per sequence and COMBINED, and its worst id
+// switches (the longest hidden first) each in one line; as JSON and as a
+// text report.
+std::string attribution_json(const TrackerResult &tracker);
+std::string attribution_text(const TrackerResult &tracker);
+
+// A dataset's counterfactual twin: a sequence without one factor of its
+// scene (dataset.json's "twin_of" and "without").
+struct TwinPair {
+    std::string sequence, twin, factor;
+};
+// The twins that gt's dataset.json names; none where it has none (or no
+// dataset.json). Throws InputError for a dataset.json that is not one.
+std::vector<TwinPair> read_twins(const std::string &gt);
+// What each factor costs the tracker: HOTA, DetA, AssA, MOTA, IDF1 (in
+// percent) and IDSW on the twin less on its sequence, per pair and as the
+// mean over each factor's pairs; as JSON and as a table.
+std::string twin_costs_json(const TrackerResult &tracker, const std::vector<TwinPair> &twins);
+std::string twin_costs_text(const TrackerResult &tracker, const std::vector<TwinPair> &twins);
+
 } // namespace sye
