@@ -49,6 +49,6 @@ std::string twin_name(const std::string &sequence, std::string_view factor);
 // then of the factors, numbered on from the last sequence's index; each
 // with the seed of its sequence. Throws InputError as plan_dataset() does.
 std::vector<PlannedSequence> plan_twins(const std::vector<PlannedSequence> &plan, const Scenario &base,
-                                        const DatasetRanges &ranges, const std::vector<std::string> &factors);
+                                        const DatasetRanges &ranges, const std::vector<std::string> &names);
 
 } // namespace syr
