@@ -67,11 +67,15 @@ std::vector<std::string> parse_twins(const std::string &option, const std::strin
         const auto *f =
             std::find_if(std::begin(factors), std::end(factors), [&](const TwinFactor &t) { return t.name == name; });
         if (f == std::end(factors)) {
-            throw InputError(option + ": '" + name + "' is not " + twin_choices());
+            std::string message = option;
+            message += ": '" + name + "' is not " + twin_choices();
+            throw InputError(message);
         }
         const auto k = static_cast<size_t>(f - std::begin(factors));
         if (named[k]) {
-            throw InputError(option + ": '" + name + "' is named twice");
+            std::string message = option;
+            message += ": '" + name + "' is named twice";
+            throw InputError(message);
         }
         named[k] = true;
         at = end + 1;
