@@ -132,6 +132,19 @@ def test_frame_step_equals_sy_render(sy_render, tmp_path):
         sp.render(None, 31, frame_step=3, flow=True)
 
 
+def test_dataset_sequences_equal_sy_renders(sy_render, tmp_path):
+    # A dataset with a frame step and the scenario file's own ranges.
+    scene = {"size": [96, 64], "frames": 9, "dataset": {"objects": [3, 5], "speed": [-2, 2]}}
+    (tmp_path / "base.json").write_text(json.dumps(scene))
+    subprocess.run([sy_render, "--dataset", "3", "--scenario", "base.json", "--seed", "8", "--frame-step", "2",
+                    "--difficulty", "easy", "--quiet", "--out-dir", "data"], check=True, cwd=tmp_path)
+    for sequence in range(3):
+        frames = list(sp.render(tmp_path / "base.json", seed=8, frame_step=2, difficulty="easy", sequence=sequence))
+        gt = tmp_path / "data" / "SYP-train" / f"SYP-000{sequence + 1}" / "gt" / "gt.txt"
+        assert len(frames) == 5
+        assert "".join(f.gt_lines for f in frames) == gt.read_text()
+
+
 # Scenario files that every front end renders alike, through the core.
 SHARED_SCENARIOS = sorted((Path(__file__).resolve().parents[2] / "generator" / "tests" / "scenarios").glob("*.json"))
 

@@ -44,6 +44,11 @@ constexpr TwinFactor factors[] = {
     {"events", without_events},
 };
 
+// The error for a name of --twins that is refused.
+[[noreturn]] void refuse_twin(const std::string &option, const std::string &name, const std::string &why) {
+    throw InputError(option + ": '" + name + "' " + why);
+}
+
 } // namespace
 
 std::span<const TwinFactor> twin_factors() {
@@ -67,15 +72,11 @@ std::vector<std::string> parse_twins(const std::string &option, const std::strin
         const auto *f =
             std::find_if(std::begin(factors), std::end(factors), [&](const TwinFactor &t) { return t.name == name; });
         if (f == std::end(factors)) {
-            std::string message = option;
-            message += ": '" + name + "' is not " + twin_choices();
-            throw InputError(message);
+            refuse_twin(option, name, "is not " + twin_choices());
         }
         const auto k = static_cast<size_t>(f - std::begin(factors));
         if (named[k]) {
-            std::string message = option;
-            message += ": '" + name + "' is named twice";
-            throw InputError(message);
+            refuse_twin(option, name, "is named twice");
         }
         named[k] = true;
         at = end + 1;

@@ -82,14 +82,16 @@ std::string coco_document(const Scenario &scenario, const std::string &ext,
             first = false;
         }
     }
-    out += "],\"categories\":[";
-    first = true;
+    return out + "],\"categories\":" + shape_categories() + "}\n";
+}
+
+std::string shape_categories() {
+    std::string out = "[";
     for (const ShapeRecord &r : shape_table()) {
-        out += (first ? "" : ",") + std::string("{\"id\":") + std::to_string(r.label_class) + ",\"name\":\"" +
+        out += (out.size() == 1 ? "" : ",") + std::string("{\"id\":") + std::to_string(r.label_class) + ",\"name\":\"" +
                std::string(r.name) + "\",\"supercategory\":\"shape\"}";
-        first = false;
     }
-    return out + "]}\n";
+    return out + "]";
 }
 
 std::string merge_coco(const std::vector<CocoPart> &sequences, const std::string &prefix) {

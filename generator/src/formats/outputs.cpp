@@ -1291,6 +1291,11 @@ public:
     bool operator()(const Scenario &s, const OutputSettings &o) const {
         return flag_ != nullptr ? o.*flag_ : test_(s, o);
     }
+    // Its argument in dataset.json where its flag is on: the flag under
+    // the kind's name.
+    std::string argument(const OutputSettings &o) const {
+        return flag_ != nullptr && o.*flag_ ? "\"" + std::string(kind_) + "\":true" : std::string();
+    }
     // Turns the flag on where the kind names it.
     bool ask(OutputSettings &o, std::string_view kind) const {
         if (flag_ == nullptr || kind != kind_) {
@@ -1313,8 +1318,9 @@ struct OutputRecord {
     // The bytes of its files in a run (estimated_bytes).
     uint64_t (*bytes)(const Scenario &s, const OutputSettings &o);
     // Its arguments in dataset.json, as members of a JSON object ("" for
-    // none), and where they go among the others (the first outputs' places
-    // are fixed, so that every tree keeps its dataset.json).
+    // none; null: Wanted::argument(), its flag only where it is on), and
+    // where they go among the others (the first outputs' places are fixed,
+    // so that every tree keeps its dataset.json).
     std::string (*arguments)(const OutputSettings &o);
     int argument_rank;
     // Whether a front end that reads the outputs from memory takes it
@@ -1425,7 +1431,7 @@ const OutputRecord table[] = {
     {{"preview", &OutputSettings::preview},
      make_preview_record,
      preview_bytes,
-     [](const OutputSettings &o) { return o.preview ? flag("preview", true) : std::string(); },
+     nullptr,
      5,
      false,
      preview_files,
@@ -1433,18 +1439,11 @@ const OutputRecord table[] = {
      &dataset_preview},
     // The truth beyond boxes, and the rows not considered; each named in
     // dataset.json only where it is asked for.
-    {{"masks", &OutputSettings::masks},
-     make<MaskRows>,
-     masks_bytes,
-     [](const OutputSettings &o) { return o.masks ? flag("masks", true) : std::string(); },
-     7,
-     true,
-     masks_files,
-     masks_whole},
+    {{"masks", &OutputSettings::masks}, make<MaskRows>, masks_bytes, nullptr, 7, true, masks_files, masks_whole},
     {{"coco", &OutputSettings::coco},
      make<CocoInstances>,
      coco_bytes,
-     [](const OutputSettings &o) { return o.coco ? flag("coco", true) : std::string(); },
+     nullptr,
      8,
      true,
      coco_files,
@@ -1453,24 +1452,17 @@ const OutputRecord table[] = {
     {{"id_maps", &OutputSettings::id_maps},
      make<IdMaps>,
      id_maps_bytes,
-     [](const OutputSettings &o) { return o.id_maps ? flag("id_maps", true) : std::string(); },
+     nullptr,
      9,
      true,
      id_maps_files,
      id_maps_whole},
-    {{"flow", &OutputSettings::flow},
-     make<Flow>,
-     flow_bytes,
-     [](const OutputSettings &o) { return o.flow ? flag("flow", true) : std::string(); },
-     10,
-     true,
-     flow_files,
-     flow_whole},
+    {{"flow", &OutputSettings::flow}, make<Flow>, flow_bytes, nullptr, 10, true, flow_files, flow_whole},
     // The formats that other benchmarks read.
     {{"camera_motion", &OutputSettings::camera_motion},
      make<CameraMotionRows>,
      camera_motion_bytes,
-     [](const OutputSettings &o) { return o.camera_motion ? flag("camera_motion", true) : std::string(); },
+     nullptr,
      11,
      true,
      camera_motion_files,
@@ -1478,7 +1470,7 @@ const OutputRecord table[] = {
     {{"kitti", &OutputSettings::kitti},
      make<KittiRows>,
      kitti_bytes,
-     [](const OutputSettings &o) { return o.kitti ? flag("kitti", true) : std::string(); },
+     nullptr,
      12,
      true,
      kitti_files,
@@ -1487,7 +1479,7 @@ const OutputRecord table[] = {
     {{"bdd100k", &OutputSettings::bdd100k},
      make<Bdd100kLabels>,
      bdd100k_bytes,
-     [](const OutputSettings &o) { return o.bdd100k ? flag("bdd100k", true) : std::string(); },
+     nullptr,
      13,
      true,
      bdd100k_files,
@@ -1496,7 +1488,7 @@ const OutputRecord table[] = {
     {{"vis", &OutputSettings::vis},
      make<VisInstances>,
      vis_bytes,
-     [](const OutputSettings &o) { return o.vis ? flag("vis", true) : std::string(); },
+     nullptr,
      14,
      false,
      vis_files,
@@ -1556,7 +1548,7 @@ const OutputRecord table[] = {
      [](const Scenario &s, const OutputSettings & /*o*/) {
          return in_blocks(static_cast<uint64_t>(s.frames) * s.objects.size() * 3 * 24);
      },
-     [](const OutputSettings &o) { return o.occlusion ? flag("occlusion", true) : std::string(); },
+     nullptr,
      20,
      true,
      [](const Scenario &, const OutputSettings &, Entries &out) {
@@ -1761,7 +1753,10 @@ std::string output_arguments(const OutputSettings &settings) {
     std::string out;
     for (int rank = 0; rank < static_cast<int>(std::size(table)); ++rank) {
         for (const OutputRecord &r : table) {
-            const std::string members = r.argument_rank == rank ? r.arguments(settings) : "";
+            if (r.argument_rank != rank) {
+                continue;
+            }
+            const std::string members = r.arguments != nullptr ? r.arguments(settings) : r.wanted.argument(settings);
             if (!members.empty()) {
                 out += (out.empty() ? "" : ",") + members;
             }

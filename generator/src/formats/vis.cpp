@@ -5,6 +5,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "generator/formats/coco.h"
 #include "generator/formats/outputs.h"
 #include "scene/shape_table.h"
 
@@ -156,14 +157,7 @@ std::string vis_document(const Scenario &scenario, const std::string &video, con
         out += ",\"height\":" + h;
         out += ",\"length\":" + length + "}";
     }
-    out += "],\"categories\":[";
-    first = true;
-    for (const ShapeRecord &r : shape_table()) {
-        out += (first ? "" : ",") + std::string("{\"id\":") + std::to_string(r.label_class) + ",\"name\":\"" +
-               std::string(r.name) + "\",\"supercategory\":\"shape\"}";
-        first = false;
-    }
-    return out + "]}\n";
+    return out + "],\"categories\":" + shape_categories() + "}\n";
 }
 
 std::string merge_vis(const std::vector<std::pair<std::string, std::string>> &sequences) {

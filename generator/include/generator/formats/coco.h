@@ -33,6 +33,11 @@ std::string coco_annotations(const Scenario &scenario, int32_t frame, const std:
 std::string coco_document(const Scenario &scenario, const std::string &ext,
                           const std::vector<std::string> &annotations);
 
+// "categories": one for each shape class of the shape table, as a JSON
+// array in text: {"id": the class, "name": the shape's, "supercategory":
+// "shape"}. YouTube-VIS files name the same.
+std::string shape_categories();
+
 // A sequence's COCO file, for a dataset's: the sequence's name, the file's
 // path (for messages) and its text.
 struct CocoPart {
