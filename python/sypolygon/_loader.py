@@ -170,26 +170,23 @@ def loaded_path(library):
     return os.path.realpath(where) if where else None
 
 
-def load_render_library(library):
-    """Loads libsypolygon_render.so and returns (handle, path).
-
-    The search order: the path in $SYPOLYGON_RENDER_LIBRARY; the path
-    recorded at install time (or by the build tree); sypolygon/ beside the
-    loaded libsypolygon.so.0 (library, a ctypes handle), where
-    `cmake --install` puts it. It is loaded after libsypolygon.so.0, so the
-    loader hands it that very copy and its stand-ins.
-    """
-    explicit = os.environ.get(RENDER_ENV)
+def _load_private(library, env, name, record_key, needs):
+    """Loads one of the private libraries (name) and returns (handle, path):
+    the path in $env; the path recorded at install time (or by the build
+    tree) as record_key; sypolygon/ beside the loaded libsypolygon.so.0
+    (library, a ctypes handle), where `cmake --install` puts it. needs
+    starts the ImportError that names every place tried."""
+    explicit = os.environ.get(env)
     if explicit:
-        candidates = [(explicit, f"{RENDER_ENV}={explicit}")]
+        candidates = [(explicit, f"{env}={explicit}")]
     else:
         candidates = []
-        recorded = _resolve(getattr(_record(), "RENDER_LIBRARY", None))
+        recorded = _resolve(getattr(_record(), record_key, None))
         if recorded:
             candidates.append((recorded, f"{recorded} (recorded at install time)"))
         where = loaded_path(library)
         if where:
-            beside = os.path.join(os.path.dirname(where), "sypolygon", RENDER_NAME)
+            beside = os.path.join(os.path.dirname(where), "sypolygon", name)
             candidates.append((beside, f"{beside} (beside {where})"))
     tried = []
     for path, label in candidates:
@@ -200,9 +197,24 @@ def load_render_library(library):
             return _open(path), path
         except OSError as error:
             raise ImportError(f"{label}: cannot load it: {error}") from error
-    raise ImportError(
-        f"render() needs {RENDER_NAME}, which comes with sy-render's build (cmake --install); "
-        f"set {RENDER_ENV} to its path. Tried: " + ("; ".join(tried) or "nothing")
+    raise ImportError(f"{needs}; set {env} to its path. Tried: " + ("; ".join(tried) or "nothing"))
+
+
+def load_render_library(library):
+    """Loads libsypolygon_render.so and returns (handle, path).
+
+    The search order: the path in $SYPOLYGON_RENDER_LIBRARY; the path
+    recorded at install time (or by the build tree); sypolygon/ beside the
+    loaded libsypolygon.so.0 (library, a ctypes handle), where
+    `cmake --install` puts it. It is loaded after libsypolygon.so.0, so the
+    loader hands it that very copy and its stand-ins.
+    """
+    return _load_private(
+        library,
+        RENDER_ENV,
+        RENDER_NAME,
+        "RENDER_LIBRARY",
+        f"render() needs {RENDER_NAME}, which comes with sy-render's build (cmake --install)",
     )
 
 
@@ -216,28 +228,10 @@ def load_eval_library(library):
     """Loads libsypolygon_eval.so and returns (handle, path), searched as
     load_render_library() searches for its library: $SYPOLYGON_EVAL_LIBRARY,
     the recorded path, sypolygon/ beside the loaded libsypolygon.so.0."""
-    explicit = os.environ.get(EVAL_ENV)
-    if explicit:
-        candidates = [(explicit, f"{EVAL_ENV}={explicit}")]
-    else:
-        candidates = []
-        recorded = _resolve(getattr(_record(), "EVAL_LIBRARY", None))
-        if recorded:
-            candidates.append((recorded, f"{recorded} (recorded at install time)"))
-        where = loaded_path(library)
-        if where:
-            beside = os.path.join(os.path.dirname(where), "sypolygon", EVAL_NAME)
-            candidates.append((beside, f"{beside} (beside {where})"))
-    tried = []
-    for path, label in candidates:
-        if not os.path.exists(path):
-            tried.append(f"{label}: no such file")
-            continue
-        try:
-            return _open(path), path
-        except OSError as error:
-            raise ImportError(f"{label}: cannot load it: {error}") from error
-    raise ImportError(
-        f"evaluate() needs {EVAL_NAME}, which comes with the build (cmake --install); "
-        f"set {EVAL_ENV} to its path. Tried: " + ("; ".join(tried) or "nothing")
+    return _load_private(
+        library,
+        EVAL_ENV,
+        EVAL_NAME,
+        "EVAL_LIBRARY",
+        f"evaluate() needs {EVAL_NAME}, which comes with the build (cmake --install)",
     )

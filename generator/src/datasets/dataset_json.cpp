@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdlib>
+#include <iterator>
 #include <nlohmann/json.hpp>
+#include <variant>
 
 namespace syr {
 namespace {
@@ -191,6 +193,60 @@ ordered_json scenario_object(const Scenario &s) {
     return j;
 }
 
+// When dataset.json states a range: always; with the timeline's, only where
+// one of them is not at its default; or only where it is not at its own:
+// a dataset that draws none of the later ones names none of them.
+enum class Stated { always, timeline, off_default };
+
+// Every range of a dataset, as a scenario file's "ranges" and dataset.json
+// name it, in dataset.json's order.
+struct RangeField {
+    const char *name;
+    std::variant<IntRange DatasetRanges::*, RealRange DatasetRanges::*> member;
+    Stated stated;
+};
+
+const RangeField range_fields[] = {
+    {"objects", &DatasetRanges::objects, Stated::always},
+    {"object_size", &DatasetRanges::object_size, Stated::always},
+    {"speed", &DatasetRanges::speed, Stated::always},
+    {"luma", &DatasetRanges::luma, Stated::always},
+    {"chroma", &DatasetRanges::chroma, Stated::always},
+    {"noise", &DatasetRanges::noise, Stated::always},
+    {"edge_smooth", &DatasetRanges::edge_smooth, Stated::always},
+    {"growth", &DatasetRanges::growth, Stated::always},
+    {"growth_period", &DatasetRanges::growth_period, Stated::always},
+    {"background_luma", &DatasetRanges::background_luma, Stated::always},
+    {"background_chroma", &DatasetRanges::background_chroma, Stated::always},
+    {"background_noise", &DatasetRanges::background_noise, Stated::always},
+    {"background_tile", &DatasetRanges::background_tile, Stated::always},
+    {"background_contrast", &DatasetRanges::background_contrast, Stated::always},
+    {"appear", &DatasetRanges::appear, Stated::timeline},
+    {"life", &DatasetRanges::life, Stated::timeline},
+    {"exit", &DatasetRanges::exit, Stated::timeline},
+    {"wrap", &DatasetRanges::wrap, Stated::timeline},
+    {"outside", &DatasetRanges::outside, Stated::timeline},
+    {"path", &DatasetRanges::path, Stated::timeline},
+    {"pause", &DatasetRanges::pause, Stated::timeline},
+    {"accel", &DatasetRanges::accel, Stated::timeline},
+    {"accel_every", &DatasetRanges::accel_every, Stated::timeline},
+    {"walk_jitter", &DatasetRanges::walk_jitter, Stated::timeline},
+    {"walk_every", &DatasetRanges::walk_every, Stated::timeline},
+    {"depth", &DatasetRanges::depth, Stated::timeline},
+    {"depth_changes", &DatasetRanges::depth_changes, Stated::timeline},
+    {"lookalikes", &DatasetRanges::lookalikes, Stated::off_default},
+    {"luma_drift", &DatasetRanges::luma_drift, Stated::off_default},
+    {"camera_pan", &DatasetRanges::camera_pan, Stated::off_default},
+    {"camera_shake", &DatasetRanges::camera_shake, Stated::off_default},
+    {"camera_gain", &DatasetRanges::camera_gain, Stated::off_default},
+    {"frame_step", &DatasetRanges::frame_step, Stated::off_default},
+    {"det_miss_rate", &DatasetRanges::det_miss_rate, Stated::off_default},
+    {"det_burst_start", &DatasetRanges::det_burst_start, Stated::off_default},
+    {"det_false_positives", &DatasetRanges::det_false_positives, Stated::off_default},
+    {"det_duplicates", &DatasetRanges::det_duplicates, Stated::off_default},
+    {"det_jitter_scale", &DatasetRanges::det_jitter_scale, Stated::off_default},
+};
+
 } // namespace
 
 void read_ranges(const std::string &section_text, DatasetRanges &r) {
@@ -198,92 +254,17 @@ void read_ranges(const std::string &section_text, DatasetRanges &r) {
     if (!section.is_object()) {
         fail("", "must be an object of [min, max] ranges");
     }
-    static const char *const known[] = {"objects",
-                                        "object_size",
-                                        "speed",
-                                        "luma",
-                                        "chroma",
-                                        "noise",
-                                        "edge_smooth",
-                                        "growth",
-                                        "growth_period",
-                                        "background_luma",
-                                        "background_chroma",
-                                        "background_noise",
-                                        "background_tile",
-                                        "background_contrast",
-                                        "appear",
-                                        "life",
-                                        "exit",
-                                        "wrap",
-                                        "outside",
-                                        "path",
-                                        "pause",
-                                        "accel",
-                                        "accel_every",
-                                        "walk_jitter",
-                                        "walk_every",
-                                        "depth",
-                                        "depth_changes",
-                                        "lookalikes",
-                                        "luma_drift",
-                                        "camera_pan",
-                                        "camera_shake",
-                                        "camera_gain",
-                                        "frame_step",
-                                        "det_miss_rate",
-                                        "det_burst_start",
-                                        "det_false_positives",
-                                        "det_duplicates",
-                                        "det_jitter_scale"};
     for (const auto &item : section.items()) {
-        bool found = false;
-        for (const char *name : known) {
-            found = found || item.key() == name;
-        }
-        if (!found) {
+        const auto *field = std::find_if(std::begin(range_fields), std::end(range_fields),
+                                         [&](const RangeField &f) { return item.key() == f.name; });
+        if (field == std::end(range_fields)) {
             // The key as JSON text: escaped, and one line.
             fail(json(item.key()).dump(-1, ' ', true, json::error_handler_t::replace), "unknown field");
         }
     }
-    read(section, "objects", r.objects);
-    read(section, "object_size", r.object_size);
-    read(section, "speed", r.speed);
-    read(section, "luma", r.luma);
-    read(section, "chroma", r.chroma);
-    read(section, "noise", r.noise);
-    read(section, "edge_smooth", r.edge_smooth);
-    read(section, "growth", r.growth);
-    read(section, "growth_period", r.growth_period);
-    read(section, "background_luma", r.background_luma);
-    read(section, "background_chroma", r.background_chroma);
-    read(section, "background_noise", r.background_noise);
-    read(section, "background_tile", r.background_tile);
-    read(section, "background_contrast", r.background_contrast);
-    read(section, "appear", r.appear);
-    read(section, "life", r.life);
-    read(section, "exit", r.exit);
-    read(section, "wrap", r.wrap);
-    read(section, "outside", r.outside);
-    read(section, "path", r.path);
-    read(section, "pause", r.pause);
-    read(section, "accel", r.accel);
-    read(section, "accel_every", r.accel_every);
-    read(section, "walk_jitter", r.walk_jitter);
-    read(section, "walk_every", r.walk_every);
-    read(section, "depth", r.depth);
-    read(section, "depth_changes", r.depth_changes);
-    read(section, "lookalikes", r.lookalikes);
-    read(section, "luma_drift", r.luma_drift);
-    read(section, "camera_pan", r.camera_pan);
-    read(section, "camera_shake", r.camera_shake);
-    read(section, "camera_gain", r.camera_gain);
-    read(section, "frame_step", r.frame_step);
-    read(section, "det_miss_rate", r.det_miss_rate);
-    read(section, "det_burst_start", r.det_burst_start);
-    read(section, "det_false_positives", r.det_false_positives);
-    read(section, "det_duplicates", r.det_duplicates);
-    read(section, "det_jitter_scale", r.det_jitter_scale);
+    for (const RangeField &f : range_fields) {
+        std::visit([&](auto member) { read(section, f.name, r.*member); }, f.member);
+    }
 }
 
 std::string scenario_json(const Scenario &scenario) {
@@ -305,55 +286,19 @@ SequenceStats dataset_totals(const std::vector<PlannedSequence> &sequences) {
 
 std::string dataset_json(const DatasetSummary &s) {
     const DatasetRanges &r = s.ranges;
-    ordered_json ranges = {{"objects", range(r.objects)},
-                           {"object_size", range(r.object_size)},
-                           {"speed", range(r.speed)},
-                           {"luma", range(r.luma)},
-                           {"chroma", range(r.chroma)},
-                           {"noise", range(r.noise)},
-                           {"edge_smooth", range(r.edge_smooth)},
-                           {"growth", range(r.growth)},
-                           {"growth_period", range(r.growth_period)},
-                           {"background_luma", range(r.background_luma)},
-                           {"background_chroma", range(r.background_chroma)},
-                           {"background_noise", range(r.background_noise)},
-                           {"background_tile", range(r.background_tile)},
-                           {"background_contrast", range(r.background_contrast)}};
-    if (!timeline_ranges_default(r)) {
-        // Only then: a dataset without them keeps the bytes of before.
-        ranges["appear"] = range(r.appear);
-        ranges["life"] = range(r.life);
-        ranges["exit"] = range(r.exit);
-        ranges["wrap"] = range(r.wrap);
-        ranges["outside"] = range(r.outside);
-        ranges["path"] = range(r.path);
-        ranges["pause"] = range(r.pause);
-        ranges["accel"] = range(r.accel);
-        ranges["accel_every"] = range(r.accel_every);
-        ranges["walk_jitter"] = range(r.walk_jitter);
-        ranges["walk_every"] = range(r.walk_every);
-        ranges["depth"] = range(r.depth);
-        ranges["depth_changes"] = range(r.depth_changes);
-    }
-    // The look-alike, drift and camera ranges, each only where it is not at
-    // its default.
     const DatasetRanges d = dataset_defaults(min_side, min_side);
-    const auto later = [&](const char *name, auto range_of, auto default_of) {
-        if (!at_default(range_of, default_of)) {
-            ranges[name] = range(range_of);
-        }
-    };
-    later("lookalikes", r.lookalikes, d.lookalikes);
-    later("luma_drift", r.luma_drift, d.luma_drift);
-    later("camera_pan", r.camera_pan, d.camera_pan);
-    later("camera_shake", r.camera_shake, d.camera_shake);
-    later("camera_gain", r.camera_gain, d.camera_gain);
-    later("frame_step", r.frame_step, d.frame_step);
-    later("det_miss_rate", r.det_miss_rate, d.det_miss_rate);
-    later("det_burst_start", r.det_burst_start, d.det_burst_start);
-    later("det_false_positives", r.det_false_positives, d.det_false_positives);
-    later("det_duplicates", r.det_duplicates, d.det_duplicates);
-    later("det_jitter_scale", r.det_jitter_scale, d.det_jitter_scale);
+    const bool timeline = !timeline_ranges_default(r);
+    ordered_json ranges = ordered_json::object();
+    for (const RangeField &f : range_fields) {
+        std::visit(
+            [&](auto member) {
+                if (f.stated == Stated::always || (f.stated == Stated::timeline && timeline) ||
+                    (f.stated == Stated::off_default && !at_default(r.*member, d.*member))) {
+                    ranges[f.name] = range(r.*member);
+                }
+            },
+            f.member);
+    }
     // One field a line and one sequence a line: a file to read and to diff.
     std::string out = "{\"generator\": " + ordered_json(s.generator).dump() + ",\n";
     out += "\"arguments\": " + ordered_json::parse(s.arguments).dump() + ",\n";
