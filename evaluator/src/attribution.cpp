@@ -28,7 +28,7 @@ std::vector<EventRow> parse_events(const std::string &text) {
     while (std::getline(in, line)) {
         std::vector<std::string> f;
         size_t at = 0;
-        for (size_t end; (end = line.find(',', at)) != std::string::npos; at = end + 1) {
+        for (size_t end = line.find(','); end != std::string::npos; at = end + 1, end = line.find(',', at)) {
             f.push_back(line.substr(at, end - at));
         }
         f.push_back(line.substr(at));

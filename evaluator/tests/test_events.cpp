@@ -33,7 +33,7 @@ std::vector<std::vector<std::string>> csv_rows(const std::string &text) {
     for (std::string line; std::getline(in, line);) {
         std::vector<std::string> row;
         size_t at = 0;
-        for (size_t end; (end = line.find(',', at)) != std::string::npos; at = end + 1) {
+        for (size_t end = line.find(','); end != std::string::npos; at = end + 1, end = line.find(',', at)) {
             row.push_back(line.substr(at, end - at));
         }
         row.push_back(line.substr(at));

@@ -45,9 +45,10 @@ std::vector<std::string> parse_twins(const std::string &option, const std::strin
 // "<sequence>-no-<factor>", the twin's name.
 std::string twin_name(const std::string &sequence, std::string_view factor);
 
-// The twins of the plan's sequences, in the order of the sequences and
-// then of the factors, numbered on from the last sequence's index; each
-// with the seed of its sequence. Throws InputError as plan_dataset() does.
+// The twins of the plan's sequences without each of the factors named, in
+// the order of the sequences and then of the factors, numbered on from the
+// last sequence's index; each with the seed of its sequence. Throws
+// InputError as plan_dataset() does.
 std::vector<PlannedSequence> plan_twins(const std::vector<PlannedSequence> &plan, const Scenario &base,
                                         const DatasetRanges &ranges, const std::vector<std::string> &names);
 
