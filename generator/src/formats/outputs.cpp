@@ -1257,7 +1257,8 @@ bool vis_whole(const SequenceOnDisk &q) {
 class Wanted {
 public:
     constexpr Wanted(std::string_view kind, bool OutputSettings::*flag) : kind_(kind), flag_(flag) {}
-    template <class Test> constexpr Wanted(Test test) : test_(test) {} // NOLINT(google-explicit-constructor)
+    // Implicit, so that a record states its test in place.
+    template <class Test> constexpr Wanted(Test test) : test_(test) {}
     bool operator()(const Scenario &s, const OutputSettings &o) const {
         return flag_ != nullptr ? o.*flag_ : test_(s, o);
     }
