@@ -20,46 +20,23 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
 #include <benchmark/benchmark.h>
 
 #include "machine_context.h"
+#include "program_run.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// Runs a program, its output to /dev/null; the processor seconds it and its
-// threads took, or a negative figure when it failed.
+// The processor seconds of a program run, or a negative figure when it
+// failed.
 double cpu_run(const std::vector<std::string> &args) {
-    std::vector<char *> argv;
-    argv.reserve(args.size() + 1);
-    for (const std::string &a : args) {
-        argv.push_back(const_cast<char *>(a.c_str()));
-    }
-    argv.push_back(nullptr);
-    const pid_t child = fork();
-    if (child < 0) {
-        return -1.0;
-    }
-    if (child == 0) {
-        std::freopen("/dev/null", "w", stdout);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    rusage usage{};
-    if (wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        return -1.0;
-    }
-    auto seconds = [](const timeval &t) {
-        return static_cast<double>(t.tv_sec) + (1e-6 * static_cast<double>(t.tv_usec));
-    };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+    const sybench::ProgramRun run = sybench::run_program(args);
+    return run.ok ? run.processor : -1.0;
 }
 
 double bytes_under(const fs::path &dir) {

@@ -45,7 +45,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -58,6 +57,7 @@
 #include "generator/truth/ground_truth.h"
 #include "machine_context.h"
 #include "platform/geometry.h"
+#include "program_run.h"
 #include "sy_polygon_p.h"
 #include "sypolygon.hpp"
 
@@ -74,29 +74,11 @@ std::string scratch_path(const char *name) {
            name;
 }
 
-// Runs a program with its arguments, its output to /dev/null; its wall
-// time in seconds, or a negative figure when it failed.
+// The wall time in seconds of a program run, or a negative figure when it
+// failed.
 double timed_run(const std::vector<std::string> &args) {
-    std::vector<char *> argv;
-    for (const std::string &a : args) {
-        argv.push_back(const_cast<char *>(a.c_str()));
-    }
-    argv.push_back(nullptr);
-    const auto t0 = Clock::now();
-    const pid_t child = fork();
-    if (child < 0) {
-        return -1.0;
-    }
-    if (child == 0) {
-        std::freopen("/dev/null", "w", stdout);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    if (waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        return -1.0;
-    }
-    return std::chrono::duration<double>(Clock::now() - t0).count();
+    const sybench::ProgramRun run = sybench::run_program(args);
+    return run.ok ? run.wall : -1.0;
 }
 
 void BM_SyRender(benchmark::State &state) {

@@ -110,6 +110,20 @@ def _sequence_samples(job):
     return samples
 
 
+def _in_order(pool, jobs_list, window):
+    """The pool's samples of each sequence in order, with at most window
+    sequences rendered ahead of the one written, so that a writer slower
+    than the renderers holds a bounded number of sequences in memory (the
+    pool's imap would render every sequence ahead)."""
+    pending = []
+    for job in jobs_list:
+        pending.append(pool.apply_async(_sequence_samples, (job,)))
+        if len(pending) >= window:
+            yield pending.pop(0).get()
+    for result in pending:
+        yield result.get()
+
+
 def _write_tar(path, members):
     """members into a tar file at path, whole or not at all."""
     hidden = os.path.join(os.path.dirname(path), "." + os.path.basename(path) + ".partial")
@@ -199,7 +213,7 @@ def write_shards(out_dir, count, scenario=None, *, shard_bytes=256 << 20, seed=1
     skipping = resume_after is not None
     pool = multiprocessing.get_context("fork").Pool(jobs) if jobs > 1 else None
     try:
-        results = pool.imap(_sequence_samples, jobs_list) if pool else map(_sequence_samples, jobs_list)
+        results = _in_order(pool, jobs_list, 2 * jobs) if pool else map(_sequence_samples, jobs_list)
         for samples in results:
             for key, members in samples:
                 if skipping:

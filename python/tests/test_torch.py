@@ -11,6 +11,7 @@ import subprocess
 
 import pytest
 
+import sypolygon as sp
 from sypolygon.render import _library, sequence_seed
 
 try:
@@ -107,11 +108,14 @@ def test_items_are_sy_renders_sequences(dataset_dir):
 
 def test_masks_are_the_visible_pixels_of_each_row():
     item = Dataset(1, masks=True, **ARGS).item(0)
-    for target in item["targets"]:
+    frames = list(sp.render(sequence=0, **ARGS))
+    for target, frame in zip(item["targets"], frames):
         ids = target["id_map"]
         assert ids.shape == (64, 96) and ids.dtype == torch.int32
-        for track, mask in zip(target["track_ids"].tolist(), target["masks"]):
-            assert torch.equal(mask.bool(), ids == track)
+        assert target["masks"].shape == (len(frame.truth), 64, 96) and target["masks"].dtype == torch.uint8
+        # Each mask holds the pixels that the ground truth counts as seen.
+        assert [int(m.sum()) for m in target["masks"]] == [r.visible_pixels for r in frame.truth]
+        assert not (target["masks"].sum(0) > 1).any()
         # Every object seen is a row: the id map holds no other id.
         assert set(ids.unique().tolist()) <= {0, *target["track_ids"].tolist()}
 

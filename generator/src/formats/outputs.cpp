@@ -257,55 +257,6 @@ private:
     int32_t height_;
 };
 
-// annotations/instances.json: COCO instances, kept a frame at a time and
-// written whole once the run ends.
-class CocoInstances : public FrameOutput {
-public:
-    CocoInstances(const Scenario &s, const OutputSettings &o, const std::string &work)
-        : scenario_(s), path_(work + "/" + coco_name), ext_(image_ext(o, s.format == Format::luma)) {
-        make_folder(work, "annotations");
-    }
-    bool needs_truth() const override { return true; }
-    unsigned truth_needs() const override { return need_masks | need_amodal; }
-    void prepare(const OutputFrame &f, OutputFrame::Made &made) const override {
-        made.text = coco_annotations(scenario_, f.number, f.truth, f.masks, f.amodal);
-    }
-    int commit_stage() const override { return 1; }
-    void commit(const OutputFrame & /*frame*/, OutputFrame::Made &made) override {
-        frames_.push_back(std::move(made.text));
-    }
-    void remove(int32_t number) override {
-        if (frames_.size() >= static_cast<size_t>(number)) {
-            frames_.resize(static_cast<size_t>(number - 1));
-        }
-    }
-    void finish() override {
-        if (finished_) {
-            return;
-        }
-        finished_ = true;
-        const std::string text = coco_document(scenario_, ext_, frames_);
-        std::FILE *file = std::fopen(path_.c_str(), "wb");
-        errno = 0;
-        bool ok = file != nullptr && std::fwrite(text.data(), 1, text.size(), file) == text.size();
-        const int err = errno;
-        ok = (file == nullptr || std::fclose(file) == 0) && ok;
-        if (!ok) {
-            unlink(path_.c_str());
-            errno = err;
-            throw OutputError(coco_name, errno_reason());
-        }
-    }
-    std::pair<std::string, std::string> file() const override { return {"coco", coco_name}; }
-
-private:
-    const Scenario &scenario_;
-    std::string path_;
-    std::string ext_;
-    std::vector<std::string> frames_;
-    bool finished_ = false;
-};
-
 // ids/NNNNNN.png: the label plane as a 16-bit grey PNG.
 class IdMaps : public FrameOutput {
 public:
@@ -650,6 +601,25 @@ private:
     const char *kind_;
     std::vector<std::string> frames_;
     bool finished_ = false;
+};
+
+// annotations/instances.json: COCO instances of the sequence.
+class CocoInstances : public WholeFile {
+public:
+    CocoInstances(const Scenario &s, const OutputSettings &o, const std::string &work)
+        : WholeFile(work, coco_name, "coco"), scenario_(s), ext_(image_ext(o, s.format == Format::luma)) {}
+    unsigned truth_needs() const override { return need_masks | need_amodal; }
+    void prepare(const OutputFrame &f, OutputFrame::Made &made) const override {
+        made.text = coco_annotations(scenario_, f.number, f.truth, f.masks, f.amodal);
+    }
+
+private:
+    std::string document(const std::vector<std::string> &frames) const override {
+        return coco_document(scenario_, ext_, frames);
+    }
+
+    const Scenario &scenario_;
+    std::string ext_;
 };
 
 // bdd100k/labels.json: the sequence's frames as Scalabel writes them.
