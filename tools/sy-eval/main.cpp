@@ -40,6 +40,9 @@ constexpr const char *kUsage =
     "  --events           also write events/<seq>/events.csv beside the summary files: every matched pair,\n"
     "                     miss, false positive, id switch and fragmentation of CLEAR's matching, with causes,\n"
     "                     and events/attribution.json and .txt, the errors by cause\n"
+    "  --perturb SPEC     write a tracker with a known fault instead: sy-eval --perturb SPEC SEQUENCE OUT.txt\n"
+    "                     writes OUT.txt from the sequence's gt/gt.txt and OUT.expected.json, its CLEAR and\n"
+    "                     Identity counts; SPEC: swap:A,B,F drop:ID,F,K split:ID,F fp:F,X,Y,W,H\n"
     "  --quiet            print no tables\n"
     "  --version, --help\n";
 
@@ -81,6 +84,7 @@ int main(int argc, char **argv) {
     std::vector<std::string> positional;
     std::string json_file;
     bool quiet = false, files = true;
+    std::string perturb_spec;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         auto value = [&]() -> std::string {
@@ -120,6 +124,8 @@ int main(int argc, char **argv) {
             }
             options.jobs =
                 n == 0 ? static_cast<int>(std::max(1u, std::thread::hardware_concurrency())) : static_cast<int>(n);
+        } else if (arg == "--perturb") {
+            perturb_spec = value();
         } else if (arg == "--events") {
             options.events = true;
         } else if (arg == "--quiet") {
@@ -135,6 +141,20 @@ int main(int argc, char **argv) {
     }
     options.gt = positional[0];
     options.trackers = positional[1];
+    if (!perturb_spec.empty()) {
+        sye::Perturbation p;
+        try {
+            p = sye::perturb(options.gt, perturb_spec);
+        } catch (const sye::InputError &e) {
+            std::fprintf(stderr, "sy-eval: %s\n", e.what());
+            return 2;
+        }
+        std::string stem = options.trackers;
+        if (stem.size() > 4 && stem.compare(stem.size() - 4, 4, ".txt") == 0) {
+            stem.resize(stem.size() - 4);
+        }
+        return write_file(options.trackers, p.tracker) && write_file(stem + ".expected.json", p.expected) ? 0 : 1;
+    }
 
     sye::Evaluation ev;
     std::vector<sye::TwinPair> twins;

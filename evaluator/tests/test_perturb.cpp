@@ -1,0 +1,140 @@
+// Trackers with known faults: on the hard fixture's sequences, each fault
+// scores exactly the counts that its closed form gives, and the faults
+// that reach nothing (an id with no row) are refused.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "evaluator/evaluator.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string fixtures = SY_EVAL_FIXTURES;
+
+// Per id, its frames, from gt.txt.
+std::map<int, std::vector<int>> frames_of(const std::string &sequence) {
+    std::ifstream in(sequence + "/gt/gt.txt");
+    std::map<int, std::vector<int>> out;
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream row(line);
+        int frame = 0;
+        int id = 0;
+        char comma = 0;
+        row >> frame >> comma >> id;
+        out[id].push_back(frame);
+    }
+    return out;
+}
+
+// The scores of the fault's tracker, by the evaluator.
+nlohmann::json scored(const std::string &sequence, const sye::Perturbation &p) {
+    const fs::path file = fs::path(testing::TempDir()) / "sye_perturbed.txt";
+    std::ofstream(file) << p.tracker;
+    sye::Options o;
+    o.gt = sequence;
+    o.trackers = file.string();
+    const sye::MetricResults m = sye::evaluate(o).trackers.at(0).sequences.at(0).metrics;
+    fs::remove(file);
+    return {{"CLEAR",
+             {{"CLR_TP", m.clear.TP},
+              {"CLR_FN", m.clear.FN},
+              {"CLR_FP", m.clear.FP},
+              {"IDSW", m.clear.IDSW},
+              {"Frag", m.clear.Frag}}},
+            {"Identity", {{"IDTP", m.identity.IDTP}, {"IDFN", m.identity.IDFN}, {"IDFP", m.identity.IDFP}}}};
+}
+
+TEST(Perturb, EveryFaultScoresItsClosedFormCounts) {
+    int swaps = 0;
+    for (const char *name : {"SYP-0001", "SYP-0002"}) {
+        const std::string seq = fixtures + "/hard/gt/SYP-train/" + name;
+        const auto ids = frames_of(seq);
+        std::vector<std::string> specs;
+        for (const auto &[id, frames] : ids) {
+            const int mid = frames[frames.size() / 2];
+            specs.push_back("drop:" + std::to_string(id) + "," + std::to_string(mid) + ",5");
+            specs.push_back("split:" + std::to_string(id) + "," + std::to_string(mid));
+            for (const auto &[other, theirs] : ids) {
+                if (other > id) {
+                    specs.push_back("swap:" + std::to_string(id) + "," + std::to_string(other) + "," +
+                                    std::to_string(mid));
+                }
+            }
+        }
+        specs.emplace_back("fp:10,1,1,4,4");
+        specs.emplace_back("fp:1,300,200,40,40");
+        for (const std::string &spec : specs) {
+            SCOPED_TRACE(std::string(name) + " " + spec);
+            sye::Perturbation p;
+            try {
+                p = sye::perturb(seq, spec);
+            } catch (const sye::InputError &e) {
+                // Only swaps of ids that overlap others are refused here.
+                EXPECT_EQ(spec.rfind("swap:", 0), 0u) << e.what();
+                continue;
+            }
+            auto expected = nlohmann::json::parse(p.expected);
+            EXPECT_EQ(expected["fault"], spec);
+            expected.erase("fault");
+            EXPECT_EQ(scored(seq, p), expected);
+            swaps += spec.rfind("swap:", 0) == 0 && expected["CLEAR"]["IDSW"] == 2 ? 1 : 0;
+        }
+    }
+    EXPECT_GT(swaps, 5);
+}
+
+TEST(Perturb, FaultsThatCannotHoldAreRefused) {
+    const std::string seq = fixtures + "/hard/gt/SYP-train/SYP-0001";
+    for (const char *spec :
+         {"swap:1,1,3", "drop:999,1,3", "split:1", "fp:1,0,0,0,4", "fp:999,1,1,4,4", "shift:1,2", "drop:1,x,3"}) {
+        SCOPED_TRACE(spec);
+        EXPECT_THROW(sye::perturb(seq, spec), sye::InputError);
+    }
+    // A tree with rows that evaluators leave out has no closed form here.
+    EXPECT_THROW(sye::perturb(fixtures + "/min_visibility/gt/SYP-train/SYP-0001", "split:1,5"), sye::InputError);
+}
+
+// The published set (fixtures/perturbations/: the tree, a tracker a fault
+// with its expected.json beside its data/): each tracker scores its
+// expected counts, and each is what its fault makes.
+TEST(Perturb, ThePublishedSetScoresItsExpectedCounts) {
+    const std::string root = fixtures + "/perturbations";
+    sye::Options o;
+    o.gt = root + "/gt";
+    o.trackers = root + "/trackers";
+    const sye::Evaluation ev = sye::evaluate(o);
+    ASSERT_EQ(ev.trackers.size(), 4u);
+    for (const sye::TrackerResult &t : ev.trackers) {
+        SCOPED_TRACE(t.name);
+        const std::string dir = root + "/trackers/SYP-train/" + t.name;
+        std::ifstream in(dir + "/expected.json");
+        std::stringstream text;
+        text << in.rdbuf();
+        auto expected = nlohmann::json::parse(text.str());
+        const std::string spec = expected["fault"];
+        const sye::Perturbation p = sye::perturb(root + "/gt/SYP-train/SYP-0001", spec);
+        EXPECT_EQ(p.expected, text.str());
+        std::ifstream data(dir + "/data/SYP-0001.txt");
+        std::stringstream rows;
+        rows << data.rdbuf();
+        EXPECT_EQ(p.tracker, rows.str());
+        const sye::MetricResults &m = t.sequences.at(0).metrics;
+        const auto &c = expected["CLEAR"];
+        const auto &i = expected["Identity"];
+        EXPECT_EQ(std::vector({m.clear.TP, m.clear.FN, m.clear.FP, m.clear.IDSW, m.clear.Frag}),
+                  std::vector({c["CLR_TP"].get<int64_t>(), c["CLR_FN"].get<int64_t>(), c["CLR_FP"].get<int64_t>(),
+                               c["IDSW"].get<int64_t>(), c["Frag"].get<int64_t>()}));
+        EXPECT_EQ(std::vector({m.identity.IDTP, m.identity.IDFN, m.identity.IDFP}),
+                  std::vector({i["IDTP"].get<int64_t>(), i["IDFN"].get<int64_t>(), i["IDFP"].get<int64_t>()}));
+    }
+}
+
+} // namespace
