@@ -7,7 +7,7 @@ reads: evaluators read gt/ only):
   - mot17: the size of MOT17's training set, 7 sequences of MOT17's lengths
     (5,320 frames) with 21 objects, about 110,000 ground-truth rows.
 The tracker is the ground truth perturbed (id swaps, dropped rows, shifted
-boxes, false positives, split tracks), as scripts/make-eval-fixtures makes
+boxes, false positives, split tracks), as evaluator/tests/make-fixtures makes
 it, or SORT on det.txt with --sort DIR.
 TrackEval's time is its own evaluation (Evaluator.evaluate, after its
 start-up), best of --repeat runs; sy-eval's the whole process, best of
@@ -39,8 +39,8 @@ MOT17_LENGTHS = [600, 525, 1050, 837, 750, 654, 904]
 
 
 def fixture_tools():
-    """The tracker makers of scripts/make-eval-fixtures."""
-    path = os.path.join(ROOT, "scripts", "make-eval-fixtures")
+    """The tracker makers of evaluator/tests/make-fixtures."""
+    path = os.path.join(ROOT, "evaluator", "tests", "make-fixtures")
     source = open(path).read().replace("if __name__ == '__main__':", "if False:")
     module = {"__name__": "make_eval_fixtures", "__file__": path}
     exec(compile(source, path, "exec"), module)

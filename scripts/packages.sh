@@ -28,7 +28,7 @@ SY_FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 SY_TSAN_PACKAGES=(libtsan2)
 # scripts/check-valgrind.
 SY_VALGRIND_PACKAGES=(valgrind)
-# TrackEval as the evaluator's test oracle (scripts/make-eval-fixtures,
+# TrackEval as the evaluator's test oracle (evaluator/tests/make-fixtures,
 # bench/eval_speed.py): NumPy and SciPy for TrackEval and SORT, and Cython
 # with Python's headers to build pycocotools for its MOTS evaluator.
 SY_EVAL_ORACLE_PACKAGES=(python3 python3-numpy python3-scipy cython3 python3-dev python3-setuptools gcc)

@@ -1,6 +1,6 @@
 // The assignment's pairs for integer cost matrices full of tied optima,
 // against the pairs SciPy's linear_sum_assignment gave for them (lsa_ties.txt,
-// written by scripts/make-eval-fixtures).
+// written by evaluator/tests/make-fixtures).
 #include <gtest/gtest.h>
 
 #include <fstream>
