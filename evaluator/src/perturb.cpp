@@ -21,16 +21,17 @@ struct Fault {
     std::vector<double> args;
 };
 
-Fault parse_fault(const std::string &spec) {
-    const size_t colon = spec.find(':');
+Fault parse_fault(const std::string &fault_text) {
+    const size_t colon = fault_text.find(':');
     Fault f;
-    f.kind = spec.substr(0, colon);
+    f.kind = fault_text.substr(0, colon);
     const std::map<std::string, size_t> arity = {{"swap", 3}, {"drop", 3}, {"split", 2}, {"fp", 5}};
     const auto a = arity.find(f.kind);
     if (a == arity.end() || colon == std::string::npos) {
-        throw InputError("--perturb", 0, "'" + spec + "' is not swap:A,B,F, drop:ID,F,K, split:ID,F or fp:F,X,Y,W,H");
+        throw InputError("--perturb", 0,
+                         "'" + fault_text + "' is not swap:A,B,F, drop:ID,F,K, split:ID,F or fp:F,X,Y,W,H");
     }
-    std::istringstream in(spec.substr(colon + 1));
+    std::istringstream in(fault_text.substr(colon + 1));
     for (std::string v; std::getline(in, v, ',');) {
         char *end = nullptr;
         const double x = std::strtod(v.c_str(), &end);
@@ -53,8 +54,8 @@ std::string row_text(int frame, int id, const BoxRow &r) {
 
 } // namespace
 
-Perturbation perturb(const std::string &sequence, const std::string &spec) {
-    const Fault fault = parse_fault(spec);
+Perturbation perturb(const std::string &sequence, const std::string &fault_text) {
+    const Fault fault = parse_fault(fault_text);
     const std::string ini = sequence + "/seqinfo.ini";
     const SeqInfo info = parse_seqinfo(read_text_file(ini), ini);
     const std::string gt_file = sequence + "/gt/gt.txt";
@@ -184,7 +185,7 @@ Perturbation perturb(const std::string &sequence, const std::string &spec) {
         }
     }
     nlohmann::ordered_json e;
-    e["fault"] = spec;
+    e["fault"] = fault_text;
     e["CLEAR"] = {{"CLR_TP", n - dropped}, {"CLR_FN", dropped}, {"CLR_FP", fp}, {"IDSW", switches}, {"Frag", frag}};
     e["Identity"] = {{"IDTP", n - dropped - lost}, {"IDFN", dropped + lost}, {"IDFP", fp + lost}};
     out.expected = e.dump(1) + "\n";

@@ -57,35 +57,35 @@ TEST(Perturb, EveryFaultScoresItsClosedFormCounts) {
     for (const char *name : {"SYP-0001", "SYP-0002"}) {
         const std::string seq = fixtures + "/hard/gt/SYP-train/" + name;
         const auto ids = frames_of(seq);
-        std::vector<std::string> specs;
+        std::vector<std::string> faults;
         for (const auto &[id, frames] : ids) {
             const int mid = frames[frames.size() / 2];
-            specs.push_back("drop:" + std::to_string(id) + "," + std::to_string(mid) + ",5");
-            specs.push_back("split:" + std::to_string(id) + "," + std::to_string(mid));
+            faults.push_back("drop:" + std::to_string(id) + "," + std::to_string(mid) + ",5");
+            faults.push_back("split:" + std::to_string(id) + "," + std::to_string(mid));
             for (const auto &[other, theirs] : ids) {
                 if (other > id) {
-                    specs.push_back("swap:" + std::to_string(id) + "," + std::to_string(other) + "," +
-                                    std::to_string(mid));
+                    faults.push_back("swap:" + std::to_string(id) + "," + std::to_string(other) + "," +
+                                     std::to_string(mid));
                 }
             }
         }
-        specs.emplace_back("fp:10,1,1,4,4");
-        specs.emplace_back("fp:1,300,200,40,40");
-        for (const std::string &spec : specs) {
-            SCOPED_TRACE(std::string(name) + " " + spec);
+        faults.emplace_back("fp:10,1,1,4,4");
+        faults.emplace_back("fp:1,300,200,40,40");
+        for (const std::string &fault : faults) {
+            SCOPED_TRACE(std::string(name) + " " + fault);
             sye::Perturbation p;
             try {
-                p = sye::perturb(seq, spec);
+                p = sye::perturb(seq, fault);
             } catch (const sye::InputError &e) {
                 // Only swaps of ids that overlap others are refused here.
-                EXPECT_EQ(spec.rfind("swap:", 0), 0u) << e.what();
+                EXPECT_EQ(fault.rfind("swap:", 0), 0u) << e.what();
                 continue;
             }
             auto expected = nlohmann::json::parse(p.expected);
-            EXPECT_EQ(expected["fault"], spec);
+            EXPECT_EQ(expected["fault"], fault);
             expected.erase("fault");
             EXPECT_EQ(scored(seq, p), expected);
-            swaps += spec.rfind("swap:", 0) == 0 && expected["CLEAR"]["IDSW"] == 2 ? 1 : 0;
+            swaps += fault.rfind("swap:", 0) == 0 && expected["CLEAR"]["IDSW"] == 2 ? 1 : 0;
         }
     }
     EXPECT_GT(swaps, 5);
@@ -93,10 +93,10 @@ TEST(Perturb, EveryFaultScoresItsClosedFormCounts) {
 
 TEST(Perturb, FaultsThatCannotHoldAreRefused) {
     const std::string seq = fixtures + "/hard/gt/SYP-train/SYP-0001";
-    for (const char *spec :
+    for (const char *fault :
          {"swap:1,1,3", "drop:999,1,3", "split:1", "fp:1,0,0,0,4", "fp:999,1,1,4,4", "shift:1,2", "drop:1,x,3"}) {
-        SCOPED_TRACE(spec);
-        EXPECT_THROW(sye::perturb(seq, spec), sye::InputError);
+        SCOPED_TRACE(fault);
+        EXPECT_THROW(sye::perturb(seq, fault), sye::InputError);
     }
     // A tree with rows that evaluators leave out has no closed form here.
     EXPECT_THROW(sye::perturb(fixtures + "/min_visibility/gt/SYP-train/SYP-0001", "split:1,5"), sye::InputError);
@@ -119,8 +119,8 @@ TEST(Perturb, ThePublishedSetScoresItsExpectedCounts) {
         std::stringstream text;
         text << in.rdbuf();
         auto expected = nlohmann::json::parse(text.str());
-        const std::string spec = expected["fault"];
-        const sye::Perturbation p = sye::perturb(root + "/gt/SYP-train/SYP-0001", spec);
+        const std::string fault = expected["fault"];
+        const sye::Perturbation p = sye::perturb(root + "/gt/SYP-train/SYP-0001", fault);
         EXPECT_EQ(p.expected, text.str());
         std::ifstream data(dir + "/data/SYP-0001.txt");
         std::stringstream rows;

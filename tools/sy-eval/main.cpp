@@ -40,9 +40,9 @@ constexpr const char *kUsage =
     "  --events           also write events/<seq>/events.csv beside the summary files: every matched pair,\n"
     "                     miss, false positive, id switch and fragmentation of CLEAR's matching, with causes,\n"
     "                     and events/attribution.json and .txt, the errors by cause\n"
-    "  --perturb SPEC     write a tracker with a known fault instead: sy-eval --perturb SPEC SEQUENCE OUT.txt\n"
+    "  --perturb FAULT    write a tracker with a known fault instead: sy-eval --perturb FAULT SEQUENCE OUT.txt\n"
     "                     writes OUT.txt from the sequence's gt/gt.txt and OUT.expected.json, its CLEAR and\n"
-    "                     Identity counts; SPEC: swap:A,B,F drop:ID,F,K split:ID,F fp:F,X,Y,W,H\n"
+    "                     Identity counts; FAULT: swap:A,B,F drop:ID,F,K split:ID,F fp:F,X,Y,W,H\n"
     "  --quiet            print no tables\n"
     "  --version, --help\n";
 

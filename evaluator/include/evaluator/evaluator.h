@@ -127,14 +127,14 @@ std::string attribution_text(const TrackerResult &tracker);
 struct Perturbation {
     std::string tracker, expected;
 };
-// The fault of spec, one of: swap:A,B,F (ids A and B trade their boxes
+// The fault that fault_text names, one of: swap:A,B,F (ids A and B trade their boxes
 // from frame F on), drop:ID,F,K (ID's rows of frames F..F+K-1 are left
 // out), split:ID,F (ID's rows from frame F on take a new id), fp:F,X,Y,W,H
 // (a box of a new id in frame F that overlaps no object at IoU 0.5).
 // sequence is a folder with seqinfo.ini and gt/gt.txt, every row of which
 // is a considered pedestrian, no two boxes of a frame alike (and the
 // swapped ids overlapping no other object at IoU 0.5). Throws InputError.
-Perturbation perturb(const std::string &sequence, const std::string &spec);
+Perturbation perturb(const std::string &sequence, const std::string &fault_text);
 
 // A dataset's counterfactual twin: a sequence without one factor of its
 // scene (dataset.json's "twin_of" and "without").
