@@ -146,10 +146,12 @@ def _crop(image, region, boxes, label):
 
     crop = image.convert("RGB").crop(region)
     draw = ImageDraw.Draw(crop)
-    for b, colour in boxes:
+    # Each box a ring of its own just outside the last, so that a tracker's
+    # box on the true one leaves both seen.
+    for ring, (b, colour) in enumerate(boxes):
         if b is not None:
-            x, y = b[0] - region[0], b[1] - region[1]
-            draw.rectangle([x, y, x + b[2] - 1, y + b[3] - 1], outline=colour, width=2)
+            x, y, d = b[0] - region[0], b[1] - region[1], 2 * (len(boxes) - 1 - ring)
+            draw.rectangle([x - d, y - d, x + b[2] - 1 + d, y + b[3] - 1 + d], outline=colour, width=2)
     draw.text((2, 2), label, fill="yellow")
     return crop
 
