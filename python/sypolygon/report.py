@@ -188,7 +188,7 @@ def contact_sheet(switches, gt_root, tracker_data, path):
         return []
     cell_w = max(c.width for pair in cells for c in pair)
     cell_h = max(c.height for pair in cells for c in pair)
-    scale = max(1, 160 // max(cell_w, cell_h))
+    scale = max(1, 240 // max(cell_w, cell_h))
     cell_w, cell_h = cell_w * scale, cell_h * scale
     sheet = Image.new("RGB", (2 * cell_w + 12, len(cells) * (cell_h + 4)), "white")
     for r, pair in enumerate(cells):

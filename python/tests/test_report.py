@@ -9,8 +9,14 @@ import sys
 
 import pytest
 
-pytest.importorskip("matplotlib")
-Image = pytest.importorskip("PIL.Image")
+# SY_REQUIRE_REPORT=1 (scripts/check-fresh-root, with the packages
+# installed) turns a missing matplotlib or Pillow into a failure.
+if os.environ.get("SY_REQUIRE_REPORT") == "1":
+    import matplotlib  # noqa: F401
+    from PIL import Image
+else:
+    pytest.importorskip("matplotlib")
+    Image = pytest.importorskip("PIL.Image")
 
 SWAP_FRAME = 20
 
