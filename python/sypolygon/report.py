@@ -46,15 +46,20 @@ def _read_events(path):
 
 
 def _mot_boxes(path):
-    """{(frame, id): (left, top, width, height)} of a MOTChallenge file."""
+    """{(frame, id): (left, top, width, height)} of a MOTChallenge file; a
+    row that is no box (a MOTS file's RLE) draws nothing."""
     boxes = {}
     if not os.path.exists(path):
         return boxes
     with open(path) as f:
         for line in f:
             fields = line.strip().split(",")
-            if len(fields) >= 6:
+            if len(fields) < 6:
+                continue
+            try:
                 boxes[(int(float(fields[0])), fields[1].strip())] = tuple(float(v) for v in fields[2:6])
+            except ValueError:
+                continue
     return boxes
 
 
@@ -116,7 +121,8 @@ def plot_timeline(sequence, events, path):
     ax.set_xlabel("frame")
     ax.set_ylabel("gt id")
     ax.set_title("%s: ground-truth ids by kind of event" % sequence)
-    ax.legend(loc="upper left", bbox_to_anchor=(1.0, 1.0), fontsize=8)
+    if rows:
+        ax.legend(loc="upper left", bbox_to_anchor=(1.0, 1.0), fontsize=8)
     fig.tight_layout()
     fig.savefig(path, dpi=100)
     plt.close(fig)
