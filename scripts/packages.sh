@@ -47,6 +47,11 @@ SY_TRUTH_READER_PACKAGES=(python3-opencv python3-pil python3-numpy python3-pytes
 # skip without them; scripts/check-fresh-root installs them and runs the
 # tests, which must then pass.
 SY_TORCH_PACKAGES=(python3-torch python3-torchvision)
+# sypolygon.report draws with matplotlib (Agg) and cuts the contact sheet's
+# frames with Pillow; its test (python/tests/test_report.py) skips without
+# them. scripts/check-report also shows the page in headless Chromium.
+SY_REPORT_PACKAGES=(python3-matplotlib python3-pil)
+SY_REPORT_BROWSER_PACKAGES=(chromium)
 # The GStreamer element (gst/) and its tests: the development files it is
 # built with, the tools and plugins its pipelines run (x264enc is in -ugly,
 # mp4mux in -good), ffprobe to count the frames of the file they write, and
