@@ -36,7 +36,10 @@ std::map<int, std::vector<int>> frames_of(const std::string &sequence) {
 
 // The scores of the fault's tracker, by the evaluator.
 nlohmann::json scored(const std::string &sequence, const sye::Perturbation &p) {
-    const fs::path file = fs::path(testing::TempDir()) / "sye_perturbed.txt";
+    // One file per test: ctest runs the tests of this file side by side.
+    const fs::path file =
+        fs::path(testing::TempDir()) /
+        (std::string("sye_perturbed_") + testing::UnitTest::GetInstance()->current_test_info()->name() + ".txt");
     std::ofstream(file) << p.tracker;
     sye::Options o;
     o.gt = sequence;
