@@ -2,6 +2,7 @@
 // one enumerated fault, and the CLEAR and Identity counts that follow from
 // the ground truth's rows in closed form.
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -25,11 +26,12 @@ Fault parse_fault(const std::string &fault_text) {
     const size_t colon = fault_text.find(':');
     Fault f;
     f.kind = fault_text.substr(0, colon);
-    const std::map<std::string, size_t> arity = {{"swap", 3}, {"drop", 3}, {"split", 2}, {"fp", 5}};
+    const std::map<std::string, size_t> arity = {{"swap", 3}, {"drop", 3}, {"split", 2}, {"fp", 5}, {"shift", 3}};
     const auto a = arity.find(f.kind);
     if (a == arity.end() || colon == std::string::npos) {
         throw InputError("--perturb", 0,
-                         "'" + fault_text + "' is not swap:A,B,F, drop:ID,F,K, split:ID,F or fp:F,X,Y,W,H");
+                         "'" + fault_text +
+                             "' is not swap:A,B,F, drop:ID,F,K, split:ID,F, fp:F,X,Y,W,H or shift:ID,F,IOU");
     }
     std::istringstream in(fault_text.substr(colon + 1));
     for (std::string v; std::getline(in, v, ',');) {
@@ -94,6 +96,25 @@ Perturbation perturb(const std::string &sequence, const std::string &fault_text)
     if (b >= 0 && (b == a || present(b, 0, frames) == 0)) {
         throw InputError("--perturb", 0, "id " + std::to_string(b) + " has no row or is the other id");
     }
+    // A shifted box moves right by d = w (1 - q) / (1 + q): its overlap with
+    // the object's box is (w - d) h of a union (w + d) h, IoU q. It is
+    // matched where q reaches the matching threshold 0.5; a q so near 0.5
+    // that rounding decides has no closed form.
+    const double q = fault.kind == "shift" ? fault.args[2] : 1.0;
+    const bool shift_kept = q >= 0.5;
+    if (fault.kind == "shift") {
+        if (!(q >= 0.0 && q <= 1.0) || std::abs(q - 0.5) < 1e-6) {
+            throw InputError("--perturb", 0, "a shift's IoU must lie in 0..1, not within 1e-6 of 0.5");
+        }
+        if (present(a, from, from + 1) == 0) {
+            throw InputError("--perturb", 0,
+                             "id " + std::to_string(a) + " has no row in frame " + std::to_string(from + 1));
+        }
+    }
+    const auto shifted = [q](BoxRow r) {
+        r.x += r.w * (1.0 - q) / (1.0 + q);
+        return r;
+    };
     long long n = 0;
     for (int f = 0; f < frames; ++f) {
         const auto &rows = gt[static_cast<size_t>(f)];
@@ -112,6 +133,14 @@ Perturbation perturb(const std::string &sequence, const std::string &fault_text)
                                      "id " + std::to_string(r.id) + " overlaps id " + std::to_string(s.id) +
                                          " at IoU 0.5 or more");
                 }
+                // Nor may a shifted object, or its shifted box, be matched to
+                // another object.
+                if (i != j && r.id == a && f == from && fault.kind == "shift" &&
+                    (box_iou({r}, {s})(0, 0) >= 0.5 - 1e-9 || box_iou({shifted(r)}, {s})(0, 0) >= 0.5 - 1e-9)) {
+                    throw InputError(gt_file, r.line,
+                                     "id " + std::to_string(r.id) + " or its shifted box overlaps id " +
+                                         std::to_string(s.id) + " at IoU 0.5 or more");
+                }
             }
         }
         for (const BoxRow &r : rows) {
@@ -123,12 +152,20 @@ Perturbation perturb(const std::string &sequence, const std::string &fault_text)
                 id = max_id + 1;
             } else if (fault.kind == "drop" && id == a && f >= from && f < drop_end) {
                 continue;
+            } else if (fault.kind == "shift" && id == a && f == from) {
+                tracker[static_cast<size_t>(f)].emplace_back(id, shifted(r));
+                if (shift_kept) {
+                    matched[r.id].insert(f);
+                }
+                continue;
             }
             tracker[static_cast<size_t>(f)].emplace_back(id, r);
             matched[r.id].insert(f);
         }
     }
-    long long fp = 0;
+    // An unmatched shifted box is one miss and one false positive.
+    const long long shift_missed = fault.kind == "shift" && !shift_kept ? 1 : 0;
+    long long fp = shift_missed;
     if (fault.kind == "fp") {
         const int f = a - 1;
         if (f < 0 || f >= frames) {
@@ -164,7 +201,7 @@ Perturbation perturb(const std::string &sequence, const std::string &fault_text)
         }
         frag += std::max(starts - 1, 0LL);
     }
-    const long long dropped = fault.kind == "drop" ? present(a, from, drop_end) : 0;
+    const long long dropped = fault.kind == "drop" ? present(a, from, drop_end) : shift_missed;
     long long switches = 0;
     long long lost = 0; // Identity's rows that no single tracker id can keep
     if (fault.kind == "split" || fault.kind == "swap") {

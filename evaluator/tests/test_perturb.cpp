@@ -36,7 +36,10 @@ std::map<int, std::vector<int>> frames_of(const std::string &sequence) {
 
 // The scores of the fault's tracker, by the evaluator.
 nlohmann::json scored(const std::string &sequence, const sye::Perturbation &p) {
-    const fs::path file = fs::path(testing::TempDir()) / "sye_perturbed.txt";
+    // One file per test: ctest runs the tests of this file side by side.
+    const fs::path file =
+        fs::path(testing::TempDir()) /
+        (std::string("sye_perturbed_") + testing::UnitTest::GetInstance()->current_test_info()->name() + ".txt");
     std::ofstream(file) << p.tracker;
     sye::Options o;
     o.gt = sequence;
@@ -100,6 +103,75 @@ TEST(Perturb, FaultsThatCannotHoldAreRefused) {
     }
     // A tree with rows that evaluators leave out has no closed form here.
     EXPECT_THROW(sye::perturb(fixtures + "/min_visibility/gt/SYP-train/SYP-0001", "split:1,5"), sye::InputError);
+}
+
+// The tracker's box of id in frame, from the tracker file's text.
+std::vector<double> box_of(const std::string &rows, int frame, int id) {
+    std::istringstream in(rows);
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream row(line);
+        std::vector<double> v;
+        for (std::string f; std::getline(row, f, ',');) {
+            v.push_back(std::stod(f));
+        }
+        if (static_cast<int>(v[0]) == frame && static_cast<int>(v[1]) == id) {
+            return {v[2], v[3], v[4], v[5]};
+        }
+    }
+    return {};
+}
+
+// A box shifted to a known IoU, at an object's first and middle frame, on
+// both sides of the matching threshold: its IoU with the object's box is
+// the one asked for, and the evaluator scores the closed-form counts, a
+// miss and a false positive below 0.5 (breaking a stretch in the middle).
+TEST(Perturb, AShiftedBoxHasItsIouAndScoresItsClosedFormCounts) {
+    int missed = 0;
+    int broken = 0;
+    for (const char *name : {"SYP-0001", "SYP-0002"}) {
+        const std::string seq = fixtures + "/hard/gt/SYP-train/" + name;
+        const auto ids = frames_of(seq);
+        const sye::Perturbation truth = sye::perturb(seq, "fp:1,300,200,40,40");
+        for (const auto &[id, frames] : ids) {
+            for (const int frame : {frames.front(), frames[frames.size() / 2]}) {
+                for (const double q : {0.0, 0.3, 0.49, 0.51, 0.8, 1.0}) {
+                    const std::string fault =
+                        "shift:" + std::to_string(id) + "," + std::to_string(frame) + "," + std::to_string(q);
+                    SCOPED_TRACE(std::string(name) + " " + fault);
+                    sye::Perturbation p;
+                    try {
+                        p = sye::perturb(seq, fault);
+                    } catch (const sye::InputError &e) {
+                        EXPECT_NE(std::string(e.what()).find("overlaps"), std::string::npos) << e.what();
+                        continue;
+                    }
+                    const std::vector<double> was = box_of(truth.tracker, frame, id);
+                    const std::vector<double> now = box_of(p.tracker, frame, id);
+                    ASSERT_EQ(now.size(), 4u);
+                    EXPECT_EQ(std::vector({now[1], now[2], now[3]}), std::vector({was[1], was[2], was[3]}));
+                    const double d = now[0] - was[0];
+                    EXPECT_NEAR((was[2] - d) / (was[2] + d), q, 1e-12);
+                    auto expected = nlohmann::json::parse(p.expected);
+                    expected.erase("fault");
+                    EXPECT_EQ(expected["CLEAR"]["CLR_FN"], q < 0.5 ? 1 : 0);
+                    EXPECT_EQ(scored(seq, p), expected);
+                    missed += q < 0.5 ? 1 : 0;
+                    broken += expected["CLEAR"]["Frag"].get<int>() > 0 ? 1 : 0;
+                }
+            }
+        }
+    }
+    EXPECT_GT(missed, 10);
+    EXPECT_GT(broken, 5);
+}
+
+TEST(Perturb, ShiftsWithoutAClosedFormAreRefused) {
+    const std::string seq = fixtures + "/hard/gt/SYP-train/SYP-0001";
+    for (const char *fault : {"shift:8,2,0.5", "shift:8,2,0.5000001", "shift:8,2,1.5", "shift:8,2,-0.1",
+                              "shift:8,2,nan", "shift:8,1,0.7", "shift:8,100000,0.7", "shift:999,2,0.7"}) {
+        SCOPED_TRACE(fault);
+        EXPECT_THROW(sye::perturb(seq, fault), sye::InputError);
+    }
 }
 
 // The published set (fixtures/perturbations/: the tree, a tracker a fault

@@ -43,6 +43,7 @@ constexpr const char *kUsage =
     "  --perturb FAULT    write a tracker with a known fault instead: sy-eval --perturb FAULT SEQUENCE OUT.txt\n"
     "                     writes OUT.txt from the sequence's gt/gt.txt and OUT.expected.json, its CLEAR and\n"
     "                     Identity counts; FAULT: swap:A,B,F drop:ID,F,K split:ID,F fp:F,X,Y,W,H\n"
+    "                     shift:ID,F,IOU\n"
     "  --quiet            print no tables\n"
     "  --version, --help\n";
 

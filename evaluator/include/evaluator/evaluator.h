@@ -130,7 +130,10 @@ struct Perturbation {
 // The fault that fault_text names, one of: swap:A,B,F (ids A and B trade their boxes
 // from frame F on), drop:ID,F,K (ID's rows of frames F..F+K-1 are left
 // out), split:ID,F (ID's rows from frame F on take a new id), fp:F,X,Y,W,H
-// (a box of a new id in frame F that overlaps no object at IoU 0.5).
+// (a box of a new id in frame F that overlaps no object at IoU 0.5),
+// shift:ID,F,IOU (ID's box of frame F moved right to that IoU with its own,
+// matched where IOU is 0.5 or more, and neither it nor its moved box
+// overlapping another object at IoU 0.5).
 // sequence is a folder with seqinfo.ini and gt/gt.txt, every row of which
 // is a considered pedestrian, no two boxes of a frame alike (and the
 // swapped ids overlapping no other object at IoU 0.5). Throws InputError.
