@@ -84,4 +84,13 @@ protected:
     std::filesystem::path dir_;
 };
 
+// Shell text that waits for the background run $pid after it was sent
+// SIG, sending SIG again every two seconds while it runs (ThreadSanitizer
+// defers a signal to a point of its own choosing and has been seen to lose
+// one), and leaves the run's exit status in $s.
+inline std::string resend(const std::string &sig) {
+    return "(while sleep 2; do kill -" + sig + " $pid 2>/dev/null || exit 0; done) & r=$!; wait $pid; s=$?; " +
+           "kill $r 2>/dev/null; ";
+}
+
 } // namespace syr_test

@@ -206,7 +206,8 @@ TEST_F(Preview, StoppedRunShowsTheFramesDone) {
         syr_test::sy_render() +
         " --quiet --preview --size 48x32 --frames 100000 --out-dir seq 2>err.txt & pid=$!; n=0; until ls "
         ".seq.partial-*/img1/000003.png >/dev/null 2>&1 || [ $n -gt 3600 ]; do sleep 0.05; n=$((n+1)); done; "
-        "kill -INT $pid; wait $pid; echo $?";
+        "kill -INT $pid; " +
+        syr_test::resend("INT") + "echo $s";
     const Outcome r = shell(script);
     ASSERT_EQ(r.out, "130\n") << slurp(dir_ / "err.txt");
     const RgbPicture sheet = read_png(dir_ / "seq.incomplete/preview.png");

@@ -1174,11 +1174,13 @@ TEST_F(SyRender, StoppedRunLeavesWholeFrames) {
         // Until the third frame is on disk in the working directory (at most
         // three minutes, for a sanitizer build on a loaded machine), then
         // the signal; the run has far more frames than it could finish.
+        // ThreadSanitizer's deferred delivery has been seen to lose the
+        // signal, so it is sent again while the run goes on.
         const std::string script = command({"--scenario", "long.json", "--out-dir", name, "--detections"}) +
                                    " 2>err.txt & pid=$!; n=0; until ls ." + name +
                                    ".partial-*/img1/000003.png >/dev/null 2>&1 || [ $n -gt 3600 ]; do sleep 0.05; "
                                    "n=$((n+1)); done; kill -" +
-                                   k.signal + " $pid; wait $pid; echo $?; exit 0; ";
+                                   k.signal + " $pid; " + syr_test::resend(k.signal) + "echo $s; exit 0; ";
         const Outcome r = run({"--version"}, script);
         const std::string err = slurp(dir_ / "err.txt");
         ASSERT_EQ(r.status, 0) << err;
