@@ -183,7 +183,7 @@ TEST(Perturb, ThePublishedSetScoresItsExpectedCounts) {
     o.gt = root + "/gt";
     o.trackers = root + "/trackers";
     const sye::Evaluation ev = sye::evaluate(o);
-    ASSERT_EQ(ev.trackers.size(), 4u);
+    ASSERT_EQ(ev.trackers.size(), 6u);
     for (const sye::TrackerResult &t : ev.trackers) {
         SCOPED_TRACE(t.name);
         const std::string dir = root + "/trackers/SYP-train/" + t.name;
