@@ -159,7 +159,11 @@ class Dataset(IterableDataset):
         chosen = set(numbers)
         width, height, luma = info[0], info[1], info[4]
         planes = 1 if luma else 3
-        pixels = _frame_tensor(self, (len(numbers), planes, height, width)).numpy()
+        # The tensor itself goes in the item: a tensor made again from its
+        # numpy view would own no shared memory, and the hand-over to the
+        # main process would copy it into a segment of its own.
+        frames = _frame_tensor(self, (len(numbers), planes, height, width))
+        pixels = frames.numpy()
         kept = []
         run = _frames(run, shape, named)
         try:
@@ -174,7 +178,7 @@ class Dataset(IterableDataset):
         finally:
             run.close()
         targets = _targets(kept, self.masks, self.flow)
-        return {"frames": torch.from_numpy(pixels), "targets": targets, "index": index, "seed": seed,
+        return {"frames": frames, "targets": targets, "index": index, "seed": seed,
                 "frame_numbers": torch.tensor(numbers, dtype=torch.int64)}
 
 
