@@ -44,10 +44,48 @@ from .render import _frames, _open, sequence_seed
 _COLORS = ("rgb", "yc")
 
 
+# The targets that hold a frame's rows, one row of each per object.
+_ROWS = ("boxes", "labels", "track_ids", "visibility")
+
+
+class _WorkerTargets(list):
+    """An item's targets as a DataLoader worker hands them over. PyTorch
+    sends each tensor by a shared-memory descriptor passed over a socket
+    connection of its own, a view as much as a whole tensor: four for every
+    frame, 400 connections for an item of 100 frames, each waking the
+    worker's descriptor thread and the main process. Pickled, the rows of
+    all frames go instead as four arrays in the message itself, and the
+    main process makes each frame's tensors again as views of them; the
+    rest of each frame's targets (masks, id map, flow) goes as PyTorch
+    sends it."""
+
+    def __reduce__(self):
+        import numpy as np
+
+        if not self:
+            return list, ()
+        counts = [len(target["boxes"]) for target in self]
+        rows = {key: torch.cat([target[key] for target in self]).numpy() for key in _ROWS}
+        rest = [{key: value for key, value in target.items() if key not in _ROWS} for target in self]
+        return _rebuilt_targets, (rows, np.asarray(counts, dtype=np.int64), rest)
+
+
+def _rebuilt_targets(rows, counts, rest):
+    """The targets list of a _WorkerTargets, in the receiving process."""
+    tensors = {key: torch.from_numpy(rows[key]) for key in _ROWS}
+    targets = []
+    at = 0
+    for count, others in zip(counts.tolist(), rest):
+        target = {key: tensors[key][at:at + count] for key in _ROWS}
+        target.update(others)
+        targets.append(target)
+        at += count
+    return targets
+
+
 def _targets(frames, masks, flow):
     """Each frame's targets. The rows of all frames are four tensors, of
-    which each frame's are views: a worker hands an item to the main process
-    in a few pieces of shared memory, not four for every frame."""
+    which each frame's are views."""
     rows = [r for frame in frames for r in frame.truth]
     boxes = torch.tensor([[r.bb_left - 1, r.bb_top - 1, r.bb_left - 1 + r.bb_width, r.bb_top - 1 + r.bb_height]
                           for r in rows], dtype=torch.float32).reshape(len(rows), 4)
@@ -69,7 +107,7 @@ def _targets(frames, masks, flow):
         if flow:
             target["flow"] = None if frame.flow is None else torch.from_numpy(frame.flow).permute(2, 0, 1).contiguous()
         targets.append(target)
-    return targets
+    return targets if get_worker_info() is None else _WorkerTargets(targets)
 
 
 def _copy_pixels(frame, color, out):

@@ -128,14 +128,15 @@ def digest(item):
 
 
 def test_items_are_the_same_for_any_workers_and_ranks_split_them():
-    data = Dataset(7, clip=3, interval=(1, 2), **ARGS)
+    # Masks and flow too: a worker hands the rows over apart from them.
+    kwargs = dict(clip=3, interval=(1, 2), masks=True, flow=True, **ARGS)
+    data = Dataset(7, **kwargs)
     alone = [digest(data.item(k)) for k in range(7)]
     for workers in (0, 1, 4):
         loader = torch.utils.data.DataLoader(data, batch_size=None, num_workers=workers)
         assert [digest(item) for item in loader] == alone, workers
     # Each rank its share, every item once over the ranks.
-    shares = [[digest(item) for item in Dataset(7, clip=3, interval=(1, 2), rank=r, world_size=3, **ARGS)]
-              for r in range(3)]
+    shares = [[digest(item) for item in Dataset(7, rank=r, world_size=3, **kwargs)] for r in range(3)]
     assert [len(s) for s in shares] == [3, 2, 2]
     assert sorted(sum(shares, [])) == sorted(alone)
 
