@@ -3,7 +3,7 @@
 1, 2, 4 and 8 workers, against render() alone; and each worker's memory
 over a long run.
 
-Speed: two datasets of --sequences sequences each (default 24, which 1, 2,
+Speed: two datasets of --sequences sequences each (default 48, which 1, 2,
 4 and 8 workers share evenly) of the default scene size and length
 (640x480, 100 frames), read with batch_size=None and the DataLoader's
 other defaults; render() alone renders the same sequences in this process
@@ -39,7 +39,7 @@ item); --memory-frames 0 skips it.
 
 Needs python3-torch; exit 1 when a target is missed.
 
-    bench/torch_workers.py [--build build/native] [--sequences 24] [--rounds 3] [--memory-frames 10000]
+    bench/torch_workers.py [--build build/native] [--sequences 48] [--rounds 3] [--memory-frames 10000]
 """
 
 import argparse
@@ -54,7 +54,7 @@ WORKERS = (1, 2, 4, 8)
 def parse():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--build", default=os.path.join(os.path.dirname(__file__), "..", "build", "native"))
-    parser.add_argument("--sequences", type=int, default=24)
+    parser.add_argument("--sequences", type=int, default=48)
     parser.add_argument("--rounds", type=int, default=3)
     parser.add_argument("--memory-frames", type=int, default=10000)
     return parser.parse_args()
