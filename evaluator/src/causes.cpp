@@ -268,20 +268,34 @@ std::string SequenceCauses::border(const Row &row) const {
 
 // The largest change of the box centre's velocity, |c(t) - 2 c(t-1) +
 // c(t-2)| in pixels per frame per frame, over the frames t = f-4..f that
-// have rows at t, t-1 and t-2: a change of speed or of direction.
+// have rows at t, t-1 and t-2: a change of speed or of direction. With a
+// camera, in the scene's coordinates (the image's plus the camera's dx,dy),
+// so that a shaking camera, which camera_shift states, is not counted as
+// the object's own change.
 std::string SequenceCauses::speed_change(std::vector<Row>::const_iterator row) const {
     const int id = row->id, first = row->frame - 4;
     double most = -1;
+    const auto centre = [&](const Row &r, double &x, double &y) {
+        x = r.left + r.width / 2;
+        y = r.top + r.height / 2;
+        if (camera_.empty()) {
+            return true;
+        }
+        const size_t f = static_cast<size_t>(r.frame);
+        if (f >= camera_.size() || !camera_[f].known) {
+            return false;
+        }
+        x += camera_[f].x;
+        y += camera_[f].y;
+        return true;
+    };
     for (auto t = row; t->frame >= first; --t) {
         if (t - rows_.begin() >= 2) {
             const auto b = t - 1, c = t - 2;
-            if (b->id == id && c->id == id && b->frame == t->frame - 1 && c->frame == t->frame - 2) {
-                const auto centre = [](const Row &r, bool x) {
-                    return x ? r.left + r.width / 2 : r.top + r.height / 2;
-                };
-                const double ax = centre(*t, true) - 2 * centre(*b, true) + centre(*c, true);
-                const double ay = centre(*t, false) - 2 * centre(*b, false) + centre(*c, false);
-                most = std::max(most, std::hypot(ax, ay));
+            double x0 = 0, y0 = 0, x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+            if (b->id == id && c->id == id && b->frame == t->frame - 1 && c->frame == t->frame - 2 &&
+                centre(*t, x0, y0) && centre(*b, x1, y1) && centre(*c, x2, y2)) {
+                most = std::max(most, std::hypot(x0 - 2 * x1 + x2, y0 - 2 * y1 + y2));
             }
         }
         if (t == rows_.begin() || (t - 1)->id != id) {

@@ -152,28 +152,31 @@ sye::TrackerResult small_sequence(const fs::path &dir) {
 TEST(EventLog, RowsAndCausesAreWhatTheFilesSay) {
     const fs::path dir = fs::path(testing::TempDir()) / "sye_events";
     const std::string log = small_sequence(dir).sequences.at(0).events;
-    // gt 1's box centre moves by 0, 0, 2, 0, 0 pixels: its velocity changes
-    // by 2 in frames 4 and 5, which stay within the last five frames.
+    // In the scene (the image's coordinates plus the camera's), gt 1's box
+    // centre moves by (3, 4), (0, 0), (3, 1), (0, 0), (0, 0), (6, 0) from
+    // frame 2 on, and gt 2, still in the image, by the camera's steps:
+    // velocity changes of 5 in frame 3 (within the last five frames up to
+    // frame 6) and of 6 in frame 7.
     EXPECT_EQ(log, "frame,kind,gt_id,tracker_id,iou,previous_tracker_id,visibility,occluder_id,occluder_share,"
                    "frames_seen,gap_before,occluder_lookalike,crossing,camera_shift,border_distance,speed_change\n"
                    "1,match,1,5,1.000000,,1.000000,,,1,0,,0,0,9,\n"
                    "1,match,2,6,1.000000,,0.750000,,,1,0,,0,0,6,\n"
                    "2,match,1,5,1.000000,,1.000000,,,2,0,,0,5,9,\n"
                    "2,match,2,6,1.000000,,0.750000,,,2,0,,0,5,6,\n"
-                   "3,match,1,5,1.000000,,1.000000,,,3,0,,0,0,9,0\n"
-                   "3,miss,2,,,,0.000000,1,1.000000,0,0,1,0,0,6,0\n"
-                   "4,match,1,5,0.818182,,1.000000,,,4,0,,0,1.414214,9,2\n"
-                   "4,miss,2,,,,0.000000,1,1.000000,0,0,1,0,1.414214,6,0\n"
-                   "5,match,1,5,0.818182,,1.000000,,,5,0,,0,0,9,2\n"
-                   "5,match,2,7,1.000000,,0.500000,0,0.750000,1,2,,0,0,6,0\n"
-                   "5,idsw,2,7,1.000000,6,0.500000,0,0.750000,1,2,,0,0,6,0\n"
-                   "5,frag,2,7,1.000000,6,0.500000,0,0.750000,1,2,,0,0,6,0\n"
-                   "6,match,1,5,0.818182,,1.000000,,,6,0,,1,0,9,2\n"
-                   "6,match,2,7,1.000000,,0.750000,,,2,2,,0,0,6,0\n"
+                   "3,match,1,5,1.000000,,1.000000,,,3,0,,0,0,9,5\n"
+                   "3,miss,2,,,,0.000000,1,1.000000,0,0,1,0,0,6,5\n"
+                   "4,match,1,5,0.818182,,1.000000,,,4,0,,0,1.414214,9,5\n"
+                   "4,miss,2,,,,0.000000,1,1.000000,0,0,1,0,1.414214,6,5\n"
+                   "5,match,1,5,0.818182,,1.000000,,,5,0,,0,0,9,5\n"
+                   "5,match,2,7,1.000000,,0.500000,0,0.750000,1,2,,0,0,6,5\n"
+                   "5,idsw,2,7,1.000000,6,0.500000,0,0.750000,1,2,,0,0,6,5\n"
+                   "5,frag,2,7,1.000000,6,0.500000,0,0.750000,1,2,,0,0,6,5\n"
+                   "6,match,1,5,0.818182,,1.000000,,,6,0,,1,0,9,5\n"
+                   "6,match,2,7,1.000000,,0.750000,,,2,2,,0,0,6,5\n"
                    "6,miss,3,,,,0.600000,1,1.000000,1,0,0,1,0,14,\n"
-                   "7,match,2,5,1.000000,,0.750000,,,3,2,,0,6,6,0\n"
-                   "7,idsw,2,5,1.000000,7,0.750000,,,3,2,,0,6,6,0\n"
-                   "7,miss,1,,,,1.000000,,,7,0,,0,6,9,2\n");
+                   "7,match,2,5,1.000000,,0.750000,,,3,2,,0,6,6,6\n"
+                   "7,idsw,2,5,1.000000,7,0.750000,,,3,2,,0,6,6,6\n"
+                   "7,miss,1,,,,1.000000,,,7,0,,0,6,9,6\n");
     fs::remove_all(dir);
 }
 
@@ -198,8 +201,8 @@ TEST(EventLog, AttributionCountsTheLogsRowsByCause) {
         {{"crossing", "yes"}, {2, 1, 0}},           {{"camera_shift", "0-1"}, {9, 2, 1}},
         {{"camera_shift", "1-3"}, {2, 1, 0}},       {{"camera_shift", "3-6"}, {2, 0, 0}},
         {{"camera_shift", "6+"}, {2, 1, 1}},        {{"border_distance", "0-10"}, {14, 3, 2}},
-        {{"border_distance", "10-50"}, {1, 1, 0}},  {{"speed_change", "0-1"}, {6, 2, 2}},
-        {{"speed_change", "1-3"}, {4, 1, 0}},
+        {{"border_distance", "10-50"}, {1, 1, 0}},  {{"speed_change", "0-1"}, {0, 0, 0}},
+        {{"speed_change", "3+"}, {10, 3, 2}},
     };
     for (const auto &[where, expected] : table) {
         EXPECT_EQ(counts(where.first, where.second), expected) << where.first << " " << where.second;
