@@ -80,13 +80,15 @@ def plot_alphas(row, path):
     plt.close(fig)
 
 
-CAUSE_PANELS = (("misses", "#f2a33a"), ("id_switches", "#d62728"), ("HOTA", "#1f77b4"))
+# Rates, not counts: the buckets hold very different numbers of rows.
+CAUSE_PANELS = (("miss_rate", "miss rate", "#f2a33a"), ("id_switches_per_1000_rows", "IDSW / 1000 rows", "#d62728"),
+                ("HOTA", "HOTA", "#1f77b4"))
 CAUSES_PER_ROW = 4
 
 
 def plot_causes(attribution, path):
-    """Per cause, the misses, the id switches and HOTA of its buckets, one
-    above the other, four causes to a row."""
+    """Per cause, the miss rate, the id switches per 1000 rows and HOTA of
+    its buckets, one above the other, four causes to a row."""
     plt = _pyplot()
     causes = list(attribution["sequences"]["COMBINED"].items())
     bands = -(-len(causes) // CAUSES_PER_ROW)
@@ -102,22 +104,18 @@ def plot_causes(attribution, path):
             continue
         cause, buckets = causes[k]
         names = list(buckets)
-        for row, (field, colour) in enumerate(CAUSE_PANELS):
+        for row, (field, label, colour) in enumerate(CAUSE_PANELS):
             ax = axes[band * len(CAUSE_PANELS) + row][column]
             values = [buckets[b][field] for b in names]
             ax.bar(range(len(names)), values, color=colour)
             ax.set_xticks(range(len(names)))
             last = row == len(CAUSE_PANELS) - 1
             ax.set_xticklabels(names if last else [""] * len(names), rotation=20)
-            if field == "HOTA":
-                ax.set_ylim(0, 100)
-            else:
-                ax.yaxis.get_major_locator().set_params(integer=True)
-                ax.set_ylim(bottom=0, top=max(1, max(values)) * 1.1)
+            ax.set_ylim(0, {"HOTA": 100, "miss_rate": 1}.get(field, max(1, max(values)) * 1.1))
             if row == 0:
                 ax.set_title(cause)
             if column == 0:
-                ax.set_ylabel(field.replace("_", " "))
+                ax.set_ylabel(label)
     fig.suptitle("Misses, id switches and HOTA per cause, all sequences")
     fig.tight_layout()
     fig.savefig(path, dpi=100)
