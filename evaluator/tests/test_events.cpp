@@ -15,33 +15,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include "csv_text.h"
 #include "evaluator/evaluator.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string slurp(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-std::vector<std::vector<std::string>> csv_rows(const std::string &text) {
-    std::vector<std::vector<std::string>> rows;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-        std::vector<std::string> row;
-        size_t at = 0;
-        for (size_t end = line.find(','); end != std::string::npos; at = end + 1, end = line.find(',', at)) {
-            row.push_back(line.substr(at, end - at));
-        }
-        row.push_back(line.substr(at));
-        rows.push_back(row);
-    }
-    return rows;
-}
 
 TEST(EventLog, CountsAreTrackEvalsClearCounts) {
     for (const char *tree : {"easy", "medium", "hard", "mot17", "mot20", "min_visibility", "ties", "mots"}) {
