@@ -166,6 +166,8 @@ Evaluation evaluate(const Options &o) {
         }
     }
 
+    // What the dataset's dataset.json says of the causes, read once.
+    const DatasetFacts facts = o.events ? read_dataset_facts(o.gt, is_file(gt_root / "seqinfo.ini")) : DatasetFacts();
     std::vector<Task> tasks;
     for (size_t t = 0; t < ev.trackers.size(); ++t) {
         ev.trackers[t].sequences.resize(sequences.size());
@@ -184,13 +186,20 @@ Evaluation evaluate(const Options &o) {
                 SequenceResult &r = ev.trackers[task.tracker].sequences[task.sequence];
                 r.name = sequences[task.sequence].name;
                 const SequenceData data = score_input(o, sequences[task.sequence], task.file, ev.benchmark);
-                r.metrics = metrics_sequence(data);
-                if (o.events) {
+                if (!o.events) {
+                    r.metrics = metrics_sequence(data);
+                } else {
+                    const Sequence &s = sequences[task.sequence];
                     std::vector<ClearEvent> events;
-                    clear_sequence(data, &events);
+                    r.metrics = {hota_sequence(data, &r.hota_rows), clear_sequence(data, &events),
+                                 identity_sequence(data), count_sequence(data)};
+                    const auto looks = facts.looks.find(s.name);
                     const SequenceCauses causes =
-                        o.format == Format::mot ? SequenceCauses(sequences[task.sequence].gt_file) : SequenceCauses();
+                        o.format == Format::mot
+                            ? SequenceCauses(s.gt_file, s.info, looks == facts.looks.end() ? nullptr : &looks->second)
+                            : SequenceCauses();
                     r.events = event_log(data, events, o.format == Format::mot ? &causes : nullptr);
+                    r.difficulty = facts.difficulty;
                 }
             } catch (...) {
                 // The first failure in task order, whatever the threads' timing.

@@ -35,7 +35,7 @@ double hota_alpha(int a) {
     return a == 0 ? start : start + a * step;
 }
 
-HotaResult hota_sequence(const SequenceData &d) {
+HotaResult hota_sequence(const SequenceData &d, std::vector<HotaRow> *rows) {
     HotaResult r;
     r.hota0 = {0, true};
     r.loca0 = {0, true};
@@ -50,6 +50,17 @@ HotaResult hota_sequence(const SequenceData &d) {
             r.LocA[a] = 1.0;
         }
         r.loca0 = {1.0, false};
+        if (rows != nullptr) {
+            for (size_t f = 0; f < d.frames.size(); ++f) {
+                for (int id : d.frames[f].gt_ids) {
+                    HotaRow row;
+                    row.frame = static_cast<int>(f) + 1;
+                    row.gt_id = d.gt_labels[static_cast<size_t>(id)];
+                    std::fill(std::begin(row.score), std::end(row.score), -1.0);
+                    rows->push_back(row);
+                }
+            }
+        }
         return r;
     }
     const int ng = d.num_gt_ids, nt = d.num_tracker_ids;
@@ -103,8 +114,21 @@ HotaResult hota_sequence(const SequenceData &d) {
         alpha[a] = hota_alpha(a);
         r.LocA[a] = 0;
     }
-    for (const FrameData &f : d.frames) {
+    // Each ground-truth row's pair (relabelled ids, -1: none) and similarity,
+    // for the verdicts, which need the matches of every frame.
+    struct Paired {
+        int frame, gt, tracker;
+        double sim;
+    };
+    std::vector<Paired> paired;
+    for (size_t n = 0; n < d.frames.size(); ++n) {
+        const FrameData &f = d.frames[n];
         const int g = static_cast<int>(f.gt_ids.size()), t = static_cast<int>(f.tracker_ids.size());
+        if (rows != nullptr) {
+            for (int id : f.gt_ids) {
+                paired.push_back({static_cast<int>(n) + 1, id, -1, 0.0});
+            }
+        }
         if (g == 0 || t == 0) {
             for (int a = 0; a < kAlphas; ++a) {
                 r.FP[a] += t;
@@ -120,6 +144,13 @@ HotaResult hota_sequence(const SequenceData &d) {
             }
         }
         Assignment m = linear_sum_assignment(cost);
+        if (rows != nullptr) {
+            Paired *first = paired.data() + (paired.size() - static_cast<size_t>(g));
+            for (size_t k = 0; k < m.rows.size(); ++k) {
+                first[m.rows[k]].tracker = f.tracker_ids[m.cols[k]];
+                first[m.rows[k]].sim = s(m.rows[k], m.cols[k]);
+            }
+        }
         for (int a = 0; a < kAlphas; ++a) {
             int num = 0;
             double loc = 0; // Python's sum() over the matches, in order
@@ -164,6 +195,21 @@ HotaResult hota_sequence(const SequenceData &d) {
         r.LocA[a] = std::max(1e-10, r.LocA[a]) / std::max(1e-10, r.TP[a]);
     }
     final_fields(r);
+    if (rows != nullptr) {
+        for (const Paired &p : paired) {
+            HotaRow row;
+            row.frame = p.frame;
+            row.gt_id = d.gt_labels[static_cast<size_t>(p.gt)];
+            for (int a = 0; a < kAlphas; ++a) {
+                row.score[a] = -1.0;
+                if (p.tracker >= 0 && p.sim >= alpha[a] - eps) {
+                    const double m = matches[a](p.gt, p.tracker);
+                    row.score[a] = m / std::max(1.0, gt_count[p.gt] + tr_count[p.tracker] - m);
+                }
+            }
+            rows->push_back(row);
+        }
+    }
     return r;
 }
 

@@ -12,7 +12,8 @@ namespace sye {
 // alpha = 0.05, 0.10, ..., 0.95 as numpy's arange(0.05, 0.99, 0.05) gives them.
 double hota_alpha(int a);
 
-HotaResult hota_sequence(const SequenceData &data);
+// With rows, also HOTA's verdict on each ground-truth row, in frame order.
+HotaResult hota_sequence(const SequenceData &data, std::vector<HotaRow> *rows = nullptr);
 // One event of CLEAR's matching, in relabelled ids (-1: none): a matched
 // pair, a miss, a false positive, and beside a match an id switch (the
 // ground truth's tracker before it in `previous`) or the start of a

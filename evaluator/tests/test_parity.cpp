@@ -12,31 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "csv_text.h"
 #include "evaluator/evaluator.h"
 
 namespace {
-
-std::string slurp(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-std::vector<std::vector<std::string>> csv_rows(const std::string &text) {
-    std::vector<std::vector<std::string>> rows;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        std::vector<std::string> row;
-        std::istringstream fields(line);
-        for (std::string f; std::getline(fields, f, ',');)
-            row.push_back(f);
-        rows.push_back(row);
-    }
-    return rows;
-}
 
 bool is_integer_text(const std::string &s) {
     return s.find_first_of(".e") == std::string::npos;

@@ -153,4 +153,25 @@ TEST(Outputs, EstimateCountsEachOutput) {
     EXPECT_GT(syr::estimated_bytes(s, vis) - base, 10u * 1500u);
 }
 
+// A dataset's merged COCO and VIS files hold each sequence's files of those
+// outputs again; its KITTI and BDD100K trees link to them, its preview is a
+// sheet of a dozen thumbnails, and the other outputs gather nothing.
+TEST(Outputs, EstimateOfTheGatheredFilesCountsTheMergesOnly) {
+    const syr::Scenario s = syr::builtin_scenario(640, 480, 10);
+    const syr::OutputSettings plain;
+    const uint64_t base = syr::estimated_bytes(s, plain);
+    EXPECT_EQ(syr::estimated_gathered_bytes(s, plain), 0u);
+    for (bool syr::OutputSettings::*member : {&syr::OutputSettings::coco, &syr::OutputSettings::vis}) {
+        syr::OutputSettings o;
+        o.*member = true;
+        EXPECT_EQ(syr::estimated_gathered_bytes(s, o), syr::estimated_bytes(s, o) - base);
+    }
+    for (bool syr::OutputSettings::*member : {&syr::OutputSettings::kitti, &syr::OutputSettings::bdd100k,
+                                              &syr::OutputSettings::preview, &syr::OutputSettings::masks}) {
+        syr::OutputSettings o;
+        o.*member = true;
+        EXPECT_EQ(syr::estimated_gathered_bytes(s, o), 0u);
+    }
+}
+
 } // namespace

@@ -80,25 +80,43 @@ def plot_alphas(row, path):
     plt.close(fig)
 
 
+# Rates, not counts: the buckets hold very different numbers of rows.
+CAUSE_PANELS = (("miss_rate", "miss rate", "#f2a33a"), ("id_switches_per_1000_rows", "IDSW / 1000 rows", "#d62728"),
+                ("HOTA", "HOTA", "#1f77b4"))
+CAUSES_PER_ROW = 4
+
+
 def plot_causes(attribution, path):
-    """One column per cause, the misses above and the id switches below."""
+    """Per cause, the miss rate, the id switches per 1000 rows and HOTA of
+    its buckets, one above the other, four causes to a row."""
     plt = _pyplot()
-    causes = attribution["sequences"]["COMBINED"]
-    fig, axes = plt.subplots(2, len(causes), figsize=(4 * len(causes), 5.2), squeeze=False)
-    for column, (cause, buckets) in enumerate(causes.items()):
+    causes = list(attribution["sequences"]["COMBINED"].items())
+    bands = -(-len(causes) // CAUSES_PER_ROW)
+    columns = min(len(causes), CAUSES_PER_ROW)
+    fig, axes = plt.subplots(len(CAUSE_PANELS) * bands, columns, figsize=(4 * columns, 6.6 * bands), squeeze=False)
+    for k in range(bands * CAUSES_PER_ROW):
+        band, column = divmod(k, CAUSES_PER_ROW)
+        if column >= columns:
+            continue
+        if k >= len(causes):
+            for row in range(len(CAUSE_PANELS)):
+                axes[band * len(CAUSE_PANELS) + row][column].axis("off")
+            continue
+        cause, buckets = causes[k]
         names = list(buckets)
-        for row, (field, colour) in enumerate((("misses", "#f2a33a"), ("id_switches", "#d62728"))):
-            ax = axes[row][column]
-            ax.bar(range(len(names)), [buckets[b][field] for b in names], color=colour)
+        for row, (field, label, colour) in enumerate(CAUSE_PANELS):
+            ax = axes[band * len(CAUSE_PANELS) + row][column]
+            values = [buckets[b][field] for b in names]
+            ax.bar(range(len(names)), values, color=colour)
             ax.set_xticks(range(len(names)))
-            ax.set_xticklabels(names if row == 1 else [""] * len(names), rotation=20)
-            ax.yaxis.get_major_locator().set_params(integer=True)
-            ax.set_ylim(bottom=0, top=max(1, max(buckets[b][field] for b in names)) * 1.1)
+            last = row == len(CAUSE_PANELS) - 1
+            ax.set_xticklabels(names if last else [""] * len(names), rotation=20)
+            ax.set_ylim(0, {"HOTA": 100, "miss_rate": 1}.get(field, max(1, max(values)) * 1.1))
             if row == 0:
                 ax.set_title(cause)
             if column == 0:
-                ax.set_ylabel(field.replace("_", " "))
-    fig.suptitle("Misses and id switches per cause, all sequences")
+                ax.set_ylabel(label)
+    fig.suptitle("Misses, id switches and HOTA per cause, all sequences")
     fig.tight_layout()
     fig.savefig(path, dpi=100)
     plt.close(fig)
@@ -218,7 +236,7 @@ def write_report(result_dir, out_dir=None, gt_root=None, tracker_data=None):
     plot_alphas(_combined_row(result_dir), os.path.join(out_dir, "alphas.png"))
     sections.append(("HOTA, DetA and AssA over the thresholds", "alphas.png", ""))
     plot_causes(attribution, os.path.join(out_dir, "causes.png"))
-    sections.append(("Misses and id switches per cause (all sequences)", "causes.png", ""))
+    sections.append(("Misses, id switches and HOTA per cause (all sequences)", "causes.png", ""))
 
     sequences = [s for s in attribution["sequences"] if s != "COMBINED"]
     for sequence in sequences:

@@ -63,11 +63,25 @@ struct MetricResults {
     CountResult count;
 };
 
+// HOTA's verdict on one ground-truth row: at each threshold, the
+// association accuracy of the pair that it is matched in (its share of the
+// pair's alignment, as AssA averages it over the matches), or -1 where it
+// is not matched.
+struct HotaRow {
+    int frame = 0; // from 1
+    int gt_id = 0; // as the file has it
+    double score[kAlphas]{};
+};
+
 struct SequenceResult {
     std::string name;
     MetricResults metrics;
-    // With Options::events, the sequence's event log (events.csv).
+    // With Options::events, the sequence's event log (events.csv), HOTA's
+    // verdict on each of its ground-truth rows in frame order, and the
+    // level of the dataset it belongs to (dataset.json's; empty: none).
     std::string events;
+    std::vector<HotaRow> hota_rows;
+    std::string difficulty;
 };
 
 struct TrackerResult {
@@ -113,11 +127,13 @@ std::string table_text(const TrackerResult &tracker);
 // Everything, as one JSON document.
 std::string json_text(const Evaluation &evaluation);
 
-// With Options::events: the tracker's rows, misses and id switches in the
-// buckets of each cause (visibility quarters, the gap that an object came
-// back from, what hides it), per sequence and COMBINED, and its worst id
-// switches (the longest hidden first) each in one line; as JSON and as a
-// text report.
+// With Options::events: the tracker's rows, misses and id switches, and
+// HOTA, DetA and AssA over the ground-truth rows, in the buckets of each
+// cause (visibility quarters, the gap that an object came back from, what
+// hides it and whether it looks alike, crossings, the camera's shift, the
+// distance to the border, changes of speed), per sequence, COMBINED and
+// per difficulty level, and its worst id switches (the longest hidden
+// first) each in one line; as JSON and as a text report.
 std::string attribution_json(const TrackerResult &tracker);
 std::string attribution_text(const TrackerResult &tracker);
 

@@ -207,7 +207,7 @@ DatasetNeed DatasetRun::need() const {
             continue;
         }
         ++need.sequences;
-        need.bytes += estimated_bytes(p.scenario, args_.outputs);
+        need.bytes += estimated_bytes(p.scenario, args_.outputs) + estimated_gathered_bytes(p.scenario, args_.outputs);
     }
     return need;
 }

@@ -1163,6 +1163,9 @@ struct Gathering {
     void (*gather)(const std::string &path, const DatasetTree &tree, const std::vector<GatheredSequence> &sequences,
                    const OutputSettings &settings);
     bool (*temporary)(const std::string &entry, const std::string &path);
+    // Whether it holds each sequence's files of the output again (a merge,
+    // not a summary), for the dataset's estimate of its bytes.
+    bool copies_sequences = true;
 };
 
 bool temporary_of(const std::string &entry, const std::string &path) {
@@ -1211,12 +1214,14 @@ const Gathering dataset_preview = {
                 entry.compare(entry.size() - png.size(), png.size(), png) == 0 &&
                 entry.find_first_not_of("0123456789", pid.size()) == entry.size() - png.size());
     },
+    false,
 };
 
 // The trees of the formats of other benchmarks (benchmark_datasets.h),
-// each written once every sequence is whole.
-const Gathering dataset_kitti = {kitti_tree_path, true, kitti_tree_whole, gather_kitti, temporary_of};
-const Gathering dataset_bdd100k = {bdd100k_tree_path, true, bdd100k_tree_whole, gather_bdd100k, temporary_of};
+// each written once every sequence is whole. The KITTI and BDD100K trees
+// link to the sequences' files; the VIS file merges them.
+const Gathering dataset_kitti = {kitti_tree_path, true, kitti_tree_whole, gather_kitti, temporary_of, false};
+const Gathering dataset_bdd100k = {bdd100k_tree_path, true, bdd100k_tree_whole, gather_bdd100k, temporary_of, false};
 const Gathering dataset_vis = {vis_tree_path, true, vis_tree_whole, gather_vis, temporary_of};
 
 void bdd100k_files(const Scenario & /*s*/, const OutputSettings & /*o*/, Entries &out) {
@@ -1714,6 +1719,16 @@ uint64_t estimated_bytes(const Scenario &scenario, const OutputSettings &setting
     uint64_t total = block; // seqinfo.ini
     for (const OutputRecord &r : table) {
         if (r.wanted(scenario, settings)) {
+            total += r.bytes(scenario, settings);
+        }
+    }
+    return total;
+}
+
+uint64_t estimated_gathered_bytes(const Scenario &scenario, const OutputSettings &settings) {
+    uint64_t total = 0;
+    for (const OutputRecord &r : table) {
+        if (r.gathered != nullptr && r.gathered->copies_sequences && r.wanted(scenario, settings)) {
             total += r.bytes(scenario, settings);
         }
     }

@@ -78,7 +78,7 @@ struct RecordedOutputs {
 RecordedOutputs recorded_outputs(const std::string &dir);
 
 // What the shard has left to write: its sequences not whole on disk, and
-// their estimated bytes.
+// their estimated bytes, with their share of the dataset's gathered files.
 struct DatasetNeed {
     int32_t sequences = 0;
     int32_t complete = 0;

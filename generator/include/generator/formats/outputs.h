@@ -220,6 +220,10 @@ void fill_truth(OutputFrame &frame, const FrameObjects &objects, unsigned needs)
 // y4m; for PNG frames 0.77 of the PPM (noisy frames; plain ones take less),
 // for gt.txt and det.txt a row per object (and false positive) per frame.
 uint64_t estimated_bytes(const Scenario &scenario, const OutputSettings &settings);
+// In a dataset, what the files gathered from its sequences take for that
+// run besides: the merged COCO and YouTube-VIS files hold its files of
+// those outputs again (the KITTI and BDD100K trees only link to them).
+uint64_t estimated_gathered_bytes(const Scenario &scenario, const OutputSettings &settings);
 
 // The settings' arguments that decide a dataset's bytes, as the members of
 // a JSON object in text ("\"image_format\":\"png\",..."), in their
