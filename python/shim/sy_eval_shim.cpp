@@ -56,6 +56,7 @@ int32_t sye_evaluate(const char *options_json, char **result, char *error, size_
             o.output_dir = j.value("output_dir", std::string());
             o.jobs = j.value("jobs", 1);
             write_files = j.value("write_files", false);
+            o.events = j.value("events", false);
         } catch (const nlohmann::json::exception &e) {
             set_error(error, error_size, std::string("bad options: ") + e.what());
             return 2;
@@ -66,7 +67,21 @@ int32_t sye_evaluate(const char *options_json, char **result, char *error, size_
                 write_file(std::filesystem::path(t.output_dir) / "pedestrian_summary.txt", sye::summary_text(t));
                 write_file(std::filesystem::path(t.output_dir) / "pedestrian_detailed.csv", sye::detailed_text(t));
             }
-        const std::string text = sye::json_text(ev);
+        std::string text = sye::json_text(ev);
+        if (o.events) {
+            // Each tracker's event logs and attribution beside its scores,
+            // as sy-eval --events writes them into files.
+            nlohmann::ordered_json root = nlohmann::ordered_json::parse(text);
+            for (const sye::TrackerResult &t : ev.trackers) {
+                nlohmann::ordered_json &tracker = root["trackers"][t.name];
+                nlohmann::ordered_json logs = nlohmann::ordered_json::object();
+                for (const sye::SequenceResult &s : t.sequences)
+                    logs[s.name] = s.events;
+                tracker["events"] = logs;
+                tracker["attribution"] = nlohmann::ordered_json::parse(sye::attribution_json(t));
+            }
+            text = root.dump(1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
+        }
         char *copy = static_cast<char *>(std::malloc(text.size() + 1));
         if (copy == nullptr) {
             set_error(error, error_size, "out of memory");

@@ -19,10 +19,12 @@ extern "C" {
 /* Scores the trackers that options_json names, a JSON object with "gt" and
  * "trackers" (paths, as sy-eval's GT and TRACKERS), and optionally "mots"
  * (bool), "benchmark", "split", "trackers_to_eval" (list of names),
- * "output_dir", "jobs" and "write_files" (bool: the summary files, as
- * sy-eval writes them). Returns 0 with *result the JSON of every field (as
- * sy-eval --json writes it; free it with sye_free), 2 for bad input and 1
- * for any other failure, with a one-line message in error. */
+ * "output_dir", "jobs", "write_files" (bool: the summary files, as
+ * sy-eval writes them) and "events" (bool: each tracker also gets "events",
+ * its sequences' event logs as text, and "attribution", as sy-eval --events
+ * writes them). Returns 0 with *result the JSON of every field (as sy-eval
+ * --json writes it; free it with sye_free), 2 for bad input and 1 for any
+ * other failure, with a one-line message in error. */
 SYE_API int32_t sye_evaluate(const char *options_json, char **result, char *error, size_t error_size) SYE_NOEXCEPT;
 SYE_API void sye_free(char *text) SYE_NOEXCEPT;
 

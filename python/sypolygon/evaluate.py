@@ -26,7 +26,7 @@ def _library():
 
 
 def evaluate(gt, trackers, *, mots=False, benchmark=None, split="train", tracker_names=None, output_dir=None,
-             jobs=1, write_files=False):
+             jobs=1, write_files=False, events=False):
     """Scores trackers as sy-eval does and returns every field as a dict:
     {"benchmark", "split", "class", "alphas", "trackers": {name: {"output_dir",
     "sequences": {seq: {"HOTA": {...}, "CLEAR": {...}, "Identity": {...},
@@ -37,9 +37,11 @@ def evaluate(gt, trackers, *, mots=False, benchmark=None, split="train", tracker
     (<BENCHMARK>-<split>/<tracker>/data/<seq>.txt) or, with one sequence, a
     tracker file. mots reads masks (gt/gt_mots.txt). write_files also writes
     pedestrian_summary.txt and pedestrian_detailed.csv as sy-eval does.
+    events adds to each tracker "events", {seq: its events.csv text}, and
+    "attribution", the errors by cause, as `sy-eval --events` writes them.
     Bad input raises ValueError naming the file and line; a missing file too."""
     options = {"gt": os.fspath(gt), "trackers": os.fspath(trackers), "mots": bool(mots), "split": str(split),
-               "jobs": int(jobs), "write_files": bool(write_files)}
+               "jobs": int(jobs), "write_files": bool(write_files), "events": bool(events)}
     if benchmark is not None:
         options["benchmark"] = str(benchmark)
     if tracker_names is not None:

@@ -37,6 +37,24 @@ def test_every_combined_field_is_trackevals(case, mots):
                         assert math.isclose(ours, float(theirs), rel_tol=1e-12, abs_tol=0), (name, seq, field)
 
 
+def test_events_come_with_the_scores():
+    """The logs' rows of each kind count the CLEAR fields beside them, and
+    the attribution's buckets of a cause every ground-truth row."""
+    result = sp.evaluate(os.path.join(FIXTURES, "hard", "gt"), os.path.join(FIXTURES, "hard", "trackers"),
+                         events=True)
+    for name, tracker in result["trackers"].items():
+        assert tracker["attribution"]["tracker"] == name
+        for seq, log in tracker["events"].items():
+            rows = list(csv.DictReader(log.splitlines()))
+            clear = tracker["sequences"][seq]["CLEAR"]
+            for kind, field in (("match", "CLR_TP"), ("miss", "CLR_FN"), ("fp", "CLR_FP"), ("idsw", "IDSW")):
+                assert sum(r["kind"] == kind for r in rows) == clear[field], (name, seq, kind)
+            buckets = tracker["attribution"]["sequences"][seq]["visibility"].values()
+            assert sum(b["rows"] for b in buckets) == clear["CLR_TP"] + clear["CLR_FN"]
+    assert "events" not in sp.evaluate(os.path.join(FIXTURES, "hard", "gt"),
+                                       os.path.join(FIXTURES, "hard", "trackers"))["trackers"]["sort"]
+
+
 def test_bad_input_names_file_and_line(tmp_path):
     tree = tmp_path / "hard"
     shutil.copytree(os.path.join(FIXTURES, "hard"), tree, ignore=shutil.ignore_patterns("expected"))
